@@ -1,0 +1,4 @@
+// Placeholder catalogue until it lands.
+#include "plugin/faultrecordplug.h"
+
+void CPlugFaultRecord::BuildGroupCatalogue() {}

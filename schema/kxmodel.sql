@@ -1,0 +1,7 @@
+-- The model database's recorder group table, as the plug-in's catalogue reads it.
+CREATE TABLE IF NOT EXISTS TB1001_GROUP (
+  F1001_GROUPNO   INTEGER NOT NULL,
+  F1001_GROUPCODE TEXT    NOT NULL,
+  F1001_GROUPDESC TEXT,
+  F1005_DEVTYPEID INTEGER NOT NULL
+);
