@@ -1,0 +1,24 @@
+// Command-line options of frhost: which plug-in to load, the window placement and the factory's argument.
+#pragma once
+#include <string>
+
+struct HostOptions {
+  std::string strLibraryPath;  // empty: libfaultrecord.so in ../lib beside the executable
+  std::string strPlugInArg;
+  unsigned long ulWindowHandle = 0x1001;
+  int nLeft = 0;
+  int nTop = 0;
+  int nRight = 1024;
+  int nBottom = 768;
+  int nLaunches = 1;
+  bool bHelp = false;
+};
+
+// Fills opts from argv; answers false with strError set when an option is unknown or malformed.
+bool ParseHostOptions(int argc, char** argv, HostOptions& opts, std::string& strError);
+
+// The --help text.
+std::string HostUsage(const char* pszProgram);
+
+// The default plug-in path for an executable at pszExePath: <its folder>/../lib/libfaultrecord.so.
+std::string DefaultLibraryPath(const std::string& strExePath);
