@@ -55,4 +55,7 @@ class CPlugFaultRecord : public CQPPlugInCore {
   char m_chUILibrary[32] = {};
   FR_GROUP_TABLE m_groupTable = {};
   CString m_strSpare;
+  // Set by ReadDisplaySettings when the configured UILibrary value was longer than
+  // m_chUILibrary holds; the launch then refuses the cut name.
+  bool m_bUILibraryCut = false;
 };
