@@ -152,8 +152,6 @@ bool RunSelect(const std::string& strPath, const std::string& strSql, CRows& row
     return false;
   }
   sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
-  // The connection reads this one file: no other database can be attached to it.
-  sqlite3_limit(pDb, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_stmt* pStmt = nullptr;
   const char* pszTail = nullptr;
   bool bOk = false;

@@ -1,0 +1,148 @@
+// CKX_DBOption on real SQLite files below a temporary KXROOT: rows, cells, the name mapping, failures.
+#include "platform/kx_dboption.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "tests/launch/launch_support.h"
+
+namespace {
+
+const char kSelectGroups[] =
+    "select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from KXMODEL.dbo.TB1001_GROUP order by F1001_GROUPNO";
+
+class KxDbOptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ("", frtest::MakeModelDatabase(m_dbPath, {{2, "G2", "second", 201},
+                                                       {1, "G1", std::nullopt, 201},
+                                                       {5000000000LL, "G3", "KXMODEL.dbo.TB1001_GROUP", 7}}));
+  }
+  int RowsOf(const char* pszStatement) {
+    CKX_DBOption dboption;
+    dboption.BeginSelectRcdSet(pszStatement, 101);
+    return dboption.GetRcdCount();
+  }
+  frtest::CTempDir m_root;
+  frtest::CScopedEnv m_env{"KXROOT", m_root.Path().string()};
+  std::filesystem::path m_dbPath = m_root.Path() / "data" / "KXMODEL.db";
+};
+
+TEST_F(KxDbOptionTest, RowsInStatementOrderWithTheirCells) {
+  CKX_DBOption dboption;
+  EXPECT_EQ(1, dboption.BeginSelectRcdSet(kSelectGroups, 101));
+  ASSERT_EQ(3, dboption.GetRcdCount());
+  int nLen = -1;
+  EXPECT_STREQ("G1", dboption.GetColVal(0, 0, &nLen));
+  EXPECT_EQ(2, nLen);
+  EXPECT_EQ(nullptr, dboption.GetColVal(0, 1, &nLen)) << "NULL cell";
+  EXPECT_EQ(0, nLen);
+  EXPECT_EQ(1, dboption.GetIntVal(0, 2));
+  EXPECT_STREQ("second", dboption.GetColVal(1, 1, nullptr));
+  EXPECT_STREQ("2", dboption.GetColVal(1, 2, nullptr)) << "numbers read as text";
+  EXPECT_EQ(INT32_MAX, dboption.GetIntVal(2, 2)) << "clamped to 32 bits";
+  EXPECT_EQ(0, dboption.GetIntVal(0, 1)) << "NULL reads 0";
+  dboption.EndSelectRcdSet();
+  EXPECT_EQ(0, dboption.GetRcdCount());
+  EXPECT_EQ(nullptr, dboption.GetColVal(0, 0, nullptr));
+}
+
+TEST_F(KxDbOptionTest, CellsOutOfRangeAnswerNullAndZero) {
+  CKX_DBOption dboption;
+  dboption.BeginSelectRcdSet(kSelectGroups, 101);
+  const int cells[][2] = {{-1, 0}, {3, 0}, {0, -1}, {0, 3}, {INT_MAX, INT_MAX}, {INT_MIN, 0}};
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(testing::Message() << cell[0] << "," << cell[1]);
+    int nLen = -1;
+    EXPECT_EQ(nullptr, dboption.GetColVal(cell[0], cell[1], &nLen));
+    EXPECT_EQ(0, nLen);
+    EXPECT_EQ(0, dboption.GetIntVal(cell[0], cell[1]));
+  }
+}
+
+TEST_F(KxDbOptionTest, IntegersFromText) {
+  EXPECT_EQ(1, RowsOf("select F1001_GROUPCODE from KXMODEL.dbo.TB1001_GROUP where F1001_GROUPNO=2"));
+  CKX_DBOption dboption;
+  dboption.BeginSelectRcdSet("select '12abc', 'x', -3000000000 from KXMODEL.dbo.TB1001_GROUP limit 1", 101);
+  EXPECT_EQ(12, dboption.GetIntVal(0, 0));
+  EXPECT_EQ(0, dboption.GetIntVal(0, 1));
+  EXPECT_EQ(INT32_MIN, dboption.GetIntVal(0, 2));
+}
+
+TEST_F(KxDbOptionTest, QualifiedNameInsideLiteralsAndCommentsStays) {
+  EXPECT_EQ(1, RowsOf("select 1 from KXMODEL.dbo.TB1001_GROUP where F1001_GROUPDESC='KXMODEL.dbo.TB1001_GROUP'"));
+  EXPECT_EQ(1, RowsOf("select 1 from KXMODEL.dbo.TB1001_GROUP /* OTHER.dbo.T */ where F1001_GROUPNO=1 -- X.dbo.Y"));
+}
+
+TEST_F(KxDbOptionTest, OneDatabasePerStatement) {
+  std::filesystem::copy_file(m_dbPath, m_root.Path() / "data" / "OTHER.db");
+  EXPECT_EQ(3, RowsOf("select 1 from OTHER.dbo.TB1001_GROUP"));
+  EXPECT_EQ(0, RowsOf("select 1 from OTHER.dbo.TB1001_GROUP, KXMODEL.dbo.TB1001_GROUP"));
+}
+
+TEST_F(KxDbOptionTest, StatementsThatGiveNoRows) {
+  const char* statements[] = {
+      "select 1",                                                      // no database named
+      "select * from TB1001_GROUP",                                    // unqualified
+      "select * from KXMODEL..TB1001_GROUP",                           // not the exact form
+      "select * from KXMODEL.sys.TB1001_GROUP",                        // another schema
+      "select * from X.KXMODEL.dbo.TB1001_GROUP",                      // four parts
+      "select * from KXMODEL.dbo.TB1001_GROUP.F1001_GROUPNO",          // four parts
+      "select * from \"KXMODEL\".dbo.TB1001_GROUP",                    // quoted database
+      "select * from KXMODEL.dbo.TB9999_MISSING",                      // missing table
+      "select nonsense( from KXMODEL.dbo.TB1001_GROUP",                // syntax error
+      "select * from OTHER.dbo.TB1001_GROUP",                          // no such database file
+      "select * from KXMODEL.dbo.TB1001_GROUP where F1001_GROUPNO<0",  // empty result
+      "",
+  };
+  for (const char* pszStatement : statements) {
+    SCOPED_TRACE(pszStatement);
+    EXPECT_EQ(0, RowsOf(pszStatement));
+  }
+  CKX_DBOption dboption;
+  EXPECT_EQ(0, dboption.BeginSelectRcdSet(nullptr, 101));
+  EXPECT_FALSE(std::filesystem::exists(m_root.Path() / "data" / "OTHER.db")) << "opening creates no file";
+}
+
+TEST_F(KxDbOptionTest, NothingIsWritten) {
+  std::filesystem::path attached = m_root.Path() / "x.db";
+  const std::string statements[] = {
+      "delete from KXMODEL.dbo.TB1001_GROUP",
+      "select 1 from KXMODEL.dbo.TB1001_GROUP; delete from KXMODEL.dbo.TB1001_GROUP",
+      "attach (select '" + attached.string() + "' from KXMODEL.dbo.TB1001_GROUP limit 1) as x",
+  };
+  std::string strBefore = frtest::ReadFile(m_dbPath);
+  for (const std::string& strStatement : statements) {
+    SCOPED_TRACE(strStatement);
+    EXPECT_EQ(0, RowsOf(strStatement.c_str()));
+  }
+  EXPECT_EQ(3, RowsOf(kSelectGroups));
+  EXPECT_EQ(strBefore, frtest::ReadFile(m_dbPath));
+  EXPECT_FALSE(std::filesystem::exists(attached));
+}
+
+TEST_F(KxDbOptionTest, MissingDatabaseOrRootGivesNoRowsAndCreatesNothing) {
+  std::filesystem::remove(m_dbPath);
+  EXPECT_EQ(0, RowsOf(kSelectGroups));
+  EXPECT_FALSE(std::filesystem::exists(m_dbPath));
+  frtest::WriteFile(m_dbPath, "not a database at all");
+  EXPECT_EQ(0, RowsOf(kSelectGroups));
+  frtest::CScopedEnv unset("KXROOT", std::nullopt);
+  EXPECT_EQ(0, RowsOf(kSelectGroups));
+}
+
+TEST_F(KxDbOptionTest, NewSelectReplacesTheResult) {
+  CKX_DBOption dboption;
+  dboption.BeginSelectRcdSet(kSelectGroups, 101);
+  ASSERT_EQ(3, dboption.GetRcdCount());
+  dboption.BeginSelectRcdSet("select F1001_GROUPCODE from KXMODEL.dbo.TB1001_GROUP where F1001_GROUPNO=2", 101);
+  ASSERT_EQ(1, dboption.GetRcdCount());
+  EXPECT_STREQ("G2", dboption.GetColVal(0, 0, nullptr));
+  dboption.BeginSelectRcdSet("select broken", 101);
+  EXPECT_EQ(0, dboption.GetRcdCount());
+}
+
+}  // namespace
