@@ -1,0 +1,40 @@
+// The window framework's named mutex and its lock: system-wide for the processes of one user.
+#pragma once
+#include "platform/win_types.h"
+
+// A mutex named lpszName is shared by every process of the same user that opens that name, and
+// serialises the threads of one process as well. When its holder dies, the next waiter gets it.
+// Unlike the framework's, it is not recursive: a thread that holds it must not wait for it again.
+class CMutex {
+ public:
+  explicit CMutex(BOOL bInitiallyOwn = FALSE, LPCSTR lpszName = nullptr,
+                  LPVOID lpsaAttribute = nullptr);
+  ~CMutex();
+  CMutex(const CMutex&) = delete;
+  CMutex& operator=(const CMutex&) = delete;
+
+  // Waits at most dwTimeout milliseconds (INFINITE: no limit); TRUE when this thread now holds it.
+  BOOL Lock(DWORD dwTimeout = INFINITE);
+  // FALSE when the calling thread does not hold the mutex.
+  BOOL Unlock();
+
+  // The system mutex; null when it could not be created, and every Lock then fails at once.
+  HANDLE m_hObject;
+};
+
+// Holds a CMutex for a scope; the destructor releases what Lock acquired.
+class CSingleLock {
+ public:
+  explicit CSingleLock(CMutex* pObject, BOOL bInitialLock = FALSE);
+  ~CSingleLock();
+  CSingleLock(const CSingleLock&) = delete;
+  CSingleLock& operator=(const CSingleLock&) = delete;
+
+  BOOL Lock(DWORD dwTimeout = INFINITE);
+  BOOL Unlock();
+  BOOL IsLocked() const { return m_bAcquired; }
+
+ private:
+  CMutex* m_pObject;
+  BOOL m_bAcquired;
+};
