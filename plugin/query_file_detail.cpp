@@ -1,0 +1,108 @@
+// The waveform detail query, GetFRFileDetail: sampled values of chosen channels as chart rows.
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "plugin/faultrecordplug.h"
+#include "plugin/fr_queries.h"
+#include "plugin/query_messages.h"
+#include "plugin/ui_exports.h"
+#include "transport/http_client.h"
+
+namespace {
+
+// "channelList": the names converted to the ANSI code page, each cut to 63 bytes; absent when
+// there is no channel.
+void SetChannelList(Json::Value& rootSender, const std::list<std::string>& channelNames) {
+  Json::ArrayIndex p = 0;
+  for (auto itor = channelNames.begin(); itor != channelNames.end(); ++itor) {
+    std::string strChannelName = Utf8ToAnsi(itor->c_str());
+    char chChannelName[64];
+    std::memset(chChannelName, 0, sizeof chChannelName);
+    std::strncpy(chChannelName, strChannelName.c_str(), sizeof chChannelName - 1);
+    rootSender["channelList"][p] = chChannelName;
+    ++p;
+  }
+}
+
+// One row per inner array: the text of every value joined by ","; other elements give no row.
+void AppendDataRows(const Json::Value& comDataList, std::list<std::string>& lstRows) {
+  for (const Json::Value& channel : ReadArray(comDataList)) {
+    if (!channel.isArray()) continue;
+    std::string strComData;
+    bool bFirst = true;
+    for (const Json::Value& sample : channel) {
+      if (!bFirst) strComData += ',';
+      AppendText(strComData, sample);
+      bFirst = false;
+    }
+    lstRows.push_back(std::move(strComData));
+  }
+}
+
+// Asks the server and fills m_chartDataList and nInterval. False when nothing is to be
+// delivered. The reply and its document are gone when this returns.
+bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
+                      const std::string& strGroupCode, const std::list<std::string>& channelNames,
+                      int32_t channelType, int32_t& nInterval) {
+  Json::Value rootSender(Json::objectValue);
+  rootSender["fileName"] = strFileName;
+  rootSender["groupName"] = strGroupCode;
+  rootSender["type"] = "ALL";
+  rootSender["channeltype"] = Json::Int(channelType);
+  SetChannelList(rootSender, channelNames);
+  std::string strSenderStr = WriteRequestBody(rootSender);
+
+  plug.Log("GetFRFileDetail SendReq Begin ****");
+  std::string strCallback;
+  SendHttpRequest("getFileInfo", strSenderStr, strCallback);
+  plug.Log("GetFRFileDetail SendReq End");
+
+  Json::Value root;
+  switch (JudgeReply(strCallback, root)) {
+    case ReplyCase::kEmpty:
+      plug.Log("GetFRFileDetail strCallback is Empty !");
+      return false;
+    case ReplyCase::kUnreadable:
+      return true;
+    case ReplyCase::kFailure:
+      plug.Log("Get GetFRFileDetail return faild: groupName = %s type: %s, Error: %d",
+               strGroupCode.c_str(), "ALL", ReplyErrorCode(root));
+      return false;
+    case ReplyCase::kSuccess:
+      break;
+  }
+  nInterval = ReadInt(Member(root, "interval"));
+  AppendDataRows(Member(root, "comDataList"), plug.m_chartDataList);
+  return true;
+}
+
+void RunFileDetail(CPlugFaultRecord& plug, const std::string& strFileName,
+                   const std::string& strGroupCode, const std::list<std::string>& channelNames,
+                   int32_t channelType) {
+  plug.m_chartDataList.clear();
+  int32_t nInterval = 0;
+  if (!RequestChartData(plug, strFileName, strGroupCode, channelNames, channelType, nInterval)) {
+    return;
+  }
+  if (auto pfnUpdate = FindUIExport<PFN_UPDATECHART>(plug.m_hUILib, "UpdateChart")) {
+    pfnUpdate(plug.m_chartDataList, nInterval, plug.m_hParentWnd);
+  }
+}
+
+}  // namespace
+
+// The channel list is this call's own copy; it is released on every path when the call returns.
+extern "C" void GetFRFileDetail(const char* fileName, const char* groupCode,
+                                std::list<std::string> channelNames, int32_t channelType,
+                                CPlugFaultRecord* pPlug) {
+  if (pPlug == nullptr) return;
+  try {
+    RunFileDetail(*pPlug, TextOrEmpty(fileName), TextOrEmpty(groupCode), channelNames, channelType);
+  } catch (...) {
+    // Nothing may reach the user-interface library.
+  }
+}
+
+static_assert(std::is_same_v<decltype(&GetFRFileDetail), PFN_GETFRFILEDETAIL>,
+              "GetFRFileDetail signature");
