@@ -1,0 +1,294 @@
+// SendHttpRequest against real peers on 127.0.0.1: cpp-httplib servers and raw sockets.
+#include "transport/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/transport/loopback_server.h"
+#include "tests/transport/raw_peer.h"
+#include "tests/transport/temp_root.h"
+
+namespace {
+
+const char kRequest[] = "{\"groupCode\":\"G1\"}";
+const char kReply[] = "{\"result\":200,\"list\":[\"a.cfg\"]}";
+const char kConnectError[] = "{\"result\":407}";
+
+std::string TimeoutDocument(const std::string& strSendType) {
+  return "{\"result\":408,\"typeurl\":\"" + strSendType + "\"}";
+}
+
+// What one call gave: the reply, what it printed and how long it took.
+struct CallResult {
+  int nResult;
+  std::string strReply;
+  std::string strPrinted;
+  double dSeconds;
+};
+
+class HttpClientTest : public testing::Test {
+ protected:
+  void WriteSettings(const std::string& strPort, const std::string& strTimeout,
+                     const std::string& strIP = "127.0.0.1") {
+    m_root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=" + strIP + "\nPort=" + strPort +
+                                              "\nTimeout=" + strTimeout + "\n");
+  }
+  void WriteSettings(int nPort, const std::string& strTimeout) {
+    WriteSettings(std::to_string(nPort), strTimeout);
+  }
+
+  static CallResult Call(const std::string& strSendType = "getFileName_list",
+                         const std::string& strBody = kRequest) {
+    CallResult result;
+    testing::internal::CaptureStdout();
+    auto start = std::chrono::steady_clock::now();
+    result.nResult = SendHttpRequest(strSendType, strBody, result.strReply);
+    result.dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.strPrinted = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  CTempRoot m_root;
+};
+
+// Serves body with status nStatus at /getFileName_list.
+CLoopbackServer ReplyingServer(std::string strBody, int nStatus = 200) {
+  return CLoopbackServer([strBody, nStatus](httplib::Server& svr) {
+    svr.Post("/getFileName_list", [strBody, nStatus](const httplib::Request&, httplib::Response& res) {
+      res.status = nStatus;
+      res.set_content(strBody, "application/json");
+    });
+  });
+}
+
+TEST_F(HttpClientTest, NormalReplyIsTheBody) {
+  CLoopbackServer server([](httplib::Server& svr) {
+    svr.Post("/getFileName_list", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.body == kRequest ? kReply : "wrong body", "application/json");
+    });
+  });
+  WriteSettings(server.Port(), "10");
+  CallResult r = Call();
+  EXPECT_EQ(r.nResult, 1);
+  EXPECT_EQ(r.strReply, kReply);
+  EXPECT_EQ(r.strPrinted, std::string("Got reply:\n") + kReply + "\nServer closed connection\n");
+}
+
+TEST_F(HttpClientTest, BodyArrivesByteForByteWithItsFullLength) {
+  std::string strSmall("\x00\xff\x80{\"a\":1}\x00\x7f\xfe", 13);
+  std::string strLarge(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < strLarge.size(); ++i) strLarge[i] = static_cast<char>(i * 131 % 256);
+  for (const std::string& strBody : {strSmall, strLarge}) {
+    auto server = ReplyingServer(strBody);
+    WriteSettings(server.Port(), "10");
+    CallResult r = Call();
+    EXPECT_EQ(r.strReply.size(), strBody.size());
+    EXPECT_TRUE(r.strReply == strBody);
+  }
+}
+
+TEST_F(HttpClientTest, StatusIsNotLookedAtAndRedirectsAreNotFollowed) {
+  for (int nStatus : {201, 302, 404, 500, 503}) {
+    CLoopbackServer server([nStatus](httplib::Server& svr) {
+      svr.Post("/getFileName_list", [nStatus](const httplib::Request&, httplib::Response& res) {
+        res.status = nStatus;
+        res.set_header("Location", "/elsewhere");
+        res.set_content("{\"status\":" + std::to_string(nStatus) + "}", "application/json");
+      });
+      svr.Post("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("followed", "text/plain");
+      });
+    });
+    WriteSettings(server.Port(), "10");
+    CallResult r = Call();
+    EXPECT_EQ(r.strReply, "{\"status\":" + std::to_string(nStatus) + "}") << "status " << nStatus;
+  }
+}
+
+TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
+  std::string strLargeBody(2 * 1024 * 1024, 'j');
+  strLargeBody[5] = '\0';
+  for (const std::string& strBody : {std::string(kRequest), strLargeBody}) {
+    CRawPeer peer(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    ASSERT_TRUE(peer.IsListening());
+    WriteSettings(peer.Port(), "10");
+    CallResult r = Call("getChannelInfo", strBody);
+    EXPECT_EQ(r.strReply, "{}");
+    std::string strExpected = "POST /getChannelInfo HTTP/1.1\r\nHost: 127.0.0.1:" +
+                              std::to_string(peer.Port()) +
+                              "\r\nContent-Length: " + std::to_string(strBody.size()) +
+                              "\r\nContent-Type: application/json;charset=utf-8\r\n\r\n" +
+                              strBody;
+    std::string strReceived = peer.WaitForRequest();
+    EXPECT_EQ(strReceived.substr(0, 200), strExpected.substr(0, 200));
+    EXPECT_TRUE(strReceived == strExpected) << "body of " << strBody.size() << " bytes";
+  }
+}
+
+TEST_F(HttpClientTest, RefusedConnectionGives407WellBeforeTheTimeout) {
+  CRefusingPort port;
+  WriteSettings(port.Port(), "10");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, kConnectError);
+  EXPECT_EQ(r.strPrinted, "Error connecting to server, error code: " +
+                              std::to_string(ECONNREFUSED) + "\nServer closed connection\n");
+  EXPECT_LT(r.dSeconds, 5.0);
+}
+
+TEST_F(HttpClientTest, SilentServerGives408AfterTheTimeout) {
+  CRawPeer peer(CRawPeer::kSilent);
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(peer.Port(), "2");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
+  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
+  EXPECT_GE(r.dSeconds, 0.9);
+  EXPECT_LE(r.dSeconds, 3.5);
+}
+
+TEST_F(HttpClientTest, ServerClosingWithoutReplyGives408) {
+  CRawPeer peer(CRawPeer::kCloseAfterRequest);
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(peer.Port(), "1");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
+  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
+  EXPECT_LE(r.dSeconds, 2.5);
+}
+
+TEST_F(HttpClientTest, EmptyBodyGives408) {
+  auto server = ReplyingServer("");
+  WriteSettings(server.Port(), "1");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
+  EXPECT_EQ(r.strPrinted, "Got reply:\n\nServer closed connection\n");
+  EXPECT_LE(r.dSeconds, 2.5);
+}
+
+TEST_F(HttpClientTest, ReplyCutShortGives408) {
+  CRawPeer peer(CRawPeer::kRecordAndReply, 0,
+                "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"result\":200");
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(peer.Port(), "1");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
+  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
+}
+
+TEST_F(HttpClientTest, TimeoutSettingReadAsAtoi) {
+  const struct {
+    const char* pszTimeout;
+    bool bReplyExpected;
+  } kCases[] = {
+      {"0", false},  {"", false},    {"abc", false}, {"s5", false},
+      {"5s", true},  {" 7 ", true},  {"+3", true},   {"-3", true},  // negative: the default
+  };
+  auto server = ReplyingServer(kReply);
+  for (const auto& c : kCases) {
+    WriteSettings(server.Port(), c.pszTimeout);
+    CallResult r = Call();
+    EXPECT_EQ(r.strReply, c.bReplyExpected ? kReply : TimeoutDocument("getFileName_list"))
+        << "Timeout=" << c.pszTimeout;
+  }
+}
+
+TEST_F(HttpClientTest, NegativeTimeoutStillEndsTheCall) {
+  CRawPeer peer(CRawPeer::kSilent);
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(peer.Port(), "-1");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
+  EXPECT_GE(r.dSeconds, 8.9);
+  EXPECT_LE(r.dSeconds, 11.5);
+}
+
+TEST_F(HttpClientTest, TimeoutDocumentHoldsARequestNameOf100Characters) {
+  auto server = ReplyingServer(kReply);
+  WriteSettings(server.Port(), "0");
+  std::string strName(100, 'n');
+  CallResult r = Call(strName);
+  EXPECT_EQ(r.strReply, TimeoutDocument(strName));
+}
+
+TEST_F(HttpClientTest, EmptyPortConnectsToPort80) {
+  CRawPeer peer(CRawPeer::kRecordAndReply, 80, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  if (!peer.IsListening()) GTEST_SKIP() << "127.0.0.1:80 cannot be bound here";
+  WriteSettings("", "10");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, "{}");
+  const std::string strHead = "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1:\r\n";
+  EXPECT_EQ(peer.WaitForRequest().substr(0, strHead.size()), strHead);
+}
+
+TEST_F(HttpClientTest, MissingSettingsGiveTheDefaults) {
+  CRawPeer peer(CRawPeer::kRecordAndReply, 8000, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  if (!peer.IsListening()) GTEST_SKIP() << "127.0.0.1:8000 is taken";
+  unsetenv("KXROOT");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, "{}");
+  EXPECT_EQ(r.strPrinted.substr(0, 75),
+            "have   no   such   file \nhave   no   such   file \nhave   no   such   file \n");
+  const std::string strHead = "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1:8000\r\n";
+  EXPECT_EQ(peer.WaitForRequest().substr(0, strHead.size()), strHead);
+}
+
+TEST_F(HttpClientTest, UrlTheLibraryRefusesGives407AtOnce) {
+  for (const char* pszIP : {"bad host", "::1", "1.2.3.4\t"}) {
+    WriteSettings("8000", "10", pszIP);
+    CallResult r = Call();
+    EXPECT_EQ(r.strReply, kConnectError) << "IP=" << pszIP;
+    EXPECT_EQ(r.strPrinted, "") << "IP=" << pszIP;
+    EXPECT_LT(r.dSeconds, 1.0) << "IP=" << pszIP;
+  }
+}
+
+TEST_F(HttpClientTest, ProxyVariablesDoNotRedirectTheRequest) {
+  CRawPeer proxy(CRawPeer::kRecordAndReply, 0,
+                 "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
+  ASSERT_TRUE(proxy.IsListening());
+  std::string strProxy = "http://127.0.0.1:" + std::to_string(proxy.Port());
+  for (const char* pszVar : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+    setenv(pszVar, strProxy.c_str(), 1);
+  }
+  auto server = ReplyingServer(kReply);
+  WriteSettings(server.Port(), "10");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, kReply);
+  EXPECT_EQ(proxy.Connections(), 0);
+}
+
+TEST_F(HttpClientTest, CallsFromSeveralThreadsGetTheirOwnReplies) {
+  CLoopbackServer server([](httplib::Server& svr) {
+    svr.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.body, "application/json");
+    });
+  });
+  WriteSettings(server.Port(), "10");
+  const int kThreads = 8;
+  const int kCallsEach = 5;
+  std::vector<int> nMatched(kThreads, 0);
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &nMatched] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        std::string strBody = "{\"thread\":" + std::to_string(t) + ",\"call\":" + std::to_string(i) + "}";
+        std::string strReply;
+        SendHttpRequest("echo", strBody, strReply);
+        if (strReply == strBody) ++nMatched[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  testing::internal::GetCapturedStdout();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(nMatched[t], kCallsEach) << "thread " << t;
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// SendHttpRequest: one blocking POST to the fault-record server, answered by the reply body or by
+// a document of the client's own for a failed connection or a time-out.
+#include "transport/http_client.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "transport/http_manager.h"
+#include "transport/ini_file.h"
+
+namespace {
+
+const char kExtraHeaders[] = "Content-Type: application/json;charset=utf-8\r\n";
+const int kPollMilliseconds = 1000;
+const int kDefaultTimeout = 10;
+
+void SetConnectErrorReply(std::string* pstrReply) {
+  char tempChr[64];
+  memset(tempChr, 0, sizeof(tempChr));
+  snprintf(tempChr, sizeof(tempChr), "{\"result\":%u}", 407u);
+  *pstrReply = tempChr;
+}
+
+void SetTimeoutReply(const std::string& strSendType, std::string* pstrReply) {
+  char tempChr[128];
+  memset(tempChr, 0, sizeof(tempChr));
+  snprintf(tempChr, sizeof(tempChr), "{\"result\":%u,\"typeurl\":\"%s\"}", 408u,
+           strSendType.c_str());
+  *pstrReply = tempChr;
+}
+
+// The connection's events; user_data is the caller's reply text.
+void HttpEventHandler(CHttpConnection* /*nc*/, int ev, void* ev_data, void* user_data) {
+  std::string* pstrReply = static_cast<std::string*>(user_data);
+  switch (ev) {
+    case HTTP_EV_CONNECT: {
+      int nStatus = *static_cast<int*>(ev_data);
+      if (nStatus != 0) {
+        SetConnectErrorReply(pstrReply);
+        printf("Error connecting to server, error code: %d\n", nStatus);
+      }
+      break;
+    }
+    case HTTP_EV_HTTP_REPLY: {
+      const HTTP_MESSAGE* hm = static_cast<const HTTP_MESSAGE*>(ev_data);
+      int nShown = hm->body.len < static_cast<size_t>(INT_MAX) ? static_cast<int>(hm->body.len)
+                                                                : INT_MAX;
+      printf("Got reply:\n%.*s\n", nShown, hm->body.p);
+      pstrReply->assign(hm->body.p, hm->body.len);
+      break;
+    }
+    case HTTP_EV_CLOSE:
+      printf("Server closed connection\n");
+      break;
+    default:
+      break;
+  }
+}
+
+// Timeout as atoi reads it (sign and leading digits, else 0), held to the range of an int. A
+// negative one would never expire; it is taken as the default instead.
+int TimeoutSeconds(const char* pszTimeout) {
+  long nValue = strtol(pszTimeout, nullptr, 10);
+  if (nValue > INT_MAX) nValue = INT_MAX;
+  if (nValue < 0) nValue = kDefaultTimeout;
+  return static_cast<int>(nValue);
+}
+
+// Polls until the reply text fills or nTimeout whole seconds of the wall clock have passed; the
+// time is tested after each poll, before the reply is looked at again. Answers true on time-out.
+bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeout) {
+  uint64_t nStart = static_cast<uint64_t>(time(nullptr));
+  for (;;) {
+    if (!strCallback.empty()) return false;
+    mgr.Poll(kPollMilliseconds);
+    uint64_t nNow = static_cast<uint64_t>(time(nullptr));
+    // Unsigned: a clock set back ends the wait rather than stretching it.
+    if (nNow - nStart >= static_cast<uint64_t>(nTimeout)) return true;
+  }
+}
+
+// Steps 1 to 9: settings, URL, connection, wait and release. Answers true on time-out.
+bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
+              std::string& strCallback) {
+  CIniFile getIni("FaultRecordSet.ini");
+  std::string strIP = getIni.GetString("General", "IP", "127.0.0.1");
+  std::string strPort = getIni.GetString("General", "Port", "8000");
+  strIP += ":" + strPort + "/" + strSendType;
+  std::string strTimeout = getIni.GetString("General", "Timeout", "10");
+  int nTimeout = TimeoutSeconds(strTimeout.c_str());
+
+  CHttpManager mgr;
+  if (mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders, strSenderStr) ==
+      nullptr) {
+    SetConnectErrorReply(&strCallback);  // no connection to wait on: the wait ends at once
+  }
+  return WaitForReply(mgr, strCallback, nTimeout);
+}
+
+}  // namespace
+
+int SendHttpRequest(const std::string& strSendType, const std::string& strSenderStr,
+                    std::string& strCallback) {
+  bool bTimedOut = false;
+  try {
+    bTimedOut = Exchange(strSendType, strSenderStr, strCallback);
+  } catch (const std::exception&) {
+    // Out of memory before or while connecting: answered like a connection that could not be made.
+    SetConnectErrorReply(&strCallback);
+  }
+  if (bTimedOut) SetTimeoutReply(strSendType, &strCallback);
+  return 1;
+}

@@ -1,0 +1,59 @@
+// The HTTP library seen by the request client: a manager of connections, driven by polls, that
+// reports each connection's events to its handler (libcurl's multi interface underneath).
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Events of a connection, each reported once, in this order: the connect result, the reply
+// (only after a successful connect), the close.
+enum {
+  HTTP_EV_CONNECT = 2,      // event data: int*, 0 or the failed connect's system error number
+  HTTP_EV_CLOSE = 5,        // event data: none
+  HTTP_EV_HTTP_REPLY = 101  // event data: HTTP_MESSAGE*
+};
+
+// Status of a failed connect that the system gave no error number for (a name not resolved).
+const int HTTP_CONNECT_FAILED_NO_ERRNO = -1;
+
+struct HTTP_STR {
+  const char* p;
+  size_t len;
+};
+
+// A complete HTTP reply; the status line and headers are the library's business.
+struct HTTP_MESSAGE {
+  HTTP_STR body;
+};
+
+class CHttpConnection;
+typedef void (*HTTP_EVENT_HANDLER)(CHttpConnection* nc, int ev, void* ev_data, void* user_data);
+
+// One call's manager. Its destructor closes every connection still open (each close reaches its
+// handler) and releases everything; nothing of it outlives the object. Not shared between threads.
+class CHttpManager {
+ public:
+  CHttpManager();
+  ~CHttpManager();
+  CHttpManager(const CHttpManager&) = delete;
+  CHttpManager& operator=(const CHttpManager&) = delete;
+
+  // Queues a plain HTTP/1.1 POST of strBody to strUrl ("host:port/path", no scheme) with the
+  // header lines of pszExtraHeaders ("Name: value\r\n" each) and its own connection. Answers null
+  // when no connection can be made at all (a URL the library refuses, no memory); a connect that
+  // fails later is reported as HTTP_EV_CONNECT with a non-zero status.
+  CHttpConnection* ConnectHttp(HTTP_EVENT_HANDLER pfnHandler, void* pUserData,
+                               const std::string& strUrl, const char* pszExtraHeaders,
+                               const std::string& strBody);
+
+  // Waits at most nMilliseconds for network activity (less when there is some), does the
+  // pending work and reports the events it brings.
+  void Poll(int nMilliseconds);
+
+ private:
+  void ReportFinishedTransfers();
+
+  void* m_hMulti;
+  std::vector<std::unique_ptr<CHttpConnection>> m_connections;
+};
