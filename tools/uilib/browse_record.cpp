@@ -1,0 +1,143 @@
+// Writes a BrowseReport as JSON, so that tests and scripts can check what reached the library.
+#include "tools/uilib/browse_record.h"
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+Json::Value TextArray(const std::vector<std::string>& texts) {
+  Json::Value array(Json::arrayValue);
+  for (const std::string& str : texts) array.append(str);
+  return array;
+}
+
+Json::Value DialogPart(const BrowseReport& report) {
+  Json::Value dialog;
+  dialog["hwnd"] = Json::UInt64(reinterpret_cast<uintptr_t>(report.placement.hParentWnd));
+  dialog["x"] = report.placement.x;
+  dialog["y"] = report.placement.y;
+  dialog["width"] = report.placement.width;
+  dialog["height"] = report.placement.height;
+  dialog["entryPoints"] = report.bEntryPoints;
+  dialog["gridLineVisible"] = report.nGridLineVisible;
+  dialog["bkColor"] = report.strBkColor;
+  dialog["chartColors"] = TextArray(report.chartColours);
+  dialog["fileNames"] = TextArray(report.initialFiles);
+  Json::Value groups(Json::arrayValue);
+  for (const GroupEntry& group : report.groups) {
+    Json::Value entry;
+    entry["code"] = group.strCode;
+    entry["desc"] = group.strDesc;
+    entry["number"] = group.nNumber;
+    groups.append(entry);
+  }
+  dialog["groups"] = groups;
+  return dialog;
+}
+
+Json::Value ChannelPart(const BrowseReport& report) {
+  Json::Value channels;
+  channels["answered"] = report.bChannelsAnswered;
+  channels["aiNames"] = TextArray(report.aiNames);
+  channels["diNames"] = TextArray(report.diNames);
+  channels["startTime"] = report.strStartTime;
+  channels["sampleCount"] = report.nSampleCount;
+  Json::Value analogues(Json::arrayValue);
+  for (const AnalogueEntry& ai : report.analogues) {
+    Json::Value entry;
+    entry["name"] = ai.strName;
+    entry["min"] = ai.fMin;
+    entry["max"] = ai.fMax;
+    analogues.append(entry);
+  }
+  channels["ai"] = analogues;
+  return channels;
+}
+
+Json::Value WaveformPart(const BrowseReport& report) {
+  Json::Value waveforms(Json::arrayValue);
+  for (const WaveformOutcome& wave : report.waveforms) {
+    Json::Value entry;
+    entry["channelType"] = wave.nChannelType;
+    entry["requested"] = TextArray(wave.requested);
+    entry["answered"] = wave.bAnswered;
+    entry["interval"] = wave.nInterval;
+    entry["rows"] = Json::UInt64(wave.nRows);
+    waveforms.append(entry);
+  }
+  return waveforms;
+}
+
+Json::Value ChartPart(const BrowseReport& report) {
+  Json::Value charts(Json::arrayValue);
+  for (const ChartOutcome& chart : report.charts) {
+    Json::Value entry;
+    entry["channel"] = chart.strChannel;
+    entry["channelType"] = chart.nChannelType;
+    entry["samples"] = Json::UInt64(chart.nSamples);
+    entry["missing"] = Json::UInt64(chart.nMissing);
+    if (chart.bHasRange) {
+      entry["min"] = chart.dMin;
+      entry["max"] = chart.dMax;
+    }
+    entry["colour"] = chart.strColour;
+    entry["file"] = chart.strFile;
+    charts.append(entry);
+  }
+  return charts;
+}
+
+Json::Value RecordOf(const BrowseReport& report) {
+  Json::Value root;
+  root["dialog"] = DialogPart(report);
+  root["group"] = report.strGroup;
+  root["filesQueried"] = report.bFilesQueried;
+  root["files"] = TextArray(report.files);
+  root["file"] = report.strFile;
+  root["channels"] = ChannelPart(report);
+  root["unknownChannels"] = TextArray(report.unknownChannels);
+  root["waveforms"] = WaveformPart(report);
+  root["charts"] = ChartPart(report);
+  root["chartFolder"] = report.strChartFolder;
+  root["notes"] = TextArray(report.notes);
+  Json::Value calls;
+  calls["UpdateFRFileList"] = report.nFileListCalls;
+  calls["UpdateChannel"] = report.nChannelCalls;
+  calls["UpdateChart"] = report.nChartCalls;
+  calls["foreignWindow"] = report.nForeignWindowCalls;
+  root["callbacks"] = calls;
+  root["closed"] = report.bClosed;
+  if (report.bClosed) root["closedHwnd"] = Json::UInt64(report.closedWindow);
+  return root;
+}
+
+}  // namespace
+
+bool WriteBrowseRecord(const BrowseReport& report, const std::string& strPath, std::string& strError) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "  ";
+  builder["emitUTF8"] = true;  // names stay readable; the library's texts are UTF-8
+  std::string strTmp = strPath + ".tmp";
+  {
+    std::ofstream out(strTmp, std::ios::binary | std::ios::trunc);
+    std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+    writer->write(RecordOf(report), &out);
+    out << '\n';
+    out.close();
+    if (!out) {
+      strError = "cannot write " + strTmp;
+      std::remove(strTmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(strTmp.c_str(), strPath.c_str()) != 0) {
+    strError = "cannot rename " + strTmp + " to " + strPath;
+    std::remove(strTmp.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,104 @@
+// Names, draws and writes the chart files of a waveform answer.
+#include "tools/uilib/chart_output.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "tools/uilib/channel_unit.h"
+#include "tools/uilib/chart_series.h"
+#include "tools/uilib/chart_svg.h"
+#include "tools/uilib/colour.h"
+
+namespace {
+
+// Writes the text to a temporary file and renames it into place, so no half chart is ever seen.
+bool WriteWholeFile(const std::filesystem::path& path, const std::string& strText, std::string& strError) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) {
+    strError = "cannot create " + path.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+    out.close();
+    if (!out) {
+      strError = "cannot write " + tmp.string();
+      std::filesystem::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    strError = "cannot rename " + tmp.string() + ": " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::string RgbText(const Rgb& rgb) {
+  return std::to_string(rgb.r) + "," + std::to_string(rgb.g) + "," + std::to_string(rgb.b);
+}
+
+ChartOutcome DrawOneChart(const std::string& strChannel, const std::string& strRow, int32_t nChannelType,
+                          double dIntervalSeconds, const ChartContext& ctx, size_t nNumber) {
+  ChartSeries series = ParseChartRow(strRow);
+  ChartSpec spec;
+  spec.strChannel = strChannel;
+  spec.bDigital = nChannelType == 1;
+  spec.strUnit = spec.bDigital ? "" : ChannelUnit(strChannel);
+  spec.strStartTime = ctx.strStartTime;
+  spec.dIntervalSeconds = dIntervalSeconds;
+  spec.background = BackgroundColour(ctx.strBkColor);
+  spec.line = ChartColour(ctx.chartColours, nNumber - 1);
+  spec.bGrid = ctx.bGrid;
+
+  ChartOutcome outcome;
+  outcome.strChannel = strChannel;
+  outcome.nChannelType = nChannelType;
+  outcome.nSamples = series.values.size();
+  outcome.nMissing = series.nMissing;
+  outcome.bHasRange = series.bHasRange;
+  outcome.dMin = series.dMin;
+  outcome.dMax = series.dMax;
+  outcome.strColour = RgbText(spec.line);
+  std::filesystem::path path = std::filesystem::path(ctx.strFolder) / ChartFileName(nNumber, strChannel);
+  if (WriteWholeFile(path, RenderChartSvg(series, spec), outcome.strError)) outcome.strFile = path.string();
+  return outcome;
+}
+
+}  // namespace
+
+std::string ChartFileName(size_t nNumber, const std::string& strChannel) {
+  char szNumber[16];
+  std::snprintf(szNumber, sizeof(szNumber), "%02zu_", nNumber);
+  std::string strName = szNumber;
+  for (unsigned char ch : strChannel.substr(0, 48)) {
+    bool bKeep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+    strName += bKeep ? static_cast<char>(ch) : '_';
+  }
+  return strName + ".svg";
+}
+
+void DrawWaveformCharts(const WaveformOutcome& wave, const std::list<std::string>& rows, const ChartContext& ctx,
+                        BrowseReport& report) {
+  double dIntervalSeconds = wave.nInterval > 0 ? wave.nInterval * ctx.dIntervalUnitSeconds : 0.0;
+  if (rows.size() != wave.requested.size()) {
+    report.notes.push_back("the server answered " + std::to_string(rows.size()) + " rows for " +
+                           std::to_string(wave.requested.size()) +
+                           " channels; rows and channels are paired by position");
+  }
+  auto itRow = rows.begin();
+  for (size_t i = 0; i < wave.requested.size() && itRow != rows.end(); ++i, ++itRow) {
+    ChartOutcome outcome =
+        DrawOneChart(wave.requested[i], *itRow, wave.nChannelType, dIntervalSeconds, ctx, report.charts.size() + 1);
+    if (!outcome.strError.empty()) report.notes.push_back(outcome.strError);
+    report.charts.push_back(outcome);
+  }
+}

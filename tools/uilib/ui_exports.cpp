@@ -1,0 +1,127 @@
+// The five exports of the user-interface library, C linkage, as the plug-in looks them up.
+#include <cstdio>
+#include <exception>
+#include <list>
+#include <string>
+#include <type_traits>
+
+#include "platform/module_export.h"
+#include "platform/ui_contract.h"
+#include "tools/uilib/browse_flow.h"
+#include "tools/uilib/browse_record.h"
+#include "tools/uilib/browse_summary.h"
+#include "tools/uilib/terminal_chooser.h"
+#include "tools/uilib/ui_session.h"
+
+extern "C" {
+FR_EXPORT void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::string> fileNames,
+                          std::list<std::string> chartColors, int32_t gridLineVisible, const char* bkColor,
+                          CPlugFaultRecord* pPlug);
+FR_EXPORT void CloseDialog(HWND hParentWnd);
+FR_EXPORT void UpdateFRFileList(std::list<std::string> fileNames, HWND hParentWnd);
+FR_EXPORT void UpdateChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
+                             FR_CHANNEL_INFO channelInfo, HWND hParentWnd);
+FR_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd);
+}
+
+static_assert(std::is_same<decltype(&ShowDialog), PFN_SHOWDIALOG>::value, "ShowDialog signature");
+static_assert(std::is_same<decltype(&CloseDialog), PFN_CLOSEDIALOG>::value, "CloseDialog signature");
+static_assert(std::is_same<decltype(&UpdateFRFileList), PFN_UPDATEFRFILELIST>::value, "UpdateFRFileList signature");
+static_assert(std::is_same<decltype(&UpdateChannel), PFN_UPDATECHANNEL>::value, "UpdateChannel signature");
+static_assert(std::is_same<decltype(&UpdateChart), PFN_UPDATECHART>::value, "UpdateChart signature");
+
+namespace {
+
+// Where the record goes and whether to print; kept from ShowDialog for CloseDialog.
+std::string g_strRecordPath;
+bool g_bQuiet = false;
+
+void SaveRecord(const BrowseReport& report) {
+  if (g_strRecordPath.empty()) return;
+  std::string strError;
+  if (!WriteBrowseRecord(report, g_strRecordPath, strError)) std::fprintf(stderr, "faultRecorduid: %s\n", strError.c_str());
+}
+
+// Runs rounds until the chooser is done; the record is saved after each round.
+void Browse(UiSession& session, const BrowseOptions& opts) {
+  CEnvironmentChooser envChooser(opts);
+  CTerminalChooser termChooser(opts, stdin, stdout);
+  IBrowseChooser& chooser = opts.bInteractive ? static_cast<IBrowseChooser&>(termChooser) : envChooser;
+  do {
+    RunBrowseRound(session, opts, chooser);
+    if (!opts.bQuiet) PrintRoundSummary(session.report, stdout);
+    SaveRecord(session.report);
+  } while (chooser.BrowseAgain());
+}
+
+// Nothing may be thrown back into the plug-in: every export ends here on an exception.
+void ReportException(const char* pszExport) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "faultRecorduid: %s failed: %s\n", pszExport, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "faultRecorduid: %s failed\n", pszExport);
+  }
+}
+
+}  // namespace
+
+void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::string> fileNames,
+                std::list<std::string> chartColors, int32_t gridLineVisible, const char* bkColor,
+                CPlugFaultRecord* pPlug) {
+  try {
+    UiSession& session = TheSession();
+    BrowseOptions opts = ReadBrowseOptions();
+    g_strRecordPath = opts.strRecordPath;
+    g_bQuiet = opts.bQuiet;
+    TakeDialogData(session, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
+    session.report.notes.insert(session.report.notes.begin(), opts.warnings.begin(), opts.warnings.end());
+    if (!opts.bQuiet) PrintDialogSummary(session.report, stdout);
+    Browse(session, opts);
+  } catch (...) {
+    ReportException("ShowDialog");
+  }
+}
+
+void CloseDialog(HWND hParentWnd) {
+  try {
+    UiSession& session = TheSession();
+    session.bOpen = false;
+    session.report.bClosed = true;
+    session.report.closedWindow = reinterpret_cast<uintptr_t>(hParentWnd);
+    if (!g_bQuiet) {
+      std::printf("faultRecorduid: dialog in window %#lx closed\n",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hParentWnd)));
+      std::fflush(stdout);
+    }
+    SaveRecord(session.report);
+  } catch (...) {
+    ReportException("CloseDialog");
+  }
+}
+
+void UpdateFRFileList(std::list<std::string> fileNames, HWND hParentWnd) {
+  try {
+    ReceiveFileList(std::move(fileNames), hParentWnd);
+  } catch (...) {
+    ReportException("UpdateFRFileList");
+  }
+}
+
+void UpdateChannel(std::list<std::string> aiNames, std::list<std::string> diNames, FR_CHANNEL_INFO channelInfo,
+                   HWND hParentWnd) {
+  try {
+    ReceiveChannel(std::move(aiNames), std::move(diNames), channelInfo, hParentWnd);
+  } catch (...) {
+    ReportException("UpdateChannel");
+  }
+}
+
+void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd) {
+  try {
+    ReceiveChart(std::move(chartRows), interval, hParentWnd);
+  } catch (...) {
+    ReportException("UpdateChart");
+  }
+}
