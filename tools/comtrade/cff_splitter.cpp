@@ -1,0 +1,85 @@
+// Splitting a COMTRADE 2013 single file into its sections.
+#include "tools/comtrade/cff_splitter.h"
+
+#include <cctype>
+
+#include "tools/comtrade/text_fields.h"
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string strUpper(text);
+  for (char& ch : strUpper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return strUpper;
+}
+
+// For a section line such as "--- file type: DAT BINARY: 1234 ---", the text between
+// "file type:" and the closing dashes, upper case ("DAT BINARY: 1234"); empty for other lines.
+std::string SectionType(std::string_view line) {
+  const std::string strLine = UpperCase(TrimBlanks(line));
+  if (strLine.compare(0, 3, "---") != 0) return std::string();
+  const size_t nLabel = strLine.find("FILE TYPE:");
+  if (nLabel == std::string::npos) return std::string();
+  std::string_view type(strLine);
+  type.remove_prefix(nLabel + 10);
+  while (!type.empty() && type.back() == '-') type.remove_suffix(1);
+  return std::string(TrimBlanks(type));
+}
+
+// The end of the line that starts at nStart, past its line end.
+size_t NextLineStart(std::string_view file, size_t nStart, size_t& nLineEnd) {
+  nLineEnd = file.find_first_of("\r\n", nStart);
+  if (nLineEnd == std::string_view::npos) return nLineEnd = file.size();
+  size_t nNext = nLineEnd + 1;
+  if (file[nLineEnd] == '\r' && nNext < file.size() && file[nNext] == '\n') ++nNext;
+  return nNext;
+}
+
+// The binary section: its announced number of bytes after the section line, at most the rest.
+std::string_view BinarySection(std::string_view file, size_t nStart, const std::string& strType) {
+  const size_t nColon = strType.rfind(':');
+  int64_t nBytes = -1;
+  if (nColon != std::string::npos) ParseInt64(std::string_view(strType).substr(nColon + 1), nBytes);
+  std::string_view rest = file.substr(nStart);
+  if (nBytes >= 0 && static_cast<uint64_t>(nBytes) < rest.size()) rest = rest.substr(0, nBytes);
+  return rest;
+}
+
+std::string_view* TextSection(CCffSections& sections, const std::string& strType) {
+  if (strType.compare(0, 3, "CFG") == 0) return &sections.m_cfg;
+  if (strType.compare(0, 3, "INF") == 0) return &sections.m_inf;
+  if (strType.compare(0, 3, "HDR") == 0) return &sections.m_hdr;
+  if (strType.compare(0, 3, "DAT") == 0) return &sections.m_dat;
+  return nullptr;
+}
+
+}  // namespace
+
+bool SplitCff(std::string_view file, CCffSections& sections, std::string& strError) {
+  sections = CCffSections();
+  std::string_view* pCurrent = nullptr;
+  size_t nSectionStart = 0, nPos = 0;
+  while (nPos < file.size()) {
+    const size_t nLineStart = nPos;
+    size_t nLineEnd = 0;
+    const size_t nNext = NextLineStart(file, nLineStart, nLineEnd);
+    const std::string strType = SectionType(file.substr(nLineStart, nLineEnd - nLineStart));
+    nPos = nNext;
+    if (strType.empty()) continue;
+    if (pCurrent) *pCurrent = file.substr(nSectionStart, nLineStart - nSectionStart);
+    pCurrent = TextSection(sections, strType);
+    nSectionStart = nNext;
+    sections.m_bHasCfg |= strType.compare(0, 3, "CFG") == 0;
+    if (strType.compare(0, 3, "DAT") != 0) continue;
+    sections.m_bHasDat = true;
+    if (strType.find("ASCII") == std::string::npos) {
+      sections.m_dat = BinarySection(file, nNext, strType);
+      pCurrent = nullptr;
+      break;
+    }
+  }
+  if (pCurrent) *pCurrent = file.substr(nSectionStart);
+  if (!sections.m_bHasCfg) strError = "the single file has no CFG section";
+  else if (!sections.m_bHasDat) strError = "the single file has no DAT section";
+  return sections.m_bHasCfg && sections.m_bHasDat;
+}

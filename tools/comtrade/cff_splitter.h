@@ -1,0 +1,13 @@
+// Splitting a COMTRADE 2013 single file (.cff) into its configuration, information, header and data.
+#pragma once
+#include <string>
+#include <string_view>
+
+struct CCffSections {
+  std::string_view m_cfg, m_inf, m_hdr, m_dat;
+  bool m_bHasCfg = false, m_bHasDat = false;
+};
+
+// Finds the sections by their "--- file type: ... ---" lines. A binary data section takes the
+// byte count its line gives (or the rest of the file), so data bytes are never read as lines.
+bool SplitCff(std::string_view file, CCffSections& sections, std::string& strError);

@@ -1,0 +1,203 @@
+// Reading the sample part of a COMTRADE recording: ASCII rows, or binary rows of 16-bit, 32-bit
+// or floating-point analogue values, little-endian.
+#include "tools/comtrade/dat_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "tools/comtrade/text_fields.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The marker of a missing ASCII value before 2013, which leaves the field empty instead.
+constexpr double kAsciiMissing1999 = 99999.0;
+constexpr uint32_t kMissingStamp32 = 0xFFFFFFFFu;
+
+// a·x+b for a whole stored value x: computed exactly in decimal units and rounded once when
+// the factors are short decimals, so 0.6966 times 3 gives 2.0898 and not 2.0898000000000003.
+double ScaleWhole(const CAnalogChannel& channel, int64_t nRaw) {
+  static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const int64_t nMagnitude = nRaw < 0 ? -nRaw : nRaw;
+  if (channel.m_nDecimals < 0 || nMagnitude > channel.m_nExactRawLimit) {
+    return channel.m_dA * static_cast<double>(nRaw) + channel.m_dB;
+  }
+  const double dUnits = static_cast<double>(nRaw * channel.m_nAUnits + channel.m_nBUnits);
+  const double dValue = dUnits / kPowersOfTen[channel.m_nDecimals];
+  return dValue;
+}
+
+// Empties the sample vectors and reserves room for the expected number of rows.
+void PrepareSamples(CComtradeRecording& recording, size_t nExpectedRows) {
+  const CComtradeConfig& config = recording.m_config;
+  recording.m_nSamples = 0;
+  recording.m_timeStamps.clear();
+  recording.m_timeStamps.reserve(nExpectedRows);
+  recording.m_analogValues.assign(config.m_analogs.size(), std::vector<double>());
+  for (auto& values : recording.m_analogValues) values.reserve(nExpectedRows);
+  recording.m_digitalValues.assign(config.m_digitals.size(), std::vector<uint8_t>());
+  for (auto& values : recording.m_digitalValues) values.reserve(nExpectedRows);
+  recording.m_bFloatValues = config.m_format == ComtradeFormat::Float32;
+}
+
+// Rows the data file may hold at most: the announced count, or no limit when there is none.
+size_t RowLimit(const CComtradeConfig& config) {
+  const int64_t nAnnounced = config.AnnouncedSamples();
+  return nAnnounced > 0 ? static_cast<size_t>(nAnnounced) : std::numeric_limits<size_t>::max();
+}
+
+bool RowError(size_t nRow, const std::string& strWhat, std::string& strError) {
+  strError = "data row " + std::to_string(nRow + 1) + ": " + strWhat;
+  return false;
+}
+
+// Splits one ASCII row into fields without allocating per field.
+size_t SplitRow(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  size_t nStart = 0;
+  for (;;) {
+    const size_t nComma = line.find(',', nStart);
+    fields.push_back(line.substr(nStart, nComma == std::string_view::npos ? nComma : nComma - nStart));
+    if (nComma == std::string_view::npos) break;
+    nStart = nComma + 1;
+  }
+  return fields.size();
+}
+
+bool ReadAsciiAnalog(std::string_view field, const CAnalogChannel& channel, bool bHasMissingMarker,
+                     double& dValue) {
+  field = TrimBlanks(field);
+  double dRaw = 0.0;
+  if (field.empty()) {
+    dValue = kNaN;
+    return true;
+  }
+  if (!ParseDouble(field, dRaw)) return false;
+  if (bHasMissingMarker && dRaw == kAsciiMissing1999) dValue = kNaN;
+  else if (std::fabs(dRaw) < 9e15 && dRaw == std::floor(dRaw)) dValue = ScaleWhole(channel, static_cast<int64_t>(dRaw));
+  else dValue = channel.m_dA * dRaw + channel.m_dB;
+  return true;
+}
+
+bool ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CComtradeRecording& recording,
+                  std::string& strError) {
+  const CComtradeConfig& config = recording.m_config;
+  const std::string_view stamp = TrimBlanks(fields[1]);
+  int64_t nStamp = kMissingStamp;
+  if (!stamp.empty() && (!ParseInt64(stamp, nStamp) || nStamp < 0)) {
+    return RowError(nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable", strError);
+  }
+  recording.m_timeStamps.push_back(nStamp);
+  const bool bHasMissingMarker = config.m_revision != ComtradeRevision::Rev2013;
+  for (size_t i = 0; i < config.m_analogs.size(); ++i) {
+    double dValue = 0.0;
+    if (!ReadAsciiAnalog(fields[2 + i], config.m_analogs[i], bHasMissingMarker, dValue)) {
+      return RowError(nRow, "value of \"" + config.m_analogs[i].m_strName + "\" is unreadable", strError);
+    }
+    recording.m_analogValues[i].push_back(dValue);
+  }
+  const size_t nFirstDigital = 2 + config.m_analogs.size();
+  for (size_t i = 0; i < config.m_digitals.size(); ++i) {
+    const std::string_view field = TrimBlanks(fields[nFirstDigital + i]);
+    int nState = 0;
+    if (!field.empty() && !ParseInt(field, nState)) {
+      return RowError(nRow, "state of \"" + config.m_digitals[i].m_strName + "\" is unreadable", strError);
+    }
+    recording.m_digitalValues[i].push_back(nState != 0 ? 1 : 0);
+  }
+  return true;
+}
+
+bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::string& strError) {
+  const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
+  const size_t nLimit = RowLimit(recording.m_config);
+  PrepareSamples(recording, std::min(nLimit, lines.size()));
+  const size_t nFields = 2 + recording.m_config.m_analogs.size() + recording.m_config.m_digitals.size();
+  std::vector<std::string_view> fields;
+  fields.reserve(nFields + 1);
+  size_t nRow = 0;
+  for (std::string_view line : lines) {
+    if (nRow >= nLimit) break;
+    if (TrimBlanks(line).empty()) continue;
+    if (SplitRow(line, fields) < nFields) {
+      return RowError(nRow, std::to_string(fields.size()) + " fields where " + std::to_string(nFields) +
+                                " are needed", strError);
+    }
+    if (!ReadAsciiRow(fields, nRow, recording, strError)) return false;
+    ++nRow;
+  }
+  recording.m_nSamples = nRow;
+  return true;
+}
+
+uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t LoadU32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+size_t AnalogWidth(ComtradeFormat format) { return format == ComtradeFormat::Binary ? 2 : 4; }
+
+// One analogue value of a binary row in engineering units; NaN for the format's missing marker.
+double DecodeBinaryAnalog(const unsigned char* p, ComtradeFormat format, const CAnalogChannel& channel) {
+  switch (format) {
+    case ComtradeFormat::Binary: {
+      const uint16_t nRaw = LoadU16(p);
+      if (nRaw == 0x8000u) return kNaN;
+      return ScaleWhole(channel, static_cast<int16_t>(nRaw));
+    }
+    case ComtradeFormat::Binary32: {
+      const uint32_t nRaw = LoadU32(p);
+      if (nRaw == 0x80000000u) return kNaN;
+      return ScaleWhole(channel, static_cast<int32_t>(nRaw));
+    }
+    default: {
+      const uint32_t nBits = LoadU32(p);
+      float fRaw = 0.0f;
+      std::memcpy(&fRaw, &nBits, sizeof fRaw);
+      if (std::isnan(fRaw)) return kNaN;
+      // Float data stay floats: scaled in single precision, so every value is exactly a float
+      // (the named variable drops the excess precision that x87 arithmetic would keep).
+      const float fValue = static_cast<float>(channel.m_dA) * fRaw + static_cast<float>(channel.m_dB);
+      return fValue;
+    }
+  }
+}
+
+void ReadBinaryRow(const unsigned char* pRow, CComtradeRecording& recording) {
+  const CComtradeConfig& config = recording.m_config;
+  const uint32_t nStamp = LoadU32(pRow + 4);
+  recording.m_timeStamps.push_back(nStamp == kMissingStamp32 ? kMissingStamp : static_cast<int64_t>(nStamp));
+  const size_t nWidth = AnalogWidth(config.m_format);
+  const unsigned char* p = pRow + 8;
+  for (size_t i = 0; i < config.m_analogs.size(); ++i, p += nWidth) {
+    recording.m_analogValues[i].push_back(DecodeBinaryAnalog(p, config.m_format, config.m_analogs[i]));
+  }
+  for (size_t i = 0; i < config.m_digitals.size(); ++i) {
+    const uint16_t nWord = LoadU16(p + 2 * (i / 16));
+    recording.m_digitalValues[i].push_back((nWord >> (i % 16)) & 1u);
+  }
+}
+
+bool ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
+  const CComtradeConfig& config = recording.m_config;
+  const size_t nRowSize = 8 + config.m_analogs.size() * AnalogWidth(config.m_format) +
+                          2 * ((config.m_digitals.size() + 15) / 16);
+  const size_t nRows = std::min(data.size() / nRowSize, RowLimit(config));
+  PrepareSamples(recording, nRows);
+  const unsigned char* pData = reinterpret_cast<const unsigned char*>(data.data());
+  for (size_t nRow = 0; nRow < nRows; ++nRow) ReadBinaryRow(pData + nRow * nRowSize, recording);
+  recording.m_nSamples = nRows;
+  return true;
+}
+
+}  // namespace
+
+bool ReadComtradeData(std::string_view data, CComtradeRecording& recording, std::string& strError) {
+  if (recording.m_config.m_format == ComtradeFormat::Ascii) return ReadAsciiData(data, recording, strError);
+  return ReadBinaryData(data, recording);
+}

@@ -1,0 +1,11 @@
+// Reading the sample part of a COMTRADE recording in each data format.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "tools/comtrade/comtrade_types.h"
+
+// Fills the samples of a recording whose configuration is already set, from the data in the
+// configuration's format. Rows past the announced sample count, a last incomplete binary row and
+// trailing padding are ignored. On failure strError names the row and the reason.
+bool ReadComtradeData(std::string_view data, CComtradeRecording& recording, std::string& strError);

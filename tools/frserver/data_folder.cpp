@@ -1,0 +1,64 @@
+// The server's data folder and the checks that keep every request inside it.
+#include "tools/frserver/data_folder.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "tools/comtrade/comtrade_reader.h"
+
+namespace fs = std::filesystem;
+
+CDataFolder::CDataFolder(const fs::path& root) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(root, ec);
+  if (!ec && fs::is_directory(canonical, ec)) m_root = canonical;
+}
+
+bool IsSafeName(const std::string& strName) {
+  if (strName.empty() || strName.find("..") != std::string::npos) return false;
+  for (char ch : strName) {
+    if (ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20) return false;
+  }
+  return strName != ".";
+}
+
+bool CDataFolder::IsInside(const fs::path& path) const {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec || !IsOpen()) return false;
+  // Compare whole components, so that "/data2" is not taken to lie inside "/data".
+  const auto mismatch = std::mismatch(m_root.begin(), m_root.end(), canonical.begin(), canonical.end());
+  return mismatch.first == m_root.end() && mismatch.second != canonical.end();
+}
+
+bool CDataFolder::FindGroup(const std::string& strGroup, fs::path& groupPath) const {
+  if (!IsOpen() || !IsSafeName(strGroup)) return false;
+  const fs::path candidate = m_root / strGroup;
+  std::error_code ec;
+  if (!fs::is_directory(candidate, ec) || !IsInside(candidate)) return false;
+  groupPath = candidate;
+  return true;
+}
+
+std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string strName = it->path().filename().string();
+    std::error_code ecType;
+    if (IsRecordingName(strName) && fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
+      names.push_back(strName);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool CDataFolder::FindRecording(const fs::path& groupPath, const std::string& strFile, fs::path& filePath) const {
+  if (!IsSafeName(strFile) || !IsRecordingName(strFile)) return false;
+  const fs::path candidate = groupPath / strFile;
+  std::error_code ec;
+  if (!fs::is_regular_file(candidate, ec) || !IsInside(candidate)) return false;
+  filePath = candidate;
+  return true;
+}

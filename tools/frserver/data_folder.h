@@ -1,0 +1,33 @@
+// The server's data folder: one folder per recorder group, and no way out of it.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CDataFolder {
+ public:
+  // Answers false from IsOpen when the folder does not exist.
+  explicit CDataFolder(const std::filesystem::path& root);
+
+  bool IsOpen() const { return !m_root.empty(); }
+  const std::filesystem::path& Root() const { return m_root; }
+
+  // The folder of a group; false when the name is unsafe or no such folder lies below the root.
+  bool FindGroup(const std::string& strGroup, std::filesystem::path& groupPath) const;
+
+  // The recording names of a group folder (.cfg and .cff files), in byte order.
+  std::vector<std::string> ListRecordings(const std::filesystem::path& groupPath) const;
+
+  // A recording of a group; false when the name is unsafe, names no recording, or leads out.
+  bool FindRecording(const std::filesystem::path& groupPath, const std::string& strFile,
+                     std::filesystem::path& filePath) const;
+
+  // True when the path, with every link resolved, exists below the root.
+  bool IsInside(const std::filesystem::path& path) const;
+
+ private:
+  std::filesystem::path m_root;  // canonical
+};
+
+// A name usable as one path component: not empty, no separator, no "..", no control character.
+bool IsSafeName(const std::string& strName);
