@@ -214,15 +214,16 @@ TEST_F(UiLibChart, AUtf8NameStaysReadable) {
   EXPECT_NE(strSvg.find(">U\xc3\x84-L1<"), std::string::npos);
 }
 
-TEST_F(UiLibChart, UnitsComeFromTheName) {
+TEST_F(UiLibChart, UnitsComeFromTheTableOrTheNameAndAreNeverGuessed) {
   struct {
     const char* pszName;
     const char* pszTitle;
     const char* pszAxis;
-  } cases[] = {{"IA", ">IA / A<", ">A<"}, {"UL2", ">UL2 / V<", ">V<"}, {"P (MW)", ">P (MW)<", ">MW<"},
-               {"Freq", ">Freq<", ">value<"}};
+  } cases[] = {{"IA", ">IA / A<", ">A<"}, {"UA", ">UA / kV<", ">kV<"}, {"P (MW)", ">P (MW)<", ">MW<"},
+               {"IB", ">IB<", ">value<"}, {"3I0 \xe9\x9b\xb6", ">3I0 \xe9\x9b\xb6 / A<", ">A<"}};
   for (const auto& c : cases) {
     CUiLibHarness other;
+    setenv("FRUI_UNITS", "IA=A, UA = kV,3I0 \xe9\x9b\xb6=A,bad", 1);
     other.AddGroup("G1", "", 1);
     other.AddAnalogue(c.pszName, 0, 1);
     other.answers.rowByChannel[c.pszName] = "1,2";

@@ -20,7 +20,7 @@ CUiLibHarness::CUiLibHarness() {
   if (const char* pszTmp = mkdtemp(szTemplate)) m_strFolder = pszTmp;
   m_hLib = dlopen(FR_UILIB_PATH, RTLD_NOW | RTLD_LOCAL);
   for (const char* pszName : {"FRUI_GROUP", "FRUI_FILE", "FRUI_CHANNELS", "FRUI_ANALOGUE_COUNT",
-                              "FRUI_DIGITAL_COUNT", "FRUI_INTERVAL_UNIT", "FRUI_INTERACTIVE"}) {
+                              "FRUI_DIGITAL_COUNT", "FRUI_INTERVAL_UNIT", "FRUI_INTERACTIVE", "FRUI_UNITS"}) {
     unsetenv(pszName);
   }
   setenv("FRUI_QUIET", "1", 1);

@@ -194,6 +194,7 @@ void RunBrowseRound(UiSession& session, const BrowseOptions& opts, IBrowseChoose
   ctx.strBkColor = report.strBkColor;
   ctx.strStartTime = report.strStartTime;
   ctx.dIntervalUnitSeconds = opts.dIntervalSeconds;
+  ctx.units = opts.units;
   if (!choice.analogue.empty()) QueryWaveform(session, choice.analogue, 0, ctx);
   if (!choice.digital.empty()) QueryWaveform(session, choice.digital, 1, ctx);
   if (choice.analogue.empty() && choice.digital.empty()) report.notes.push_back("no channel chosen to draw");

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/uilib/channel_unit.h"
+
 namespace {
 
 std::string EnvText(const char* pszName) {
@@ -70,6 +72,7 @@ BrowseOptions ReadBrowseOptions() {
   opts.dIntervalSeconds = EnvIntervalUnit(opts.warnings);
   opts.bInteractive = EnvText("FRUI_INTERACTIVE") == "1";
   opts.bQuiet = EnvText("FRUI_QUIET") == "1";
+  opts.units = ParseUnitTable(EnvText("FRUI_UNITS"));
   return opts;
 }
 

@@ -1,5 +1,6 @@
 // What to browse and where to put the charts, from the environment, and the chooser that applies it.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct BrowseOptions {
   double dIntervalSeconds = 1e-6;     // FRUI_INTERVAL_UNIT: s, ms, us or ns; what one "interval" is
   bool bInteractive = false;          // FRUI_INTERACTIVE=1: ask on the terminal
   bool bQuiet = false;                // FRUI_QUIET=1: no summary on the terminal
+  std::map<std::string, std::string> units;  // FRUI_UNITS: "name=unit,..."
   std::vector<std::string> warnings;  // settings that were not understood
 };
 

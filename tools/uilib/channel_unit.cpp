@@ -1,7 +1,7 @@
-// Derives a channel's unit from its name.
+// Finds a channel's unit in the operator's table or in the channel's own name.
 #include "tools/uilib/channel_unit.h"
 
-#include <cctype>
+#include "tools/uilib/browse_options.h"
 
 namespace {
 
@@ -16,23 +16,27 @@ std::string BracketedUnit(const std::string& strName) {
   return strName.substr(nOpen + 1, strName.size() - nOpen - 2);
 }
 
-// True when the name is a short phase-style code: a letter, then letters, digits, "-" or "_".
-bool LooksLikeSignalCode(const std::string& strName) {
-  if (strName.empty() || strName.size() > 12) return false;
-  for (unsigned char ch : strName) {
-    if (!std::isalnum(ch) && ch != '-' && ch != '_') return false;
-  }
-  return true;
+std::string Trimmed(const std::string& str) {
+  size_t nFirst = str.find_first_not_of(' ');
+  if (nFirst == std::string::npos) return "";
+  return str.substr(nFirst, str.find_last_not_of(' ') - nFirst + 1);
 }
 
 }  // namespace
 
-std::string ChannelUnit(const std::string& strName) {
-  std::string strUnit = BracketedUnit(strName);
-  if (!strUnit.empty()) return strUnit;
-  if (!LooksLikeSignalCode(strName)) return "";
-  char chFirst = static_cast<char>(std::toupper(static_cast<unsigned char>(strName[0])));
-  if (chFirst == 'I') return "A";
-  if (chFirst == 'U' || chFirst == 'V') return "V";
-  return "";
+std::map<std::string, std::string> ParseUnitTable(const std::string& strList) {
+  std::map<std::string, std::string> units;
+  for (const std::string& strPair : SplitNameList(strList)) {
+    size_t nEq = strPair.find('=');
+    if (nEq == std::string::npos) continue;
+    std::string strName = Trimmed(strPair.substr(0, nEq));
+    if (!strName.empty()) units[strName] = Trimmed(strPair.substr(nEq + 1));
+  }
+  return units;
+}
+
+std::string ChannelUnit(const std::string& strName, const std::map<std::string, std::string>& units) {
+  auto it = units.find(strName);
+  if (it != units.end()) return it->second;
+  return BracketedUnit(strName);
 }

@@ -52,7 +52,7 @@ ChartOutcome DrawOneChart(const std::string& strChannel, const std::string& strR
   ChartSpec spec;
   spec.strChannel = strChannel;
   spec.bDigital = nChannelType == 1;
-  spec.strUnit = spec.bDigital ? "" : ChannelUnit(strChannel);
+  spec.strUnit = spec.bDigital ? "" : ChannelUnit(strChannel, ctx.units);
   spec.strStartTime = ctx.strStartTime;
   spec.dIntervalSeconds = dIntervalSeconds;
   spec.background = BackgroundColour(ctx.strBkColor);

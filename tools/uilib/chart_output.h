@@ -1,6 +1,7 @@
 // Turns the rows of one waveform answer into chart files in the chart folder.
 #pragma once
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct ChartContext {
   std::string strBkColor;
   std::string strStartTime;
   double dIntervalUnitSeconds = 1e-6;
+  std::map<std::string, std::string> units;
 };
 
 // Draws one chart per row, paired by position with the channels asked for, and appends an
