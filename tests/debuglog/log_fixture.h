@@ -1,0 +1,195 @@
+// Test helpers for the log: a temporary KXROOT with real files, and failing system calls.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os_calls.h"
+
+// A folder made with mkdtemp, removed with everything in it at the end.
+class CTempFolder {
+ public:
+  CTempFolder() {
+    char szTemplate[] = "/tmp/frlog-XXXXXX";
+    const char* pszMade = mkdtemp(szTemplate);
+    m_strPath = pszMade != nullptr ? pszMade : "";
+  }
+  ~CTempFolder() {
+    if (!m_strPath.empty()) RemoveTree(m_strPath);
+  }
+  const std::string& Path() const { return m_strPath; }
+  std::string operator/(const std::string& strRelative) const { return m_strPath + "/" + strRelative; }
+
+  static void RemoveTree(const std::string& strPath) {
+    std::string strCommand = "rm -rf '" + strPath + "'";
+    if (std::system(strCommand.c_str()) != 0) ADD_FAILURE() << "cannot remove " << strPath;
+  }
+
+ private:
+  std::string m_strPath;
+};
+
+inline void MakeFolders(const std::string& strPath) {
+  std::string strCommand = "mkdir -p '" + strPath + "'";
+  ASSERT_EQ(std::system(strCommand.c_str()), 0) << strPath;
+}
+
+inline void WriteWholeFile(const std::string& strPath, const std::string& strText) {
+  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+  out << strText;
+  ASSERT_TRUE(out.good()) << strPath;
+}
+
+inline std::string ReadWholeFile(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline bool FileExists(const std::string& strPath) {
+  struct stat st;
+  return lstat(strPath.c_str(), &st) == 0;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& strText) {
+  std::vector<std::string> lines;
+  std::stringstream ss(strText);
+  std::string strLine;
+  while (std::getline(ss, strLine)) lines.push_back(strLine);
+  return lines;
+}
+
+// Sets KXROOT for a scope and puts back what was there.
+class CEnvScope {
+ public:
+  CEnvScope(const char* pszName, const char* pszValue) : m_strName(pszName) {
+    const char* pszOld = getenv(pszName);
+    m_bHad = pszOld != nullptr;
+    if (m_bHad) m_strOld = pszOld;
+    if (pszValue != nullptr) {
+      setenv(pszName, pszValue, 1);
+    } else {
+      unsetenv(pszName);
+    }
+  }
+  ~CEnvScope() {
+    if (m_bHad) {
+      setenv(m_strName.c_str(), m_strOld.c_str(), 1);
+    } else {
+      unsetenv(m_strName.c_str());
+    }
+  }
+
+ private:
+  std::string m_strName;
+  std::string m_strOld;
+  bool m_bHad = false;
+};
+
+// A root folder with cfg/ and log/ and the KXROOT pointing at it.
+class LogRootTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kModule = "TESTMOD";
+  static constexpr const char* kFile = "test.log";
+
+  void SetUp() override {
+    ASSERT_FALSE(m_root.Path().empty());
+    MakeFolders(m_root / "cfg");
+    MakeFolders(m_root / "log");
+  }
+
+  // Writes cfg/debug.ini with the given keys in the section of kModule.
+  void Configure(const std::string& strKeys, const std::string& strSection = kModule) {
+    WriteWholeFile(m_root / "cfg/debug.ini", "[" + strSection + "]\n" + strKeys);
+  }
+  std::string LogPath(const std::string& strFile = kFile) const {
+    return m_root / ("log/" + std::string(kModule) + "/" + strFile);
+  }
+  std::string LogText(const std::string& strFile = kFile) const { return ReadWholeFile(LogPath(strFile)); }
+
+  CTempFolder m_root;
+  CEnvScope m_env{"KXROOT", m_root.Path().c_str()};
+};
+
+// What a file holds after the start banner and, when present, the date line.
+inline std::string BodyAfterBanner(const std::string& strText) {
+  static const std::string kBanner = "\n\n\n------- New log system start -------\n";
+  if (strText.compare(0, kBanner.size(), kBanner) != 0) return "<no banner>" + strText;
+  std::string strRest = strText.substr(kBanner.size());
+  if (strRest.compare(0, 6, "Date: ") == 0) strRest = strRest.substr(strRest.find('\n') + 1);
+  return strRest;
+}
+
+// Makes chosen system calls fail: a call whose path ends with the suffix fails with EACCES.
+// For "open" only the opens of the given access mode (O_RDONLY, O_WRONLY, O_RDWR) fail.
+struct FR_FAILURE_RULE {
+  std::string strOpenSuffix;
+  int nOpenAccess = -1;
+  std::string strRenameSuffix;
+  std::vector<std::string> unlinkSuffixes;
+};
+
+inline FR_FAILURE_RULE& FailureRule() {
+  static FR_FAILURE_RULE rule;
+  return rule;
+}
+
+inline bool EndsWith(const std::string& str, const std::string& strSuffix) {
+  return !strSuffix.empty() && str.size() >= strSuffix.size() &&
+         str.compare(str.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
+}
+
+inline int FailingOpen(const char* pszPath, int nFlags, int nMode) {
+  const FR_FAILURE_RULE& rule = FailureRule();
+  if (EndsWith(pszPath, rule.strOpenSuffix) && (nFlags & O_ACCMODE) == rule.nOpenAccess) {
+    errno = EACCES;
+    return -1;
+  }
+  return open(pszPath, nFlags, static_cast<mode_t>(nMode));
+}
+
+// Keeps the no-replace rule of the table's own rename.
+inline int FailingRename(const char* pszFrom, const char* pszTo) {
+  if (EndsWith(pszFrom, FailureRule().strRenameSuffix)) {
+    errno = EACCES;
+    return -1;
+  }
+  return renameat2(AT_FDCWD, pszFrom, AT_FDCWD, pszTo, RENAME_NOREPLACE);
+}
+
+inline int FailingUnlink(const char* pszPath) {
+  for (const std::string& strSuffix : FailureRule().unlinkSuffixes) {
+    if (EndsWith(pszPath, strSuffix)) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return unlink(pszPath);
+}
+
+// Installs the failing calls for a scope and restores the system's own afterwards.
+class CFailureScope {
+ public:
+  explicit CFailureScope(const FR_FAILURE_RULE& rule) {
+    FailureRule() = rule;
+    FrSetSystemCall("open", reinterpret_cast<FR_SYSCALL_PTR>(FailingOpen));
+    FrSetSystemCall("rename", reinterpret_cast<FR_SYSCALL_PTR>(FailingRename));
+    FrSetSystemCall("unlink", reinterpret_cast<FR_SYSCALL_PTR>(FailingUnlink));
+  }
+  ~CFailureScope() {
+    FrSetSystemCall("open", nullptr);
+    FrSetSystemCall("rename", nullptr);
+    FrSetSystemCall("unlink", nullptr);
+    FailureRule() = FR_FAILURE_RULE();
+  }
+};

@@ -1,0 +1,169 @@
+// The named mutex across processes and threads, with a holder that dies, and safe names.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/afx_sync.h"
+#include "tests/debuglog/log_fixture.h"
+
+namespace {
+
+// A name no other test run uses at the same time.
+std::string UniqueName(const char* pszWhat) {
+  return std::string("test_") + pszWhat + "_" + std::to_string(getpid());
+}
+
+// A forked child that takes the mutex, says so through a pipe, then waits for the parent's word
+// and either releases it or dies holding it.
+class CHoldingChild {
+ public:
+  CHoldingChild(const std::string& strName, bool bDieHolding) {
+    if (pipe(m_fdReady) != 0 || pipe(m_fdGo) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      CMutex mutex(FALSE, strName.c_str());
+      char ch = mutex.Lock(INFINITE) ? 'y' : 'n';
+      if (write(m_fdReady[1], &ch, 1) != 1) _exit(3);
+      if (read(m_fdGo[0], &ch, 1) != 1) _exit(4);
+      if (bDieHolding) _exit(0);  // no unlock, no destructor
+      mutex.Unlock();
+      _exit(0);
+    }
+  }
+  bool WaitUntilHeld() {
+    char ch = 0;
+    return m_pid > 0 && read(m_fdReady[0], &ch, 1) == 1 && ch == 'y';
+  }
+  void FinishAndWait() {
+    char ch = 'g';
+    if (write(m_fdGo[1], &ch, 1) != 1) ADD_FAILURE();
+    int nStatus = 0;
+    waitpid(m_pid, &nStatus, 0);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  }
+
+ private:
+  int m_fdReady[2] = {-1, -1};
+  int m_fdGo[2] = {-1, -1};
+  pid_t m_pid = -1;
+};
+
+TEST(LogPlatformMutex, AnotherProcessHoldingItKeepsUsOutUntilItReleasesOrDies) {
+  for (bool bDieHolding : {false, true}) {
+    std::string strName = UniqueName(bDieHolding ? "dies" : "releases");
+    CHoldingChild child(strName, bDieHolding);
+    ASSERT_TRUE(child.WaitUntilHeld());
+    CMutex mutex(FALSE, strName.c_str());
+    ASSERT_NE(mutex.m_hObject, nullptr);
+    EXPECT_FALSE(mutex.Lock(0));
+    EXPECT_FALSE(mutex.Lock(20));
+    child.FinishAndWait();
+    EXPECT_TRUE(mutex.Lock(0)) << (bDieHolding ? "holder died" : "holder released");
+    EXPECT_TRUE(mutex.Unlock());
+  }
+}
+
+TEST(LogPlatformMutex, SerialisesThreadsOfOneProcess) {
+  std::string strName = UniqueName("threads");
+  CMutex first(FALSE, strName.c_str());
+  CMutex second(FALSE, strName.c_str());
+  ASSERT_TRUE(first.Lock(INFINITE));
+  EXPECT_FALSE(second.Lock(0));  // another object of the same name, same thread
+  std::atomic<int> nOtherThread{-1};
+  std::thread([&] { nOtherThread = first.Lock(0); }).join();
+  EXPECT_EQ(nOtherThread, FALSE);  // the same object from another thread
+  std::thread([&] { nOtherThread = first.Unlock(); }).join();
+  EXPECT_EQ(nOtherThread, FALSE);  // only the holder may release it
+  EXPECT_TRUE(first.Unlock());
+  EXPECT_TRUE(second.Lock(0));
+  EXPECT_TRUE(second.Unlock());
+}
+
+TEST(LogPlatformMutex, AForkedChildDoesNotShareTheParentsDescriptor) {
+  std::string strName = UniqueName("fork");
+  CMutex mutex(FALSE, strName.c_str());
+  int fdReady[2], fdGo[2];
+  ASSERT_EQ(pipe(fdReady), 0);
+  ASSERT_EQ(pipe(fdGo), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The child's copy of the object, created before the fork, takes the mutex.
+    char ch = mutex.Lock(INFINITE) ? 'y' : 'n';
+    if (write(fdReady[1], &ch, 1) != 1 || read(fdGo[0], &ch, 1) != 1) _exit(3);
+    _exit(mutex.Unlock() ? 0 : 1);
+  }
+  char ch = 0;
+  ASSERT_EQ(read(fdReady[0], &ch, 1), 1);
+  EXPECT_EQ(ch, 'y');
+  EXPECT_FALSE(mutex.Lock(0));  // one shared descriptor would let the parent in as well
+  ch = 'g';
+  ASSERT_EQ(write(fdGo[1], &ch, 1), 1);
+  int nStatus = -1;
+  waitpid(pid, &nStatus, 0);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  EXPECT_TRUE(mutex.Lock(0));
+  EXPECT_TRUE(mutex.Unlock());
+  for (int fd : {fdReady[0], fdReady[1], fdGo[0], fdGo[1]}) close(fd);
+}
+
+TEST(LogPlatformMutex, NamesThatAreNoFileNamesStaySafeAndDistinct) {
+  const char* const kNames[] = {"a/b", "a%2Fb", "..", "../../x", "with space", "\xE4\xF6", "*?<>|"};
+  for (const char* pszName : kNames) {
+    std::string strName = UniqueName(pszName);
+    CMutex mutex(FALSE, strName.c_str());
+    ASSERT_NE(mutex.m_hObject, nullptr) << pszName;
+    CSingleLock lock(&mutex, TRUE);
+    EXPECT_TRUE(lock.IsLocked()) << pszName;
+    for (const char* pszOther : kNames) {
+      if (pszOther == pszName) continue;
+      CMutex other(FALSE, UniqueName(pszOther).c_str());
+      EXPECT_TRUE(other.Lock(0)) << pszName << " and " << pszOther << " are one mutex";
+      other.Unlock();
+    }
+  }
+  EXPECT_FALSE(FileExists("/dev/shm/x.lock"));
+}
+
+TEST(LogPlatformMutex, TheLockFolderIsTheUsersAlone) {
+  CMutex mutex(FALSE, UniqueName("folder").c_str());
+  ASSERT_NE(mutex.m_hObject, nullptr);
+  std::string strFolder = "/dev/shm/fr-mutex-" + std::to_string(geteuid());
+  struct stat st;
+  if (lstat(strFolder.c_str(), &st) != 0) strFolder = "/tmp/fr-mutex-" + std::to_string(geteuid());
+  ASSERT_EQ(lstat(strFolder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(LogPlatformMutex, AnUnnamedMutexAndAScopedLock) {
+  CMutex mutex;
+  ASSERT_NE(mutex.m_hObject, nullptr);
+  {
+    CSingleLock lock(&mutex, TRUE);
+    EXPECT_TRUE(lock.IsLocked());
+    std::atomic<int> nOther{-1};
+    std::thread([&] { nOther = mutex.Lock(0); }).join();
+    EXPECT_EQ(nOther, FALSE);
+  }
+  EXPECT_TRUE(mutex.Lock(0));  // the scope released it
+  EXPECT_TRUE(mutex.Unlock());
+  CSingleLock none(nullptr);
+  EXPECT_FALSE(none.Lock(0));
+}
+
+TEST(LogPlatformMutex, InitiallyOwnedIsHeldAtOnce) {
+  std::string strName = UniqueName("owned");
+  CMutex owner(TRUE, strName.c_str());
+  CMutex other(FALSE, strName.c_str());
+  EXPECT_FALSE(other.Lock(0));
+  EXPECT_TRUE(owner.Unlock());
+  EXPECT_TRUE(other.Lock(0));
+  other.Unlock();
+}
+
+}  // namespace
