@@ -206,7 +206,7 @@ TEST_F(UiLibChart, MarkupAndBytesThatAreNotUtf8InANameGiveAWellFormedFile) {
   std::string strSvg = DrawOne("I<a>&\"b\"\xff\x01", "1,2");
   ASSERT_FALSE(strSvg.empty());
   EXPECT_NE(strSvg.find("I&lt;a&gt;&amp;&quot;b&quot;?"), std::string::npos);
-  EXPECT_EQ(record["charts"][0]["file"].asString(), ui.Folder() + "/charts/01_I_a___b___.svg");
+  EXPECT_EQ(record["charts"][0]["file"].asString(), ui.Folder() + "/charts/01_I_a_b.svg");
 }
 
 TEST_F(UiLibChart, AUtf8NameStaysReadable) {

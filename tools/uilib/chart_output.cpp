@@ -77,12 +77,18 @@ ChartOutcome DrawOneChart(const std::string& strChannel, const std::string& strR
 
 std::string ChartFileName(size_t nNumber, const std::string& strChannel) {
   char szNumber[16];
-  std::snprintf(szNumber, sizeof(szNumber), "%02zu_", nNumber);
+  std::snprintf(szNumber, sizeof(szNumber), "%02zu", nNumber);
   std::string strName = szNumber;
   for (unsigned char ch : strChannel.substr(0, 48)) {
-    bool bKeep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
-    strName += bKeep ? static_cast<char>(ch) : '_';
+    bool bKeep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-';
+    if (bKeep) {
+      if (strName.size() == 2) strName += '_';
+      strName += static_cast<char>(ch);
+    } else if (strName.back() != '_') {
+      strName += '_';  // one "_" for a run of other bytes, so that non-ASCII names stay short
+    }
   }
+  if (strName.size() > 2 && strName.back() == '_') strName.pop_back();
   return strName + ".svg";
 }
 

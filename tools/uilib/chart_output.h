@@ -23,5 +23,5 @@ struct ChartContext {
 void DrawWaveformCharts(const WaveformOutcome& wave, const std::list<std::string>& rows,
                         const ChartContext& ctx, BrowseReport& report);
 
-// "NN_<channel>.svg", the channel's bytes outside letters, digits, "-" and "_" as "_".
+// "NN_<channel>.svg": the channel's letters, digits and "-", each run of other bytes as one "_".
 std::string ChartFileName(size_t nNumber, const std::string& strChannel);

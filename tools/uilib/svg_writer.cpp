@@ -71,7 +71,7 @@ CSvgWriter::CSvgWriter(int nWidth, int nHeight) {
   m_strBody = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
               std::to_string(nWidth) + "\" height=\"" + std::to_string(nHeight) + "\" viewBox=\"0 0 " +
               std::to_string(nWidth) + " " + std::to_string(nHeight) +
-              "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n";
+              "\" font-family=\"DejaVu Sans, Arial, Noto Sans CJK SC, Microsoft YaHei, sans-serif\">\n";
 }
 
 void CSvgWriter::Rect(double x, double y, double w, double h, const std::string& strFill,
