@@ -12,10 +12,18 @@ namespace {
 
 std::mutex g_libraryMutex;
 
-// The framework's list of library records, in order of creation.
-std::list<CDynLinkLibrary*>& LibraryList() {
-  static std::list<CDynLinkLibrary*>* pList = new std::list<CDynLinkLibrary*>;
-  return *pList;
+// The framework's list of library records, in order of creation. It exists only while it holds
+// records, so a module unloaded after its deregistration leaves nothing behind.
+std::list<CDynLinkLibrary*>* g_pLibraries = nullptr;
+
+// Takes a record out of the list, if it is there. Called with g_libraryMutex held.
+void UnlinkLibrary(CDynLinkLibrary* pLibrary) {
+  if (g_pLibraries == nullptr) return;
+  g_pLibraries->remove(pLibrary);
+  if (g_pLibraries->empty()) {
+    delete g_pLibraries;
+    g_pLibraries = nullptr;
+  }
 }
 
 }  // namespace
@@ -35,15 +43,12 @@ void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll) {
   std::list<CDynLinkLibrary*> doomed;
   {
     std::lock_guard<std::mutex> lock(g_libraryMutex);
-    std::list<CDynLinkLibrary*>& libraries = LibraryList();
-    for (auto it = libraries.begin(); it != libraries.end();) {
-      if (bAll || (*it)->m_hModule == state.hModule) {
-        doomed.push_back(*it);
-        it = libraries.erase(it);
-      } else {
-        ++it;
+    if (g_pLibraries != nullptr) {
+      for (CDynLinkLibrary* pLibrary : *g_pLibraries) {
+        if (bAll || pLibrary->m_hModule == state.hModule) doomed.push_back(pLibrary);
       }
     }
+    for (CDynLinkLibrary* pLibrary : doomed) UnlinkLibrary(pLibrary);
   }
   for (CDynLinkLibrary* pLibrary : doomed) delete pLibrary;
   state.bInitialized = FALSE;
@@ -52,20 +57,21 @@ void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll) {
 CDynLinkLibrary::CDynLinkLibrary(AFX_EXTENSION_MODULE& state, BOOL bSystem)
     : m_hModule(state.hModule), m_hResource(state.hResource), m_bSystem(bSystem) {
   std::lock_guard<std::mutex> lock(g_libraryMutex);
-  LibraryList().push_back(this);
+  if (g_pLibraries == nullptr) g_pLibraries = new std::list<CDynLinkLibrary*>;
+  g_pLibraries->push_back(this);
 }
 
 CDynLinkLibrary::~CDynLinkLibrary() {
-  // Records are deleted only after they left the list (AfxTermExtensionModule); one deleted
-  // directly is taken out here.
+  // A record deleted by its owner, not by the deregistration, leaves the list here.
   std::lock_guard<std::mutex> lock(g_libraryMutex);
-  LibraryList().remove(this);
+  UnlinkLibrary(this);
 }
 
 int AfxDynLinkLibraryCount(HMODULE hModule) {
   std::lock_guard<std::mutex> lock(g_libraryMutex);
   int nCount = 0;
-  for (const CDynLinkLibrary* pLibrary : LibraryList()) {
+  if (g_pLibraries == nullptr) return 0;
+  for (const CDynLinkLibrary* pLibrary : *g_pLibraries) {
     if (hModule == nullptr || pLibrary->m_hModule == hModule) ++nCount;
   }
   return nCount;
