@@ -10,7 +10,7 @@
 namespace {
 
 // More chart colours than any dialog draws; a larger "ChartNum" reads only this many.
-const long kMaxChartNum = 1024;
+const int kMaxChartNum = 1024;
 
 // Fills filename with the settings file below pszRoot. A path that does not fit is left
 // empty, so that every key takes its default instead of a cut path naming another file.
@@ -41,13 +41,13 @@ void CPlugFaultRecord::ReadDisplaySettings() {
   readconf.ReadString("General", "BKColor", m_chBKColor, filename, "7,54,80");
 
   m_chartColorList.clear();
-  long nChartNum = readconf.ReadLong("ChartColor", "ChartNum", filename, "0");
-  if (nChartNum > kMaxChartNum) nChartNum = kMaxChartNum;
-  for (long nChart = 1; nChart <= nChartNum; ++nChart) {
+  long nRead = readconf.ReadLong("ChartColor", "ChartNum", filename, "0");
+  int nChartNum = nRead > kMaxChartNum ? kMaxChartNum : static_cast<int>(nRead);
+  for (int nChart = 1; nChart <= nChartNum; ++nChart) {
     char sectionName[16];
     char chColor[24];
     memset(sectionName, 0, sizeof(sectionName));
-    snprintf(sectionName, sizeof(sectionName), "Chart%ld", nChart);
+    snprintf(sectionName, sizeof(sectionName), "Chart%d", nChart);
     memset(chColor, 0, sizeof(chColor));
     readconf.ReadString("ChartColor", sectionName, chColor, filename, "192,192,192");
     m_chartColorList.push_back(chColor);

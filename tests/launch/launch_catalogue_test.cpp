@@ -121,7 +121,7 @@ TEST_F(LaunchCatalogueTest, NoUsableDatabaseGivesAnEmptyTableAndNoRequest) {
 TEST_F(LaunchCatalogueTest, EveryBuildZeroesTheEntryPoints) {
   WriteGroups(NumberedGroups(2));
   ASSERT_EQ(1, Launch());
-  EXPECT_NE(nullptr, Table().pfnGetFRFileByGroupCode);
+  EXPECT_FALSE(AllZero(&Table().pfnGetFRFileByGroupCode, 3 * sizeof(void*)));
   WriteSettings("UILibrary=missing.dll\n");
   WriteGroups({});
   ASSERT_EQ(0, Launch());

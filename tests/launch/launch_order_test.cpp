@@ -89,7 +89,8 @@ TEST_F(LaunchOrderTest, ShowDialogReceivesEveryArgument) {
     const TESTUI_CALL& call = record->Calls().back();
     EXPECT_EQ("ShowDialog", call.strExport);
     EXPECT_FALSE(call.bParamNull);
-    EXPECT_EQ(m_parentWnd.m_hWnd, call.uiParam.hParentWnd);
+    HWND hParam = call.uiParam.hParentWnd;  // a copy: the packed record leaves it 4-byte aligned
+    EXPECT_EQ(m_parentWnd.m_hWnd, hParam);
     EXPECT_EQ(rect.left, call.uiParam.x);
     EXPECT_EQ(rect.top, call.uiParam.y);
     EXPECT_EQ(rect.nWidth, call.uiParam.width);
