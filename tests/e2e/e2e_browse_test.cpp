@@ -1,0 +1,160 @@
+// The whole browse through the real programs: what reaches the user-interface library, and the log.
+#include <algorithm>
+#include <filesystem>
+
+#include "e2e_fixture.h"
+#include "svg_check.h"
+
+namespace {
+
+bool HasNonAscii(const std::string& str) {
+  return std::any_of(str.begin(), str.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
+// Every chart of the record exists, is well-formed and holds one sample per recorded sample.
+void ExpectChartsComplete(const Json::Value& record) {
+  uint64_t nSamples = record["channels"]["sampleCount"].asUInt64();
+  for (const Json::Value& chart : record["charts"]) {
+    std::string strFile = chart["file"].asString();
+    SCOPED_TRACE(chart["channel"].asString());
+    ASSERT_TRUE(std::filesystem::exists(strFile)) << strFile;
+    EXPECT_EQ(SvgProblem(ReadWholeFile(strFile)), "");
+    EXPECT_EQ(chart["samples"].asUInt64(), nSamples);
+    if (chart["channelType"].asInt() == 1) {
+      EXPECT_GE(chart["min"].asDouble(), 0.0);
+      EXPECT_LE(chart["max"].asDouble(), 1.0);
+    }
+  }
+}
+
+class EndToEndBrowse : public CEndToEnd {
+ protected:
+  void SetUp() override {
+    CEndToEnd::SetUp();
+    ASSERT_TRUE(StartServer()) << "frserver reported no port";
+    WriteSettings(m_nPort, "GridLineVisible=0\nBKColor=1,2,3\n");
+  }
+};
+
+TEST_F(EndToEndBrowse, TheDefaultBrowseDeliversGroupsFilesChannelsAndCharts) {
+  HostRun run = RunHost({}, {"--rect", "10,20,810,620", "--hwnd", "0x2468"});
+  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  const Json::Value& record = run.record;
+  ASSERT_TRUE(record.isObject()) << run.strOutput;
+
+  const Json::Value& dialog = record["dialog"];
+  EXPECT_EQ(dialog["hwnd"].asUInt64(), 0x2468u);
+  EXPECT_EQ(dialog["x"].asInt(), 10);
+  EXPECT_EQ(dialog["y"].asInt(), 20);
+  EXPECT_EQ(dialog["width"].asInt(), 800);
+  EXPECT_EQ(dialog["height"].asInt(), 600);
+  EXPECT_TRUE(dialog["entryPoints"].asBool());
+  EXPECT_EQ(dialog["gridLineVisible"].asInt(), 0);
+  EXPECT_EQ(dialog["bkColor"].asString(), "1,2,3");
+  EXPECT_EQ(Texts(dialog["chartColors"]), (std::vector<std::string>{"255,0,0", "0,0,255"}));
+
+  std::vector<ModelGroup> groups = ExpectedGroups();
+  ASSERT_FALSE(groups.empty());
+  ASSERT_EQ(dialog["groups"].size(), groups.size());
+  for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
+    EXPECT_EQ(dialog["groups"][i]["code"].asString(), groups[i].strCode);
+    EXPECT_EQ(dialog["groups"][i]["desc"].asString(), groups[i].strDesc);
+    EXPECT_EQ(dialog["groups"][i]["number"].asInt(), groups[i].nNumber);
+  }
+  EXPECT_EQ(Sorted(Texts(dialog["fileNames"])), RecordingsOf(groups[0].strCode));
+
+  EXPECT_EQ(record["group"].asString(), groups[0].strCode);
+  EXPECT_EQ(record["file"].asString(), dialog["fileNames"][0].asString());
+  const Json::Value& channels = record["channels"];
+  EXPECT_TRUE(channels["answered"].asBool());
+  EXPECT_FALSE(channels["aiNames"].empty());
+  EXPECT_FALSE(channels["startTime"].asString().empty());
+  EXPECT_GT(channels["sampleCount"].asUInt64(), 0u);
+  ASSERT_EQ(channels["ai"].size(), channels["aiNames"].size());
+
+  ASSERT_EQ(record["waveforms"].size(), 1u);
+  const Json::Value& wave = record["waveforms"][0];
+  EXPECT_EQ(wave["channelType"].asInt(), 0);
+  EXPECT_TRUE(wave["answered"].asBool());
+  EXPECT_GT(wave["interval"].asInt(), 0);
+  EXPECT_EQ(wave["rows"].asUInt64(), wave["requested"].size());
+  EXPECT_EQ(wave["requested"].size(), std::min<Json::ArrayIndex>(4, channels["aiNames"].size()));
+  ASSERT_EQ(record["charts"].size(), wave["requested"].size());
+  ExpectChartsComplete(record);
+  EXPECT_EQ(record["charts"][0]["colour"].asString(), "255,0,0");
+  EXPECT_EQ(record["charts"][1]["colour"].asString(), "0,0,255");
+  std::string strSvg = ReadWholeFile(record["charts"][0]["file"].asString());
+  EXPECT_NE(strSvg.find("fill=\"rgb(1,2,3)\""), std::string::npos);
+  EXPECT_EQ(strSvg.find("class=\"grid\""), std::string::npos) << "GridLineVisible=0";
+
+  EXPECT_EQ(record["callbacks"]["UpdateFRFileList"].asInt(), 0);
+  EXPECT_EQ(record["callbacks"]["UpdateChannel"].asInt(), 1);
+  EXPECT_EQ(record["callbacks"]["UpdateChart"].asInt(), 1);
+  EXPECT_EQ(record["callbacks"]["foreignWindow"].asInt(), 0);
+  EXPECT_TRUE(record["closed"].asBool());
+  EXPECT_EQ(record["closedHwnd"].asUInt64(), 0x2468u);
+  EXPECT_TRUE(record["notes"].empty()) << record["notes"].toStyledString();
+
+  EXPECT_NE(run.strOutput.find("recorder groups (" + std::to_string(groups.size()) + "):"), std::string::npos);
+  EXPECT_NE(run.strLog.find(" : Loading UI library: faultRecorduid.dll\n"), std::string::npos) << run.strLog;
+  EXPECT_NE(run.strLog.find(" : GetFRFileDetail SendReq Begin ****\n"), std::string::npos);
+  EXPECT_NE(run.strLog.find(" : GetFRFileDetail SendReq End\n"), std::string::npos);
+  EXPECT_EQ(run.strLog.find("faild"), std::string::npos) << run.strLog;
+}
+
+TEST_F(EndToEndBrowse, AnotherGroupIsAskedForAndEveryChannelArrivesNonAsciiNamesIncluded) {
+  std::vector<ModelGroup> groups = ExpectedGroups();
+  ASSERT_GE(groups.size(), 2u);
+  HostRun run = RunHost({{"FRUI_GROUP", groups[1].strCode}, {"FRUI_ANALOGUE_COUNT", "64"}, {"FRUI_DIGITAL_COUNT", "64"}});
+  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  const Json::Value& record = run.record;
+  EXPECT_TRUE(record["filesQueried"].asBool());
+  EXPECT_EQ(record["callbacks"]["UpdateFRFileList"].asInt(), 1);
+  EXPECT_EQ(Sorted(Texts(record["files"])), RecordingsOf(groups[1].strCode));
+
+  std::vector<std::string> all = Texts(record["channels"]["aiNames"]);
+  std::vector<std::string> digital = Texts(record["channels"]["diNames"]);
+  all.insert(all.end(), digital.begin(), digital.end());
+  ASSERT_EQ(record["charts"].size(), all.size()) << record["notes"].toStyledString();
+  for (Json::ArrayIndex i = 0; i < all.size(); ++i) EXPECT_EQ(record["charts"][i]["channel"].asString(), all[i]);
+  ExpectChartsComplete(record);
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), HasNonAscii)) << "the sample data name channels outside ASCII";
+}
+
+// Every recording of every group, whatever its format, makes it through the whole chain.
+TEST_F(EndToEndBrowse, EveryRecordingOfEveryGroupIsBrowsed) {
+  for (const ModelGroup& group : ExpectedGroups()) {
+    for (const std::string& strFile : RecordingsOf(group.strCode)) {
+      SCOPED_TRACE(group.strCode + "/" + strFile);
+      HostRun run = RunHost({{"FRUI_GROUP", group.strCode}, {"FRUI_FILE", strFile}, {"FRUI_ANALOGUE_COUNT", "64"},
+                             {"FRUI_DIGITAL_COUNT", "64"}});
+      ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+      EXPECT_EQ(run.record["file"].asString(), strFile);
+      EXPECT_TRUE(run.record["channels"]["answered"].asBool());
+      for (const Json::Value& wave : run.record["waveforms"]) {
+        EXPECT_TRUE(wave["answered"].asBool());
+        EXPECT_EQ(wave["rows"].asUInt64(), wave["requested"].size());
+      }
+      EXPECT_EQ(run.record["charts"].size(),
+                run.record["channels"]["aiNames"].size() + run.record["channels"]["diNames"].size());
+      ExpectChartsComplete(run.record);
+    }
+  }
+}
+
+class EndToEndCodePage : public CEndToEnd {};
+
+// The plug-in converts channel names to its ANSI code page; a server told that code page finds them.
+TEST_F(EndToEndCodePage, ChannelNamesSurviveAnAnsiCodePageOtherThanUtf8) {
+  ASSERT_TRUE(StartServer({"--request-encoding", "GBK"}));
+  WriteSettings(m_nPort);
+  HostRun run = RunHost({{"FR_ANSI_CODEPAGE", "GBK"}, {"FRUI_ANALOGUE_COUNT", "64"}, {"FRUI_DIGITAL_COUNT", "64"}});
+  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  std::vector<std::string> drawn;
+  for (const Json::Value& chart : run.record["charts"]) drawn.push_back(chart["channel"].asString());
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), HasNonAscii));
+  for (const Json::Value& wave : run.record["waveforms"]) EXPECT_TRUE(wave["answered"].asBool());
+  ExpectChartsComplete(run.record);
+}
+
+}  // namespace
