@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Events of a connection, each reported once, in this order: the connect result, the reply
-// (only after a successful connect), the close.
+// Events of a connection, each reported at most once and in this order: the connect result, the
+// reply (after a successful connect only), the close (always, at the latest when the manager goes).
 enum {
   HTTP_EV_CONNECT = 2,      // event data: int*, 0 or the failed connect's system error number
   HTTP_EV_CLOSE = 5,        // event data: none

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,29 @@ TEST_F(HttpClientTest, ProxyVariablesDoNotRedirectTheRequest) {
   CallResult r = Call();
   EXPECT_EQ(r.strReply, kReply);
   EXPECT_EQ(proxy.Connections(), 0);
+}
+
+size_t OpenDescriptors() {
+  size_t nCount = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++nCount;
+  }
+  return nCount;
+}
+
+// Peers that keep no socket of their own in this process, so every descriptor is the client's.
+TEST_F(HttpClientTest, CallsLeaveNoDescriptorOpen) {
+  CRefusingPort port;
+  Call();  // libcurl's one-time set-up may keep what it opens
+  size_t nBefore = OpenDescriptors();
+  for (const char* pszTimeout : {"10", "0"}) {
+    WriteSettings(port.Port(), pszTimeout);
+    for (int i = 0; i < 10; ++i) Call();
+  }
+  WriteSettings("8000", "10", "bad host");
+  Call();
+  EXPECT_EQ(OpenDescriptors(), nBefore);
 }
 
 TEST_F(HttpClientTest, CallsFromSeveralThreadsGetTheirOwnReplies) {
