@@ -39,9 +39,10 @@ void PrintCharts(const BrowseReport& report, std::FILE* pOut) {
   }
   for (size_t i = 0; i < report.charts.size(); ++i) {
     const ChartOutcome& chart = report.charts[i];
-    std::string strRange = chart.bHasRange ? std::to_string(chart.dMin) + " .. " + std::to_string(chart.dMax) : "no values";
+    char szRange[64] = "no values";
+    if (chart.bHasRange) std::snprintf(szRange, sizeof(szRange), "%g .. %g", chart.dMin, chart.dMax);
     std::fprintf(pOut, "  chart %2zu %-16s %zu samples (%zu missing), %s, colour %s -> %s\n", i + 1,
-                 chart.strChannel.c_str(), chart.nSamples, chart.nMissing, strRange.c_str(), chart.strColour.c_str(),
+                 chart.strChannel.c_str(), chart.nSamples, chart.nMissing, szRange, chart.strColour.c_str(),
                  chart.strFile.empty() ? "not written" : chart.strFile.c_str());
   }
 }

@@ -42,13 +42,18 @@ void SaveRecord(const BrowseReport& report) {
   if (!WriteBrowseRecord(report, g_strRecordPath, strError)) std::fprintf(stderr, "faultRecorduid: %s\n", strError.c_str());
 }
 
-// Runs rounds until the chooser is done; the record is saved after each round.
+// Runs rounds until the chooser is done; the record is saved after each round. Later rounds
+// draw into subfolders, so that they do not overwrite the charts of the first.
 void Browse(UiSession& session, const BrowseOptions& opts) {
   CEnvironmentChooser envChooser(opts);
   CTerminalChooser termChooser(opts, stdin, stdout);
   IBrowseChooser& chooser = opts.bInteractive ? static_cast<IBrowseChooser&>(termChooser) : envChooser;
+  BrowseOptions roundOpts = opts;
+  int nRound = 1;
   do {
-    RunBrowseRound(session, opts, chooser);
+    if (nRound > 1) roundOpts.strChartFolder = opts.strChartFolder + "/round" + std::to_string(nRound);
+    ++nRound;
+    RunBrowseRound(session, roundOpts, chooser);
     if (!opts.bQuiet) PrintRoundSummary(session.report, stdout);
     SaveRecord(session.report);
   } while (chooser.BrowseAgain());

@@ -1,0 +1,68 @@
+// The sample data: every recording readable, the model database listing the groups that have folders.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <set>
+
+#include "tests/comtrade/temp_folder.h"
+#include "tools/comtrade/comtrade_reader.h"
+#include "tools/samplegen/sample_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The codes the plug-in's catalogue statement selects, in its order.
+std::vector<std::string> CatalogueCodes(const fs::path& dbPath) {
+  std::vector<std::string> codes;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dbPath.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* szQuery = "select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from TB1001_GROUP"
+                          " where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO";
+    if (sqlite3_prepare_v2(db, szQuery, -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) codes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return codes;
+}
+
+TEST(SampleData, EveryRecordingReadsAndTheCatalogueMatchesTheFolders) {
+  CTempFolder data;
+  std::vector<std::string> written;
+  std::string strError;
+  ASSERT_TRUE(WriteSampleSet(data.Path(), data.Path() / "KXMODEL.db", written, strError)) << strError;
+  std::set<std::string> formats, groups;
+  bool bNonAsciiName = false;
+  for (const std::string& strFile : written) {
+    CComtradeRecording rec;
+    ASSERT_TRUE(LoadComtradeFile(data.Path() / strFile, "UTF-8", rec, strError)) << strFile << ": " << strError;
+    EXPECT_GT(rec.m_nSamples, 100u) << strFile;
+    formats.insert(std::to_string(static_cast<int>(rec.m_config.m_revision)) + "/" +
+                   std::to_string(static_cast<int>(rec.m_config.m_format)) + (strFile.back() == 'f' ? "/cff" : ""));
+    groups.insert(strFile.substr(0, strFile.find('/')));
+    for (const CAnalogChannel& channel : rec.m_config.m_analogs) {
+      for (unsigned char ch : channel.m_strName) bNonAsciiName |= ch >= 0x80;
+    }
+  }
+  EXPECT_GE(formats.size(), 6u);
+  EXPECT_TRUE(bNonAsciiName);
+  // Ordered by group number, not by insertion; no group of another type, none with code "0".
+  const std::vector<std::string> codes = CatalogueCodes(data.Path() / "KXMODEL.db");
+  EXPECT_EQ(codes, (std::vector<std::string>{"FR02", "FR01", "FR03"}));
+  EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), groups);
+}
+
+TEST(SampleData, WritingTwiceLeavesOneSetOfGroups) {
+  CTempFolder data;
+  std::vector<std::string> written;
+  std::string strError;
+  ASSERT_TRUE(WriteSampleSet(data.Path(), data.Path() / "KXMODEL.db", written, strError)) << strError;
+  ASSERT_TRUE(WriteSampleSet(data.Path(), data.Path() / "KXMODEL.db", written, strError)) << strError;
+  EXPECT_EQ(CatalogueCodes(data.Path() / "KXMODEL.db").size(), 3u);
+}
+
+}  // namespace

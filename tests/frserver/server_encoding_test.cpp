@@ -1,0 +1,98 @@
+// Channel names in code pages other than UTF-8: in the recordings, and in the requests.
+#include <gtest/gtest.h>
+
+#include "tests/frserver/server_fixture.h"
+#include "tools/comtrade/comtrade_writer.h"
+#include "tools/comtrade/text_codec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLongName = "零序电流测量通道零序电流测量通道零序电流测量通道零序电流测量通道 A";  // 66 bytes in GBK
+
+// One group "G" with one recording "r.cfg" of the given analogue channel names, texts written
+// in strEncoding.
+void WriteRecording(const fs::path& data, const std::vector<std::string>& names, const std::string& strEncoding) {
+  CComtradeRecording rec;
+  rec.m_config.m_rates = {{1000, 2}};
+  for (size_t i = 0; i < names.size(); ++i) {
+    CAnalogChannel channel;
+    channel.m_nIndex = static_cast<int>(i + 1);
+    channel.m_strName = names[i];
+    rec.m_config.m_analogs.push_back(channel);
+    rec.m_analogValues.push_back({static_cast<double>(i), static_cast<double>(10 * i)});
+  }
+  rec.m_nSamples = 2;
+  CWriteOptions options;
+  options.m_strEncoding = strEncoding;
+  fs::create_directory(data / "G");
+  std::string strError;
+  ASSERT_TRUE(WriteComtrade(rec, data / "G" / "r", options, strError)) << strError;
+}
+
+std::string Gbk(const std::string& strUtf8) {
+  std::string strGbk;
+  CTextCodec("UTF-8", "GBK").Convert(strUtf8, strGbk);
+  return strGbk;
+}
+
+// A getFileInfo request for one channel name, given as raw bytes as the plug-in sends them.
+std::string RawFileInfoRequest(const std::string& strChannel) {
+  return "{\"channelList\":[\"" + strChannel + "\"],\"channeltype\":0,\"fileName\":\"r.cfg\",\"groupName\":\"G\"}\n";
+}
+
+TEST(ServerEncoding, RecordingsInGbkAreAnsweredInUtf8) {
+  CTempFolder data;
+  WriteRecording(data.Path(), {"3I0 零序电流", "UA"}, "GBK");
+  CServerSettings settings;
+  settings.m_strFileEncoding = "GBK";
+  CRunningServer server(data.Path(), settings);
+  const CPosted posted = server.Post("getChannelInfo", ChannelInfoRequest("G", "r.cfg"));
+  ASSERT_EQ(posted.Result(), 200u) << posted.strBody;
+  EXPECT_EQ(posted.root["aiList"][0]["name"].asString(), "3I0 零序电流");
+  const CPosted values = server.Post("getFileInfo", FileInfoRequest("G", "r.cfg", {"3I0 零序电流"}, 0));
+  EXPECT_EQ(values.Result(), 200u) << values.strBody;
+}
+
+TEST(ServerEncoding, RequestNamesInTheClientsCodePageFindTheirChannels) {
+  CTempFolder data;
+  WriteRecording(data.Path(), {"UA", "3I0 零序电流", kLongName, "Ü Spannung"}, "UTF-8");
+  CServerSettings settings;
+  settings.m_strRequestEncoding = "GBK";
+  CRunningServer server(data.Path(), settings);
+  const struct {
+    const char* szCase;
+    std::string strSent;
+    unsigned nResult;
+    const char* szFirstValue;
+  } kCases[] = {
+      {"ASCII", "UA", 200, "0"},
+      {"GBK", Gbk("3I0 零序电流"), 200, "1"},
+      {"cut at 63 bytes by the plug-in", Gbk(kLongName).substr(0, 63), 200, "2"},
+      {"character the code page lacks, sent as ?", "? Spannung", 200, "3"},
+      {"the UTF-8 spelling is not GBK", "3I0 零序电流", 404, ""},
+      {"a shorter cut is no match", Gbk(kLongName).substr(0, 40), 404, ""},
+  };
+  for (const auto& c : kCases) {
+    const CPosted posted = server.Post("getFileInfo", RawFileInfoRequest(c.strSent));
+    EXPECT_EQ(posted.Result(), c.nResult) << c.szCase << ": " << posted.strBody;
+    if (c.nResult == 200) {
+      EXPECT_EQ(posted.root["comDataList"][0][0].asString(), c.szFirstValue) << c.szCase;
+    }
+  }
+}
+
+TEST(ServerEncoding, ACutNameSharedByTwoChannelsIsNotGuessed) {
+  CTempFolder data;
+  std::string strOther = kLongName;
+  strOther.back() = 'B';
+  WriteRecording(data.Path(), {kLongName, strOther}, "UTF-8");
+  CServerSettings settings;
+  settings.m_strRequestEncoding = "GBK";
+  CRunningServer server(data.Path(), settings);
+  EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest(Gbk(kLongName).substr(0, 63))).Result(), 404u);
+  EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest(Gbk(strOther))).Result(), 200u);
+}
+
+}  // namespace
