@@ -37,31 +37,45 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+bool CChildProcess::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                          const std::string& strInput) {
   // Everything the child needs is built before the fork: after it only exec-safe calls are made.
   std::vector<std::string> args = argv;
   std::vector<std::string> environment = MergedEnvironment(env);
   std::vector<char*> argPointers = Pointers(args);
   std::vector<char*> envPointers = Pointers(environment);
-  int fds[2];
-  if (argv.empty() || pipe2(fds, O_CLOEXEC) != 0) return false;
+  int fdsOut[2], fdsIn[2];
+  if (argv.empty() || pipe2(fdsOut, O_CLOEXEC) != 0) return false;
+  if (pipe2(fdsIn, O_CLOEXEC) != 0) {
+    close(fdsOut[0]);
+    close(fdsOut[1]);
+    return false;
+  }
   pid_t pid = fork();
   if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
+    for (int fd : {fdsOut[0], fdsOut[1], fdsIn[0], fdsIn[1]}) close(fd);
     return false;
   }
   if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    int fdNull = open("/dev/null", O_RDONLY);
-    if (fdNull >= 0) dup2(fdNull, STDIN_FILENO);
+    dup2(fdsOut[1], STDOUT_FILENO);
+    dup2(fdsOut[1], STDERR_FILENO);
+    dup2(fdsIn[0], STDIN_FILENO);
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
-  close(fds[1]);
+  close(fdsOut[1]);
+  close(fdsIn[0]);
+  // The input is a few lines, far below a pipe's capacity, so this write does not wait for the child.
+  if (!strInput.empty() && write(fdsIn[1], strInput.data(), strInput.size()) < 0) {
+    close(fdsIn[1]);
+    close(fdsOut[0]);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  close(fdsIn[1]);
   m_pid = pid;
-  m_fdOut = fds[0];
+  m_fdOut = fdsOut[0];
   return true;
 }
 
@@ -115,9 +129,9 @@ int CChildProcess::Stop() {
 }
 
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-             std::string& strOutput) {
+             std::string& strOutput, const std::string& strInput) {
   CChildProcess child;
-  if (!child.Start(argv, env)) return -1;
+  if (!child.Start(argv, env, strInput)) return -1;
   strOutput = child.ReadAll();
   return child.Wait();
 }

@@ -13,9 +13,11 @@ class CChildProcess {
   CChildProcess(const CChildProcess&) = delete;
   CChildProcess& operator=(const CChildProcess&) = delete;
 
-  // Starts argv[0] with the environment of this process plus env (set or replaced);
-  // standard output and standard error both go into one pipe. False when it cannot start.
-  bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+  // Starts argv[0] with the environment of this process plus env (set or replaced) and
+  // strInput as its standard input (which then ends); standard output and standard error both
+  // go into one pipe. False when it cannot start.
+  bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+             const std::string& strInput = "");
 
   // The next line of output without its line feed; false when the output has ended.
   bool ReadLine(std::string& strLine);
@@ -34,4 +36,4 @@ class CChildProcess {
 
 // Runs a program to its end; its exit code and everything it printed.
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-             std::string& strOutput);
+             std::string& strOutput, const std::string& strInput = "");

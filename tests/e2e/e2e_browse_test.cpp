@@ -27,6 +27,13 @@ void ExpectChartsComplete(const Json::Value& record) {
   }
 }
 
+size_t SvgFilesIn(const std::string& strFolder) {
+  size_t nCount = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(strFolder, ec)) nCount += entry.path().extension() == ".svg";
+  return nCount;
+}
+
 class EndToEndBrowse : public CEndToEnd {
  protected:
   void SetUp() override {
@@ -140,6 +147,27 @@ TEST_F(EndToEndBrowse, EveryRecordingOfEveryGroupIsBrowsed) {
       ExpectChartsComplete(run.record);
     }
   }
+}
+
+TEST_F(EndToEndBrowse, TheInteractiveModeFollowsTheOperatorsAnswers) {
+  std::vector<ModelGroup> groups = ExpectedGroups();
+  ASSERT_GE(groups.size(), 2u);
+  // Second group, its second file, the first analogue and the first digital channel; then a
+  // second round with the defaults (Enter), and no third.
+  HostRun run = RunHost({{"FRUI_INTERACTIVE", "1"}}, {}, "2\n2\na1,d1\ny\n\n\n\nn\n");
+  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  EXPECT_NE(run.strOutput.find("group [1-" + std::to_string(groups.size()) + ", Enter for 1, q to stop]: "),
+            std::string::npos);
+  EXPECT_NE(run.strOutput.find("file [1-"), std::string::npos);
+  EXPECT_NE(run.strOutput.find("browse another file? [y/N]: "), std::string::npos);
+  // The record holds the last round: the first group's first file with the default channels.
+  EXPECT_EQ(run.record["group"].asString(), groups[0].strCode);
+  EXPECT_EQ(run.record["callbacks"]["UpdateFRFileList"].asInt(), 1);
+  EXPECT_EQ(run.record["callbacks"]["UpdateChannel"].asInt(), 2);
+  EXPECT_EQ(run.record["callbacks"]["UpdateChart"].asInt(), 3);  // analogue and digital, then analogue
+  EXPECT_EQ(run.record["chartFolder"].asString(), m_strRoot + "/charts/round2");
+  EXPECT_EQ(SvgFilesIn(m_strRoot + "/charts"), 2u) << "the first round's two charts stay";
+  EXPECT_EQ(SvgFilesIn(m_strRoot + "/charts/round2"), run.record["charts"].size());
 }
 
 class EndToEndCodePage : public CEndToEnd {};

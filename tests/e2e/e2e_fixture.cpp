@@ -86,7 +86,8 @@ void CEndToEnd::WriteSettings(int nPort, const std::string& strExtraGeneral) {
       << "\n[ChartColor]\nChartNum=2\nChart1=255,0,0\nChart2=0,0,255\n";
 }
 
-HostRun CEndToEnd::RunHost(const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
+HostRun CEndToEnd::RunHost(const std::map<std::string, std::string>& env, const std::vector<std::string>& args,
+                           const std::string& strInput) {
   std::map<std::string, std::string> fullEnv = {
       {"KXROOT", m_strRoot},          {"FR_ANSI_CODEPAGE", "UTF-8"},
       {"FRUI_OUT", m_strRoot + "/charts"}, {"FRUI_RECORD", m_strRoot + "/record.json"},
@@ -101,7 +102,7 @@ HostRun CEndToEnd::RunHost(const std::map<std::string, std::string>& env, const 
   std::error_code ec;
   fs::remove(m_strRoot + "/record.json", ec);
   HostRun run;
-  run.nExitCode = RunToEnd(argv, fullEnv, run.strOutput);
+  run.nExitCode = RunToEnd(argv, fullEnv, run.strOutput, strInput);
   std::string strRecord = ReadWholeFile(m_strRoot + "/record.json");
   Json::CharReaderBuilder builder;
   std::istringstream in(strRecord);

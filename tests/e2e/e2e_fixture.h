@@ -33,8 +33,10 @@ class CEndToEnd : public ::testing::Test {
   bool StartServer(const std::vector<std::string>& extraArgs = {});
   // Writes FaultRecordSet.ini for the server's port, with extra lines under [General].
   void WriteSettings(int nPort, const std::string& strExtraGeneral = "");
-  // Runs frhost with the environment and options given on top of the defaults.
-  HostRun RunHost(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& args = {});
+  // Runs frhost with the environment and options given on top of the defaults, and strInput
+  // as its standard input.
+  HostRun RunHost(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& args = {},
+                  const std::string& strInput = "");
 
   // The recorder groups the plug-in is expected to list, read from the model database itself.
   std::vector<ModelGroup> ExpectedGroups() const;
