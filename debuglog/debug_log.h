@@ -70,6 +70,7 @@ class CDebugLog {
   bool IsEnabledFor(bool bReload);
   bool PassesLevel(int nLevel) const;
   bool BeginWrite(CSingleLock& lock, CStdioFile& file, bool bDateLine);
+  bool OpenIfNotFull(CStdioFile& file);
   bool FindFreeBackup(char* sBacFile, int nSize, int nCount);
   void DeleteBackups();
 

@@ -11,6 +11,7 @@ namespace {
 const char kStartBanner[] = "\n\n\n------- New log system start -------\n";
 const UINT kAppendText = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite |
                          CFile::shareDenyNone | CFile::typeText;
+const UINT kAppendExisting = CFile::modeNoTruncate | CFile::modeWrite | CFile::shareDenyNone | CFile::typeText;
 
 // The backup name of number nNumber: the log path, a point and at least three digits.
 void FormatBackupName(char* sBacFile, int nSize, const char* pszLogPath, int nNumber) {
@@ -22,10 +23,13 @@ void FormatBackupName(char* sBacFile, int nSize, const char* pszLogPath, int nNu
 // Steps 1 to 5 of the write procedure. The caller writes its body when this answers true and
 // lets file close before lock unlocks. m_bFirstWrite is cleared whether or not the file opened.
 bool CDebugLog::BeginWrite(CSingleLock& lock, CStdioFile& file, bool bDateLine) {
-  EnsureDirectory(m_szLogDir);
   lock.Lock(INFINITE);  // without the system mutex the message is still written
-  RotateIfFull();
-  bool bOpen = file.Open(m_szLogPath, kAppendText) != FALSE;
+  bool bOpen = OpenIfNotFull(file);
+  if (!bOpen) {
+    EnsureDirectory(m_szLogDir);
+    RotateIfFull();
+    bOpen = file.Open(m_szLogPath, kAppendText) != FALSE;
+  }
   if (m_bFirstWrite) {
     m_bFirstWrite = 0;
     file.WriteString(kStartBanner);
@@ -38,6 +42,16 @@ bool CDebugLog::BeginWrite(CSingleLock& lock, CStdioFile& file, bool bDateLine) 
     }
   }
   return bOpen;
+}
+
+// The common case in one open: an existing log file below MaxFileSize is opened for appending.
+// A file that is missing, full or cannot be opened so takes the full procedure (folder test,
+// rotation, open with creation), which then decides alone; the outcome is the same either way.
+bool CDebugLog::OpenIfNotFull(CStdioFile& file) {
+  if (!file.Open(m_szLogPath, kAppendExisting)) return false;
+  if (static_cast<DWORD>(file.GetLength()) < static_cast<DWORD>(m_nMaxFileSize)) return true;
+  file.Close();
+  return false;
 }
 
 // A full file that cannot be measured, or whose move aside fails, stays in place and takes the

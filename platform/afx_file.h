@@ -1,7 +1,7 @@
 // The window framework's file objects and directory search; failures are answered as values.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/win_types.h"
 
@@ -25,8 +25,8 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // modeWrite with modeCreate and modeNoTruncate opens for appending: every write goes to the end.
-  // Sharing is never restricted. FALSE when the file cannot be opened.
+  // modeNoTruncate opens for appending (every write goes to the end), creating the file only with
+  // modeCreate. Sharing is never restricted. FALSE when the file cannot be opened.
   virtual BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags);
   // Length in bytes; 0 when the file is not open or its length cannot be had.
   ULONGLONG GetLength() const;
@@ -42,7 +42,8 @@ class CFile {
   int m_hFile = -1;
 };
 
-// A file written as text through a C stream, with the platform's own line ending.
+// A file written as text with the platform's own line ending ("\n" here). The text is buffered
+// and goes to the file at Close in one write, so a message reaches an appended file whole.
 class CStdioFile : public CFile {
  public:
   CStdioFile() = default;
@@ -50,10 +51,14 @@ class CStdioFile : public CFile {
 
   BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags) override;
   void Close() override;
-  // Failures of the write itself are not reported, as the framework's would be by no result.
+  // Failures of the write itself are not reported; a closed file takes nothing.
   void WriteString(LPCSTR lpsz);
 
-  FILE* m_pStream = nullptr;
+ private:
+  void Flush();
+
+  char m_achBuffer[8192];
+  size_t m_nBuffered = 0;
 };
 
 // Finds a file or folder of exactly the given name; the name is taken literally (no patterns).

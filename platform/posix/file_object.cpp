@@ -1,7 +1,11 @@
-// The framework's file objects CFile and CStdioFile on POSIX descriptors and C streams.
+// The framework's file objects CFile and CStdioFile on POSIX descriptors.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "platform/afx_file.h"
 #include "platform/os_calls.h"
@@ -18,19 +22,13 @@ int PosixOpenFlags(UINT nOpenFlags) {
   } else {
     nFlags |= O_RDONLY;
   }
-  if (nOpenFlags & CFile::modeCreate) {
-    nFlags |= O_CREAT;
-    nFlags |= (nOpenFlags & CFile::modeNoTruncate) ? O_APPEND : O_TRUNC;
+  if (nOpenFlags & CFile::modeNoTruncate) {
+    nFlags |= O_APPEND;
+  } else if (nOpenFlags & CFile::modeCreate) {
+    nFlags |= O_TRUNC;
   }
+  if (nOpenFlags & CFile::modeCreate) nFlags |= O_CREAT;
   return nFlags;
-}
-
-// The fdopen mode that matches the descriptor's flags.
-const char* StreamMode(UINT nOpenFlags) {
-  bool bAppend = (nOpenFlags & CFile::modeCreate) && (nOpenFlags & CFile::modeNoTruncate);
-  if (nOpenFlags & CFile::modeReadWrite) return bAppend ? "a+" : "r+";
-  if (nOpenFlags & CFile::modeWrite) return bAppend ? "a" : "w";
-  return "r";
 }
 
 }  // namespace
@@ -69,24 +67,34 @@ CStdioFile::~CStdioFile() { CStdioFile::Close(); }
 
 BOOL CStdioFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
   Close();
-  if (!CFile::Open(lpszFileName, nOpenFlags)) return FALSE;
-  m_pStream = fdopen(m_hFile, StreamMode(nOpenFlags));
-  if (m_pStream == nullptr) {
-    CFile::Close();
-    return FALSE;
-  }
-  return TRUE;
+  return CFile::Open(lpszFileName, nOpenFlags);
 }
 
 void CStdioFile::Close() {
-  if (m_pStream != nullptr) {
-    fclose(m_pStream);  // closes the descriptor as well
-    m_pStream = nullptr;
-    m_hFile = -1;
-  }
+  Flush();
   CFile::Close();
 }
 
 void CStdioFile::WriteString(LPCSTR lpsz) {
-  if (m_pStream != nullptr && lpsz != nullptr) fputs(lpsz, m_pStream);
+  if (m_hFile < 0 || lpsz == nullptr) return;
+  for (size_t nLength = std::strlen(lpsz); nLength > 0;) {
+    if (m_nBuffered == sizeof(m_achBuffer)) Flush();
+    size_t nTake = std::min(nLength, sizeof(m_achBuffer) - m_nBuffered);
+    std::memcpy(m_achBuffer + m_nBuffered, lpsz, nTake);
+    m_nBuffered += nTake;
+    lpsz += nTake;
+    nLength -= nTake;
+  }
+}
+
+// Writes out the buffer; what the file refuses is dropped.
+void CStdioFile::Flush() {
+  size_t nDone = 0;
+  while (m_hFile >= 0 && nDone < m_nBuffered) {
+    ssize_t nWritten = write(m_hFile, m_achBuffer + nDone, m_nBuffered - nDone);
+    if (nWritten < 0 && errno == EINTR) continue;
+    if (nWritten <= 0) break;
+    nDone += static_cast<size_t>(nWritten);
+  }
+  m_nBuffered = 0;
 }

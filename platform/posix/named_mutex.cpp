@@ -6,6 +6,7 @@
 // replace the lock; the sticky parent keeps them from renaming it away. The kernel drops a flock
 // when its holder dies, so the next waiter gets the mutex.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -29,8 +30,18 @@ struct FR_MUTEX_STATE {
   std::atomic<std::thread::id> idOwner;
   std::string strLockPath;  // empty for an unnamed mutex, which is local to the process
   int fdLock = -1;
-  pid_t pidOpened = 0;  // a forked child must not share the parent's open file description
+  unsigned nForkOpened = 0;  // a forked child must not share the parent's open file description
 };
+
+// Counts the forks this process came through, so a child notices it without a system call.
+std::atomic<unsigned> g_nForks{0};
+
+void CountFork() { g_nForks.fetch_add(1, std::memory_order_relaxed); }
+
+void WatchForks() {
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_atfork(nullptr, nullptr, CountFork); });
+}
 
 // The first parent folder that exists: shared memory (never aged out) or the temp folder.
 const char* LockParentFolder() {
@@ -79,7 +90,7 @@ bool OpenLockFile(FR_MUTEX_STATE* pState) {
     return false;
   }
   pState->fdLock = fd;
-  pState->pidOpened = getpid();
+  pState->nForkOpened = g_nForks.load(std::memory_order_relaxed);
   return true;
 }
 
@@ -93,7 +104,7 @@ std::string LockPathOf(const char* pszName) {
 
 // Reopens the lock file in a forked child, which must not share the parent's flock.
 bool EnsureOwnDescriptor(FR_MUTEX_STATE* pState) {
-  if (pState->pidOpened == getpid()) return true;
+  if (pState->nForkOpened == g_nForks.load(std::memory_order_relaxed)) return true;
   close(pState->fdLock);
   pState->fdLock = -1;
   return OpenLockFile(pState);
@@ -135,6 +146,7 @@ CMutex::CMutex(BOOL bInitiallyOwn, LPCSTR lpszName, LPVOID /*lpsaAttribute*/) : 
   FR_MUTEX_STATE* pState = new (std::nothrow) FR_MUTEX_STATE;
   if (pState == nullptr) return;
   if (lpszName != nullptr && lpszName[0] != '\0') {
+    WatchForks();
     pState->strLockPath = LockPathOf(lpszName);
     if (pState->strLockPath.empty() || !OpenLockFile(pState)) {
       delete pState;

@@ -131,12 +131,14 @@ inline std::string BodyAfterBanner(const std::string& strText) {
 }
 
 // Makes chosen system calls fail: a call whose path ends with the suffix fails with EACCES.
-// For "open" only the opens of the given access mode (O_RDONLY, O_WRONLY, O_RDWR) fail.
+// For "open" only the opens of the given access mode (O_RDONLY, O_WRONLY, O_RDWR) fail, and with
+// bOpenOnlyExisting only those that would not create the file.
 struct FR_FAILURE_RULE {
   std::string strOpenSuffix;
   int nOpenAccess = -1;
   std::string strRenameSuffix;
   std::vector<std::string> unlinkSuffixes;
+  bool bOpenOnlyExisting = false;
 };
 
 inline FR_FAILURE_RULE& FailureRule() {
@@ -151,7 +153,8 @@ inline bool EndsWith(const std::string& str, const std::string& strSuffix) {
 
 inline int FailingOpen(const char* pszPath, int nFlags, int nMode) {
   const FR_FAILURE_RULE& rule = FailureRule();
-  if (EndsWith(pszPath, rule.strOpenSuffix) && (nFlags & O_ACCMODE) == rule.nOpenAccess) {
+  if (EndsWith(pszPath, rule.strOpenSuffix) && (nFlags & O_ACCMODE) == rule.nOpenAccess &&
+      !(rule.bOpenOnlyExisting && (nFlags & O_CREAT))) {
     errno = EACCES;
     return -1;
   }

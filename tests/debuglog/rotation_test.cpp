@@ -110,6 +110,7 @@ TEST_F(DebugLogRotation, AFailingCallNeverLosesAMessageThatCanBeWritten) {
   } const kCases[] = {
       {"move aside fails", {"", -1, "test.log", {}}, {}, -1},
       {"size test cannot open", {"test.log", O_RDONLY, "", {}}, {}, -1},
+      {"the full file refuses appending", {"test.log", O_WRONLY, "", {}, true}, {}, 0},
       {"backup 000 cannot be deleted", {"", -1, "", {".000"}}, {0, 1, 2}, 1},
       {"no backup can be deleted", {"", -1, "", {".000", ".001", ".002"}}, {0, 1, 2}, -1},
       {"the named mutex cannot be created", {".lock", O_RDWR, "", {}}, {}, 0},
