@@ -8,7 +8,7 @@ class CWnd {
   explicit CWnd(HWND hWnd) : m_hWnd(hWnd) {}
   virtual ~CWnd() = default;
 
-  HWND GetSafeHwnd() const { return this == nullptr ? nullptr : m_hWnd; }
+  HWND GetSafeHwnd() const { return m_hWnd; }
 
   HWND m_hWnd = nullptr;
 };
