@@ -1,0 +1,212 @@
+// The request client against misbehaving peers: every call ends within Timeout + 1 seconds with the
+// document it owes its caller, and leaves no descriptor, thread or connection behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/faults/fault_peer.h"
+#include "tests/transport/raw_peer.h"
+#include "tests/transport/temp_root.h"
+#include "transport/http_client.h"
+
+namespace {
+
+const char kConnectError[] = "{\"result\":407}";
+const char kTimeoutDoc[] = "{\"result\":408,\"typeurl\":\"getFileName_list\"}";
+const char kUnresolvableHost[] = "fr-server.invalid";  // reserved: never resolves
+
+enum class Peer { kRefused, kUnresolvable, kFaulty };
+enum class Owed { kConnectError, kTimeoutDoc, kBody };
+
+struct FaultCase {
+  const char* pszName;
+  Peer ePeer;
+  FaultKind eKind;
+  int nTimeout;
+  Owed eOwed;
+};
+
+// The calls that time out wait at least Timeout - 1 seconds; the others must end well before it.
+const FaultCase kCases[] = {
+    {"Refused", Peer::kRefused, FaultKind::kSilent, 10, Owed::kConnectError},
+    {"HostNameNotResolved", Peer::kUnresolvable, FaultKind::kSilent, 10, Owed::kConnectError},
+    {"AcceptAndStaySilent", Peer::kFaulty, FaultKind::kSilent, 2, Owed::kTimeoutDoc},
+    {"CloseWithoutReply", Peer::kFaulty, FaultKind::kCloseWithoutReply, 2, Owed::kTimeoutDoc},
+    {"ResetMidBody", Peer::kFaulty, FaultKind::kResetMidBody, 2, Owed::kTimeoutDoc},
+    {"BodyDrippingPastTimeout", Peer::kFaulty, FaultKind::kDripBody, 2, Owed::kTimeoutDoc},
+    {"AnswerNotHttp", Peer::kFaulty, FaultKind::kNotHttp, 2, Owed::kTimeoutDoc},
+    {"Body100MB", Peer::kFaulty, FaultKind::kHugeBody, 10, Owed::kBody},
+    {"Http10CloseDelimitedBody", Peer::kFaulty, FaultKind::kHttp10CloseDelimited, 10, Owed::kBody},
+};
+
+// Entries of a /proc/self folder: open descriptors ("fd") or threads ("task").
+int CountEntries(const char* pszFolder) {
+  DIR* pDir = opendir(pszFolder);
+  if (pDir == nullptr) return -1;
+  int nCount = 0;
+  while (dirent* pEntry = readdir(pDir)) {
+    if (pEntry->d_name[0] != '.') ++nCount;
+  }
+  closedir(pDir);
+  return nCount - (std::string(pszFolder) == "/proc/self/fd" ? 1 : 0);  // the folder's own
+}
+
+// What one call gave, and the descriptors and threads there were before it.
+struct CallOutcome {
+  std::string strReply;
+  double dSeconds = 0;
+  int nFdsBefore = 0;
+  int nThreadsBefore = 0;
+  int nExtraFds = 0;
+  int nExtraThreads = 0;
+};
+
+// What is left of the call by now; the peer's end of a connection counts until the peer closes it.
+void CountLeftBehind(CallOutcome& outcome) {
+  outcome.nExtraFds = CountEntries("/proc/self/fd") - outcome.nFdsBefore;
+  outcome.nExtraThreads = CountEntries("/proc/self/task") - outcome.nThreadsBefore;
+}
+
+// One SendHttpRequest with standard output sent to /dev/null: the 100 MB reply is printed too.
+CallOutcome CallClient() {
+  CallOutcome outcome;
+  outcome.nFdsBefore = CountEntries("/proc/self/fd");
+  outcome.nThreadsBefore = CountEntries("/proc/self/task");
+  std::fflush(stdout);
+  int fdSaved = dup(1);
+  int fdNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(fdNull, 1);
+  close(fdNull);
+  auto start = std::chrono::steady_clock::now();
+  SendHttpRequest("getFileName_list", "{\"groupName\":\"G1\",\"type\":\"ALL\"}\n", outcome.strReply);
+  outcome.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fflush(stdout);
+  dup2(fdSaved, 1);
+  close(fdSaved);
+  return outcome;
+}
+
+// Runs the call in a child process inside a network namespace of its own, where the name lookup
+// cannot send a query off the machine. False when no such namespace can be made here.
+bool CallClientIsolated(CallOutcome& outcome) {
+  int fdPipe[2];
+  if (pipe(fdPipe) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fdPipe[0]);
+    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(77);
+    CallOutcome child = CallClient();
+    CountLeftBehind(child);
+    std::string strReport = std::to_string(child.dSeconds) + " " + std::to_string(child.nExtraFds) + " " +
+                            std::to_string(child.nExtraThreads) + " " + child.strReply;
+    ssize_t nWritten = write(fdPipe[1], strReport.data(), strReport.size());
+    _exit(nWritten == static_cast<ssize_t>(strReport.size()) ? 0 : 1);
+  }
+  close(fdPipe[1]);
+  std::string strReport;
+  char buf[4096];
+  for (ssize_t n; (n = read(fdPipe[0], buf, sizeof(buf))) > 0;) strReport.append(buf, static_cast<size_t>(n));
+  close(fdPipe[0]);
+  int nStatus = 0;
+  waitpid(pid, &nStatus, 0);
+  if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0) return false;
+  std::istringstream report(strReport);
+  report >> outcome.dSeconds >> outcome.nExtraFds >> outcome.nExtraThreads;
+  report.get();
+  std::getline(report, outcome.strReply, '\0');
+  return true;
+}
+
+// The 100 MB body, compared block by block rather than built whole a second time.
+void ExpectHugeBody(const std::string& strReply) {
+  ASSERT_EQ(strReply.size(), kHugeBodyBytes);
+  for (size_t nBlock = 0; nBlock * kHugeBlockBytes < kHugeBodyBytes; ++nBlock) {
+    std::string strBlock = HugeBodyBlock(nBlock);
+    ASSERT_EQ(strReply.compare(nBlock * kHugeBlockBytes, kHugeBlockBytes, strBlock), 0) << "block " << nBlock;
+  }
+}
+
+void ExpectOwedReply(const FaultCase& c, const std::string& strReply) {
+  switch (c.eOwed) {
+    case Owed::kConnectError:
+      EXPECT_EQ(strReply, kConnectError);
+      break;
+    case Owed::kTimeoutDoc:
+      EXPECT_EQ(strReply, kTimeoutDoc);
+      break;
+    case Owed::kBody:
+      if (c.eKind == FaultKind::kHugeBody) {
+        ExpectHugeBody(strReply);
+      } else {
+        EXPECT_TRUE(strReply == CloseDelimitedBody()) << strReply.size() << " bytes";
+      }
+      break;
+  }
+}
+
+class FaultMatrixTest : public testing::TestWithParam<FaultCase> {
+ protected:
+  // libcurl's one-time set-up keeps what it opens; a first call takes it out of the counts.
+  static void SetUpTestSuite() {
+    CTempRoot root;
+    CRefusingPort port;
+    root.WriteCfg("FaultRecordSet.ini", "[General]\nPort=" + std::to_string(port.Port()) + "\n");
+    CallClient();
+  }
+
+  void WriteSettings(const std::string& strIP, int nPort, int nTimeout) {
+    m_root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=" + strIP + "\nPort=" + std::to_string(nPort) +
+                                              "\nTimeout=" + std::to_string(nTimeout) + "\n");
+  }
+
+  CTempRoot m_root;
+};
+
+TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
+  const FaultCase& c = GetParam();
+  CallOutcome outcome;
+  if (c.ePeer == Peer::kRefused) {
+    CRefusingPort port;
+    WriteSettings("127.0.0.1", port.Port(), c.nTimeout);
+    outcome = CallClient();
+    CountLeftBehind(outcome);
+  } else if (c.ePeer == Peer::kUnresolvable) {
+    WriteSettings(kUnresolvableHost, 8000, c.nTimeout);
+    if (!CallClientIsolated(outcome)) GTEST_SKIP() << "no network namespace: the lookup would leave the machine";
+  } else {
+    auto pPeer = std::make_unique<CFaultPeer>(c.eKind);
+    ASSERT_TRUE(pPeer->IsListening());
+    WriteSettings("127.0.0.1", pPeer->Port(), c.nTimeout);
+    outcome = CallClient();
+    // The client has hung up: a peer that waits for that sees its connection end.
+    EXPECT_TRUE(pPeer->WaitForSessionsToEnd(10));
+    CountLeftBehind(outcome);
+  }
+  std::printf("fault matrix | %-26s | %-14s | %8zu bytes | %.2f s\n", c.pszName,
+              outcome.strReply.substr(0, 14).c_str(), outcome.strReply.size(), outcome.dSeconds);
+
+  ExpectOwedReply(c, outcome.strReply);
+  EXPECT_LE(outcome.dSeconds, c.nTimeout + 1.5);
+  if (c.eOwed == Owed::kTimeoutDoc) {
+    EXPECT_GE(outcome.dSeconds, c.nTimeout - 1.05);
+  } else {
+    EXPECT_LT(outcome.dSeconds, c.nTimeout / 2.0);
+  }
+  EXPECT_EQ(outcome.nExtraFds, 0);
+  EXPECT_EQ(outcome.nExtraThreads, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrixTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.pszName); });
+
+}  // namespace

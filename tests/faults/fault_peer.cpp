@@ -1,0 +1,171 @@
+// CFaultPeer on POSIX sockets.
+#include "tests/faults/fault_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "tests/transport/raw_peer.h"
+
+namespace {
+
+int ListenOnLoopback() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 16) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int PortOf(int fd) {
+  sockaddr_in addr = {};
+  socklen_t nLen = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
+  return ntohs(addr.sin_port);
+}
+
+bool SendAll(int fd, const char* pData, size_t nSize) {
+  while (nSize > 0) {
+    ssize_t n = send(fd, pData, nSize, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    pData += n;
+    nSize -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SendAll(int fd, const std::string& strBytes) { return SendAll(fd, strBytes.data(), strBytes.size()); }
+
+// Reads until the client hangs up or the socket is shut down.
+void ReadUntilHangUp(int fd) {
+  char buf[4096];
+  while (recv(fd, buf, sizeof(buf), 0) > 0) {
+  }
+}
+
+std::string HeadWithLength(size_t nLength) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(nLength) +
+         "\r\n\r\n";
+}
+
+void SendHugeBody(int fd) {
+  if (!SendAll(fd, HeadWithLength(kHugeBodyBytes))) return;
+  for (size_t nBlock = 0; nBlock * kHugeBlockBytes < kHugeBodyBytes; ++nBlock) {
+    if (!SendAll(fd, HugeBodyBlock(nBlock))) return;
+  }
+}
+
+// Sends part of an announced body, then closes with a reset instead of an orderly end.
+void ResetMidBody(int fd) {
+  SendAll(fd, HeadWithLength(100000) + "{\"result\":200,\"fileName_list\":[" + std::string(5000, ' '));
+  linger lingerReset = {1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerReset, sizeof(lingerReset));
+}
+
+}  // namespace
+
+std::string HugeBodyBlock(size_t nBlock) {
+  std::string strBlock(kHugeBlockBytes, '\0');
+  for (size_t i = 0; i < strBlock.size(); ++i) strBlock[i] = static_cast<char>((i * 7 + nBlock) % 251);
+  std::memcpy(&strBlock[0], &nBlock, sizeof(nBlock));
+  return strBlock;
+}
+
+std::string CloseDelimitedBody() {
+  std::string strBody = "{\"result\":200,\"fileName_list\":[";
+  for (int i = 0; i < 20000; ++i) strBody += (i ? ",\"" : "\"") + std::to_string(i) + "_record.cfg\"";
+  return strBody + "]}";
+}
+
+CFaultPeer::CFaultPeer(FaultKind eKind) : m_eKind(eKind) {
+  m_fdListen = ListenOnLoopback();
+  if (m_fdListen < 0) return;
+  m_nPort = PortOf(m_fdListen);
+  m_thread = std::thread([this] { Serve(); });
+}
+
+CFaultPeer::~CFaultPeer() {
+  if (m_fdListen < 0) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+    if (m_fdSession >= 0) shutdown(m_fdSession, SHUT_RDWR);
+  }
+  m_cvChanged.notify_all();
+  shutdown(m_fdListen, SHUT_RDWR);  // wakes the accept
+  m_thread.join();
+  close(m_fdListen);
+}
+
+bool CFaultPeer::WaitForSessionsToEnd(int nSeconds) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cvChanged.wait_for(lock, std::chrono::seconds(nSeconds),
+                              [this] { return m_nSessionsEnded == m_nSessionsStarted; });
+}
+
+void CFaultPeer::Serve() {
+  for (;;) {
+    int fd = accept4(m_fdListen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_bStop) {
+        close(fd);
+        return;
+      }
+      m_fdSession = fd;
+      ++m_nSessionsStarted;
+    }
+    RunSession(fd);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_fdSession = -1;
+      close(fd);
+      ++m_nSessionsEnded;
+    }
+    m_cvChanged.notify_all();
+  }
+}
+
+void CFaultPeer::RunSession(int fdSession) {
+  if (m_eKind == FaultKind::kSilent) return ReadUntilHangUp(fdSession);
+  ReadHttpRequest(fdSession);
+  switch (m_eKind) {
+    case FaultKind::kResetMidBody:
+      return ResetMidBody(fdSession);
+    case FaultKind::kDripBody:
+      return DripBody(fdSession);
+    case FaultKind::kNotHttp:
+      SendAll(fdSession, "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n");
+      return ReadUntilHangUp(fdSession);
+    case FaultKind::kHugeBody:
+      return SendHugeBody(fdSession);
+    case FaultKind::kHttp10CloseDelimited:
+      SendAll(fdSession, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + CloseDelimitedBody());
+      return;
+    default:
+      return;  // kCloseWithoutReply
+  }
+}
+
+// One byte every 100 ms, for as long as the client listens and the peer is not stopped.
+void CFaultPeer::DripBody(int fdSession) {
+  if (!SendAll(fdSession, HeadWithLength(100000))) return;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!m_bStop) {
+    lock.unlock();
+    bool bSent = SendAll(fdSession, " ", 1);
+    lock.lock();
+    if (!bSent) return;
+    m_cvChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_bStop; });
+  }
+}
