@@ -63,6 +63,27 @@ size_t SkipQuotedOrComment(const std::string& strSql, size_t nPos) {
   return strSql.size();
 }
 
+// Where the parts of a qualified name DATABASE.dbo.TABLE end, for a word starting at nPos.
+struct CQualifiedName {
+  size_t nDbEnd = 0;
+  size_t nTableStart = 0;
+  size_t nTableEnd = 0;
+};
+
+// True when the word at nPos starts a qualified name of exactly three parts.
+bool QualifiedNameAt(const std::string& strSql, size_t nPos, CQualifiedName& name) {
+  name.nDbEnd = WordEnd(strSql, nPos);
+  if (name.nDbEnd >= strSql.size() || strSql[name.nDbEnd] != '.') return false;
+  size_t nSchemaEnd = WordEnd(strSql, name.nDbEnd + 1);
+  if (!IsDboSchema(strSql.substr(name.nDbEnd + 1, nSchemaEnd - name.nDbEnd - 1))) return false;
+  if (nSchemaEnd + 1 >= strSql.size() || strSql[nSchemaEnd] != '.' || !IsWordStart(strSql[nSchemaEnd + 1])) {
+    return false;
+  }
+  name.nTableStart = nSchemaEnd + 1;
+  name.nTableEnd = WordEnd(strSql, name.nTableStart);
+  return name.nTableEnd >= strSql.size() || strSql[name.nTableEnd] != '.';
+}
+
 // Maps every DATABASE.dbo.TABLE outside literals and comments onto "TABLE" and reports the
 // database name. Answers false when no qualified name is there or two name different databases.
 bool MapQualifiedNames(const std::string& strSql, std::string& strMapped, std::string& strDatabase) {
@@ -71,35 +92,25 @@ bool MapQualifiedNames(const std::string& strSql, std::string& strMapped, std::s
   size_t i = 0;
   while (i < strSql.size()) {
     size_t nSkip = SkipQuotedOrComment(strSql, i);
-    if (nSkip != i) {
-      strMapped.append(strSql, i, nSkip - i);
-      i = nSkip;
-      continue;
+    bool bWordStart = nSkip == i && IsWordStart(strSql[i]) &&
+                      (i == 0 || (!IsWordChar(strSql[i - 1]) && strSql[i - 1] != '.'));
+    CQualifiedName name;
+    if (nSkip != i || !bWordStart) {
+      size_t nEnd = nSkip != i ? nSkip : i + 1;
+      strMapped.append(strSql, i, nEnd - i);
+      i = nEnd;
+    } else if (!QualifiedNameAt(strSql, i, name)) {
+      strMapped.append(strSql, i, name.nDbEnd - i);
+      i = name.nDbEnd;
+    } else {
+      std::string strName = strSql.substr(i, name.nDbEnd - i);
+      if (!strDatabase.empty() && strDatabase != strName) return false;
+      strDatabase = strName;
+      strMapped += '"';
+      strMapped.append(strSql, name.nTableStart, name.nTableEnd - name.nTableStart);
+      strMapped += '"';
+      i = name.nTableEnd;
     }
-    bool bWordStart = IsWordStart(strSql[i]) && (i == 0 || (!IsWordChar(strSql[i - 1]) && strSql[i - 1] != '.'));
-    if (!bWordStart) {
-      strMapped += strSql[i++];
-      continue;
-    }
-    size_t nDbEnd = WordEnd(strSql, i);
-    size_t nSchemaEnd = nDbEnd < strSql.size() && strSql[nDbEnd] == '.' ? WordEnd(strSql, nDbEnd + 1) : nDbEnd;
-    bool bQualified = nSchemaEnd > nDbEnd + 1 && IsDboSchema(strSql.substr(nDbEnd + 1, nSchemaEnd - nDbEnd - 1)) &&
-                      nSchemaEnd + 1 < strSql.size() && strSql[nSchemaEnd] == '.' &&
-                      IsWordStart(strSql[nSchemaEnd + 1]);
-    size_t nTableEnd = bQualified ? WordEnd(strSql, nSchemaEnd + 1) : nDbEnd;
-    if (bQualified && nTableEnd < strSql.size() && strSql[nTableEnd] == '.') bQualified = false;
-    if (!bQualified) {
-      strMapped.append(strSql, i, nDbEnd - i);
-      i = nDbEnd;
-      continue;
-    }
-    std::string strName = strSql.substr(i, nDbEnd - i);
-    if (!strDatabase.empty() && strDatabase != strName) return false;
-    strDatabase = strName;
-    strMapped += '"';
-    strMapped.append(strSql, nSchemaEnd + 1, nTableEnd - nSchemaEnd - 1);
-    strMapped += '"';
-    i = nTableEnd;
   }
   return !strDatabase.empty();
 }
