@@ -160,9 +160,9 @@ double DecodeBinaryAnalog(const unsigned char* p, ComtradeFormat format, const C
       float fRaw = 0.0f;
       std::memcpy(&fRaw, &nBits, sizeof fRaw);
       if (std::isnan(fRaw)) return kNaN;
-      // Float data stay floats: scaled in single precision, so every value is exactly a float
-      // (the named variable drops the excess precision that x87 arithmetic would keep).
-      const float fValue = static_cast<float>(channel.m_dA) * fRaw + static_cast<float>(channel.m_dB);
+      // Float data stay floats: scaled in single precision, so every value is exactly a float.
+      // The volatile store drops the excess precision that x87 arithmetic keeps in registers.
+      volatile float fValue = static_cast<float>(channel.m_dA) * fRaw + static_cast<float>(channel.m_dB);
       return fValue;
     }
   }
