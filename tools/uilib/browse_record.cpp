@@ -9,10 +9,58 @@
 
 namespace {
 
-Json::Value TextArray(const std::vector<std::string>& texts) {
+Json::Value ToJson(const std::string& str) { return Json::Value(str); }
+
+Json::Value ToJson(const GroupEntry& group) {
+  Json::Value entry;
+  entry["code"] = group.strCode;
+  entry["desc"] = group.strDesc;
+  entry["number"] = group.nNumber;
+  return entry;
+}
+
+Json::Value ToJson(const AnalogueEntry& ai) {
+  Json::Value entry;
+  entry["name"] = ai.strName;
+  entry["min"] = ai.fMin;
+  entry["max"] = ai.fMax;
+  return entry;
+}
+
+// Declared before ArrayOf, which must see every overload; defined after it, since it uses it.
+Json::Value ToJson(const WaveformOutcome& wave);
+
+Json::Value ToJson(const ChartOutcome& chart) {
+  Json::Value entry;
+  entry["channel"] = chart.strChannel;
+  entry["channelType"] = chart.nChannelType;
+  entry["samples"] = Json::UInt64(chart.nSamples);
+  entry["missing"] = Json::UInt64(chart.nMissing);
+  if (chart.bHasRange) {
+    entry["min"] = chart.dMin;
+    entry["max"] = chart.dMax;
+  }
+  entry["colour"] = chart.strColour;
+  entry["file"] = chart.strFile;
+  return entry;
+}
+
+// A JSON array with one element per item, in order.
+template <typename T>
+Json::Value ArrayOf(const std::vector<T>& items) {
   Json::Value array(Json::arrayValue);
-  for (const std::string& str : texts) array.append(str);
+  for (const T& item : items) array.append(ToJson(item));
   return array;
+}
+
+Json::Value ToJson(const WaveformOutcome& wave) {
+  Json::Value entry;
+  entry["channelType"] = wave.nChannelType;
+  entry["requested"] = ArrayOf(wave.requested);
+  entry["answered"] = wave.bAnswered;
+  entry["interval"] = wave.nInterval;
+  entry["rows"] = Json::UInt64(wave.nRows);
+  return entry;
 }
 
 Json::Value DialogPart(const BrowseReport& report) {
@@ -25,70 +73,21 @@ Json::Value DialogPart(const BrowseReport& report) {
   dialog["entryPoints"] = report.bEntryPoints;
   dialog["gridLineVisible"] = report.nGridLineVisible;
   dialog["bkColor"] = report.strBkColor;
-  dialog["chartColors"] = TextArray(report.chartColours);
-  dialog["fileNames"] = TextArray(report.initialFiles);
-  Json::Value groups(Json::arrayValue);
-  for (const GroupEntry& group : report.groups) {
-    Json::Value entry;
-    entry["code"] = group.strCode;
-    entry["desc"] = group.strDesc;
-    entry["number"] = group.nNumber;
-    groups.append(entry);
-  }
-  dialog["groups"] = groups;
+  dialog["chartColors"] = ArrayOf(report.chartColours);
+  dialog["fileNames"] = ArrayOf(report.initialFiles);
+  dialog["groups"] = ArrayOf(report.groups);
   return dialog;
 }
 
 Json::Value ChannelPart(const BrowseReport& report) {
   Json::Value channels;
   channels["answered"] = report.bChannelsAnswered;
-  channels["aiNames"] = TextArray(report.aiNames);
-  channels["diNames"] = TextArray(report.diNames);
+  channels["aiNames"] = ArrayOf(report.aiNames);
+  channels["diNames"] = ArrayOf(report.diNames);
   channels["startTime"] = report.strStartTime;
   channels["sampleCount"] = report.nSampleCount;
-  Json::Value analogues(Json::arrayValue);
-  for (const AnalogueEntry& ai : report.analogues) {
-    Json::Value entry;
-    entry["name"] = ai.strName;
-    entry["min"] = ai.fMin;
-    entry["max"] = ai.fMax;
-    analogues.append(entry);
-  }
-  channels["ai"] = analogues;
+  channels["ai"] = ArrayOf(report.analogues);
   return channels;
-}
-
-Json::Value WaveformPart(const BrowseReport& report) {
-  Json::Value waveforms(Json::arrayValue);
-  for (const WaveformOutcome& wave : report.waveforms) {
-    Json::Value entry;
-    entry["channelType"] = wave.nChannelType;
-    entry["requested"] = TextArray(wave.requested);
-    entry["answered"] = wave.bAnswered;
-    entry["interval"] = wave.nInterval;
-    entry["rows"] = Json::UInt64(wave.nRows);
-    waveforms.append(entry);
-  }
-  return waveforms;
-}
-
-Json::Value ChartPart(const BrowseReport& report) {
-  Json::Value charts(Json::arrayValue);
-  for (const ChartOutcome& chart : report.charts) {
-    Json::Value entry;
-    entry["channel"] = chart.strChannel;
-    entry["channelType"] = chart.nChannelType;
-    entry["samples"] = Json::UInt64(chart.nSamples);
-    entry["missing"] = Json::UInt64(chart.nMissing);
-    if (chart.bHasRange) {
-      entry["min"] = chart.dMin;
-      entry["max"] = chart.dMax;
-    }
-    entry["colour"] = chart.strColour;
-    entry["file"] = chart.strFile;
-    charts.append(entry);
-  }
-  return charts;
 }
 
 Json::Value RecordOf(const BrowseReport& report) {
@@ -96,14 +95,14 @@ Json::Value RecordOf(const BrowseReport& report) {
   root["dialog"] = DialogPart(report);
   root["group"] = report.strGroup;
   root["filesQueried"] = report.bFilesQueried;
-  root["files"] = TextArray(report.files);
+  root["files"] = ArrayOf(report.files);
   root["file"] = report.strFile;
   root["channels"] = ChannelPart(report);
-  root["unknownChannels"] = TextArray(report.unknownChannels);
-  root["waveforms"] = WaveformPart(report);
-  root["charts"] = ChartPart(report);
+  root["unknownChannels"] = ArrayOf(report.unknownChannels);
+  root["waveforms"] = ArrayOf(report.waveforms);
+  root["charts"] = ArrayOf(report.charts);
   root["chartFolder"] = report.strChartFolder;
-  root["notes"] = TextArray(report.notes);
+  root["notes"] = ArrayOf(report.notes);
   Json::Value calls;
   calls["UpdateFRFileList"] = report.nFileListCalls;
   calls["UpdateChannel"] = report.nChannelCalls;
