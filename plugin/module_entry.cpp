@@ -1,9 +1,10 @@
 // The module's load and unload handling and its factory, CreatePlugIn.
+#include "platform/module_entry.h"
+
 #include <new>
 #include <type_traits>
 
 #include "platform/afx_module.h"
-#include "platform/module_entry.h"
 #include "platform/module_export.h"
 #include "plugin/faultrecordplug.h"
 

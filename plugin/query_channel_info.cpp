@@ -1,4 +1,4 @@
-// The channel information query, GetChannelInofByFileName: analogue and digital channels of one file.
+// The channel information query, GetChannelInofByFileName: the channels of one file.
 #include <algorithm>
 #include <string>
 #include <type_traits>
@@ -7,11 +7,11 @@
 #include "plugin/fr_queries.h"
 #include "plugin/query_messages.h"
 #include "plugin/ui_exports.h"
-#include "transport/http_client.h"
 
 namespace {
 
-const int32_t kMaxAIEntries = static_cast<int32_t>(sizeof(FR_CHANNEL_INFO::ai) / sizeof(FR_AI_INFO));
+const int32_t kMaxAIEntries =
+    static_cast<int32_t>(sizeof(FR_CHANNEL_INFO::ai) / sizeof(FR_AI_INFO));
 
 // What the query hands to UpdateChannel.
 struct CHANNEL_REPLY {
@@ -48,16 +48,9 @@ bool ReadAIList(const Json::Value& aiList, CHANNEL_REPLY& reply) {
 // Asks the server and reads its reply into reply. False when nothing is to be delivered.
 bool RequestChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName,
                         const std::string& strGroupCode, CHANNEL_REPLY& reply) {
-  Json::Value rootSender(Json::objectValue);
-  rootSender["fileName"] = strFileName;
-  rootSender["groupName"] = strGroupCode;
-  rootSender["type"] = "ALL";
-  std::string strSenderStr = WriteRequestBody(rootSender);
-  std::string strCallback;
-  SendHttpRequest("getChannelInfo", strSenderStr, strCallback);
-
+  std::string strSenderStr = WriteRequestBody(FileRequest(strFileName, strGroupCode));
   Json::Value root;
-  switch (JudgeReply(strCallback, root)) {
+  switch (SendAndJudge("getChannelInfo", strSenderStr, root)) {
     case ReplyCase::kEmpty:
       plug.Log("GetChannelInofByFileName strCallback is Empty !");
       return false;

@@ -45,21 +45,22 @@ void AppendDataRows(const Json::Value& comDataList, std::list<std::string>& lstR
 bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
                       const std::string& strGroupCode, const std::list<std::string>& channelNames,
                       int32_t channelType, int32_t& nInterval) {
-  Json::Value rootSender(Json::objectValue);
-  rootSender["fileName"] = strFileName;
-  rootSender["groupName"] = strGroupCode;
-  rootSender["type"] = "ALL";
+  Json::Value rootSender = FileRequest(strFileName, strGroupCode);
   rootSender["channeltype"] = Json::Int(channelType);
   SetChannelList(rootSender, channelNames);
   std::string strSenderStr = WriteRequestBody(rootSender);
 
   plug.Log("GetFRFileDetail SendReq Begin ****");
-  std::string strCallback;
-  SendHttpRequest("getFileInfo", strSenderStr, strCallback);
-  plug.Log("GetFRFileDetail SendReq End");
-
   Json::Value root;
-  switch (JudgeReply(strCallback, root)) {
+  ReplyCase replyCase;
+  {
+    // The end line follows the request at once, before the reply is judged.
+    std::string strCallback;
+    SendHttpRequest("getFileInfo", strSenderStr, strCallback);
+    plug.Log("GetFRFileDetail SendReq End");
+    replyCase = JudgeReply(strCallback, root);
+  }
+  switch (replyCase) {
     case ReplyCase::kEmpty:
       plug.Log("GetFRFileDetail strCallback is Empty !");
       return false;

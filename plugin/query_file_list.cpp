@@ -1,4 +1,4 @@
-// The file list query: GetFRFileByGroupCode for the user-interface library, GetFRFileList for the launch.
+// The file list query: GetFRFileByGroupCode for the library, GetFRFileList for the launch.
 #include <string>
 #include <type_traits>
 
@@ -6,23 +6,19 @@
 #include "plugin/fr_queries.h"
 #include "plugin/query_messages.h"
 #include "plugin/ui_exports.h"
-#include "transport/http_client.h"
 
 namespace {
 
 // Empties m_fileNameList, asks the server for the files of the group and, on success, refills
 // the list. Writes the empty-reply line; the failure lines differ by form and are the caller's.
-ReplyCase RefillFileList(CPlugFaultRecord& plug, const std::string& strGroupCode, int32_t& nErrorCode) {
+ReplyCase RefillFileList(CPlugFaultRecord& plug, const std::string& strGroupCode,
+                         int32_t& nErrorCode) {
   plug.m_fileNameList.clear();
   Json::Value rootSender(Json::objectValue);
   rootSender["groupName"] = strGroupCode;
   rootSender["type"] = "ALL";
-  std::string strSenderStr = WriteRequestBody(rootSender);
-  std::string strCallback;
-  SendHttpRequest("getFileName_list", strSenderStr, strCallback);
-
   Json::Value root;
-  ReplyCase replyCase = JudgeReply(strCallback, root);
+  ReplyCase replyCase = SendAndJudge("getFileName_list", WriteRequestBody(rootSender), root);
   if (replyCase == ReplyCase::kEmpty) {
     plug.Log("getFRFileList strCallback is Empty !");
   } else if (replyCase == ReplyCase::kFailure) {

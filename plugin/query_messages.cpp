@@ -4,6 +4,8 @@
 #include <charconv>
 #include <memory>
 
+#include "transport/http_client.h"
+
 namespace {
 
 // JsonCpp's own reader lets some comments through (directly after "{", for one). A "/" has no
@@ -137,6 +139,21 @@ ReplyCase JudgeReply(const std::string& strCallback, Json::Value& root) {
   if (strCallback.empty()) return ReplyCase::kEmpty;
   if (!ParseReply(strCallback, root)) return ReplyCase::kUnreadable;
   return ReadUInt(Member(root, "result")) == 200 ? ReplyCase::kSuccess : ReplyCase::kFailure;
+}
+
+ReplyCase SendAndJudge(const char* pszSendType, const std::string& strSenderStr,
+                       Json::Value& root) {
+  std::string strCallback;
+  SendHttpRequest(pszSendType, strSenderStr, strCallback);
+  return JudgeReply(strCallback, root);
+}
+
+Json::Value FileRequest(const std::string& strFileName, const std::string& strGroupCode) {
+  Json::Value rootSender(Json::objectValue);
+  rootSender["fileName"] = strFileName;
+  rootSender["groupName"] = strGroupCode;
+  rootSender["type"] = "ALL";
+  return rootSender;
 }
 
 int32_t ReplyErrorCode(const Json::Value& root) { return ReadInt(Member(root, "result")); }

@@ -1,5 +1,4 @@
-// The JSON documents of the three queries: request bodies, strict reading of replies, typed
-// member reads, and the rule by which every query judges a reply.
+// The JSON documents of the queries: request bodies, strict reply reading, member reads, judging.
 #pragma once
 #include <json/json.h>
 
@@ -37,6 +36,13 @@ enum class ReplyCase { kEmpty, kUnreadable, kFailure, kSuccess };
 // success. root holds the parsed reply for the last two.
 ReplyCase JudgeReply(const std::string& strCallback, Json::Value& root);
 
+// Posts the request body under strSendType and judges the reply into root. The reply text is
+// gone when this returns; only its document stays.
+ReplyCase SendAndJudge(const char* pszSendType, const std::string& strSenderStr, Json::Value& root);
+
+// A request about one file: "fileName", "groupName" and "type" "ALL".
+Json::Value FileRequest(const std::string& strFileName, const std::string& strGroupCode);
+
 // The error code of a failure line: "result" read as a signed number.
 int32_t ReplyErrorCode(const Json::Value& root);
 
@@ -45,7 +51,11 @@ int32_t ReplyErrorCode(const Json::Value& root);
 template <size_t N>
 void CopyToField(char (&field)[N], const std::string& strText) {
   std::memset(field, 0, N);
-  std::memcpy(field, strText.c_str(), strnlen(strText.c_str(), N - 1));
+  size_t nLength = strText.size() < N - 1 ? strText.size() : N - 1;
+  const void* pZero = std::memchr(strText.data(), 0, nLength);
+  if (pZero != nullptr)
+    nLength = static_cast<size_t>(static_cast<const char*>(pZero) - strText.data());
+  std::memcpy(field, strText.data(), nLength);
 }
 
 // A text argument of an export; a null pointer reads as the empty text.

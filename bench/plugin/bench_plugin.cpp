@@ -1,7 +1,8 @@
-// GetFRFileDetail end to end (request, 32 x 20,000 real-number reply over 127.0.0.1, strict
-// parse, rows, UpdateChart) against the floor of the same work: a bare libcurl transfer of the
-// same request and reply plus a strict JsonCpp parse. Prints the ratio of the medians and the
-// query's peak heap.
+// bench_plugin: GetFRFileDetail end to end over 127.0.0.1 against the floor of the same work.
+//
+// The query: request, a reply of 32 x 20,000 real numbers, strict parse, rows, UpdateChart.
+// The floor: a bare libcurl transfer of the same request and reply plus a strict JsonCpp parse.
+// Prints the ratio of the medians and the peak heap of one query.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -36,7 +37,8 @@ namespace {
 const int kChannels = 32;
 const int kSamples = 20000;
 const char kRequestBody[] =
-    "{\"channelList\":[\"Ua\"],\"channeltype\":0,\"fileName\":\"F1\",\"groupName\":\"G1\",\"type\":\"ALL\"}\n";
+    "{\"channelList\":[\"Ua\"],\"channeltype\":0,\"fileName\":\"F1\",\"groupName\":\"G1\",\"type\":"
+    "\"ALL\"}\n";
 
 // Heap use of this process, counted by the replaced operator new and delete below.
 std::atomic<size_t> g_nHeapNow{0};
@@ -65,7 +67,8 @@ std::string MakeReply() {
   for (int c = 0; c < kChannels; ++c) {
     strReply += c ? ",[" : "[";
     for (int s = 0; s < kSamples; ++s) {
-      std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "", 1000.0 * std::sin(0.001 * s + c) + 0.5);
+      std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "",
+                    1000.0 * std::sin(0.001 * s + c) + 0.5);
       strReply += szValue;
     }
     strReply += "]";
@@ -178,7 +181,8 @@ void RunFloor() {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string strErrors;
-  if (!reader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors)) std::abort();
+  if (!reader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors))
+    std::abort();
   benchmark::DoNotOptimize(root);
 }
 
@@ -192,7 +196,10 @@ void BM_Floor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_strReply.size()));
 }
 
-BENCHMARK(BM_GetFRFileDetail)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetFRFileDetail)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Keeps the median real time of every benchmark while it reports as usual.
@@ -200,7 +207,8 @@ class CMedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "median")
+        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -232,7 +240,8 @@ int main(int argc, char** argv) {
   g_server = StartServer(g_strReply);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   SetUpPlugIn();
-  std::printf("reply: %d channels x %d samples, %zu bytes\n", kChannels, kSamples, g_strReply.size());
+  std::printf("reply: %d channels x %d samples, %zu bytes\n", kChannels, kSamples,
+              g_strReply.size());
 
   RunQuery();  // warm-up: connection set-up paths, log file creation
   size_t nQueryPeak = PeakHeapOf(RunQuery);

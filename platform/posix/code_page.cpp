@@ -169,7 +169,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD /*dwFlags*/, LPCSTR lpMultiByteStr,
     FrSetLastError(FR_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  size_t nIn = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  size_t nIn =
+      cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   std::string strWide;
   // An undecodable byte becomes U+FFFD, as Windows does without MB_ERR_INVALID_CHARS.
   bool bOpened = Convert(kUtf16, strFrom.c_str(), lpMultiByteStr, nIn, strWide,
@@ -195,7 +196,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr,
     FrSetLastError(FR_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  size_t nUnits = cchWideChar == -1 ? Utf16Length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+  size_t nUnits =
+      cchWideChar == -1 ? Utf16Length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   std::string strDefault = bUtf8 ? "\xEF\xBF\xBD" : (lpDefaultChar ? lpDefaultChar : "?");
   BOOL bUsedDefault = FALSE;
   std::string strNarrow;

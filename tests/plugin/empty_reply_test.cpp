@@ -1,5 +1,4 @@
-// Replies that no real exchange produces: an empty reply text, which every query logs and ends
-// on without a callback, and a request client that throws, which no query lets through.
+// Replies no real exchange produces: an empty text, and a request client that throws.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -24,13 +23,17 @@ struct FORM_CASE {
 void PrintTo(const FORM_CASE& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 const FORM_CASE kForms[] = {
-    {"exported_file_list", [](CPlugFaultRecord* p) { GetFRFileByGroupCode("G1", p); },
+    {"exported_file_list",
+     [](CPlugFaultRecord* p) { GetFRFileByGroupCode("G1", p); },
      {"getFRFileList strCallback is Empty !"}},
-    {"launch_file_list", [](CPlugFaultRecord* p) { p->GetFRFileList("G1"); },
+    {"launch_file_list",
+     [](CPlugFaultRecord* p) { p->GetFRFileList("G1"); },
      {"getFRFileList strCallback is Empty !"}},
-    {"channel_info", [](CPlugFaultRecord* p) { GetChannelInofByFileName("F1", "G1", p); },
+    {"channel_info",
+     [](CPlugFaultRecord* p) { GetChannelInofByFileName("F1", "G1", p); },
      {"GetChannelInofByFileName strCallback is Empty !"}},
-    {"file_detail", [](CPlugFaultRecord* p) { GetFRFileDetail("F1", "G1", {"A"}, 0, p); },
+    {"file_detail",
+     [](CPlugFaultRecord* p) { GetFRFileDetail("F1", "G1", {"A"}, 0, p); },
      {"GetFRFileDetail SendReq Begin ****", "GetFRFileDetail SendReq End",
       "GetFRFileDetail strCallback is Empty !"}},
 };

@@ -1,5 +1,4 @@
-// What the module hides, tested from inside: DllMain's registration and its refusal, and the
-// launch form of the file list query, GetFRFileList.
+// What the module hides, tested from inside: DllMain and the launch's GetFRFileList.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -85,7 +84,8 @@ const LAUNCH_CASE kLaunchCases[] = {
     {"unreadable_silently", false, R"({/*x*/"result":200})", {}, {}},
 };
 
-class LaunchFileListCases : public LaunchFileList, public ::testing::WithParamInterface<LAUNCH_CASE> {};
+class LaunchFileListCases : public LaunchFileList,
+                            public ::testing::WithParamInterface<LAUNCH_CASE> {};
 
 TEST_P(LaunchFileListCases, KeepsTheNamesAndDeliversNothing) {
   if (GetParam().bRefused) {
@@ -105,12 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Replies, LaunchFileListCases, ::testing::ValuesIn(kLaun
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(LaunchFileList, PostsTheSameRequestAsTheExportedForm) {
-  m_pPlug->GetFRFileList("\xe7\xbb\x84" "1");
+  m_pPlug->GetFRFileList(
+      "\xe7\xbb\x84"
+      "1");
 
   std::vector<SERVER_REQUEST> requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].strPath, "/getFileName_list");
-  EXPECT_EQ(requests[0].strBody, "{\"groupName\":\"\xe7\xbb\x84" "1\",\"type\":\"ALL\"}\n");
+  EXPECT_EQ(requests[0].strBody,
+            "{\"groupName\":\"\xe7\xbb\x84"
+            "1\",\"type\":\"ALL\"}\n");
 }
 
 }  // namespace

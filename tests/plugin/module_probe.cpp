@@ -1,5 +1,5 @@
-// Loads the module named on the command line, creates and destroys one plug-in object and unloads
-// the module, reporting each step on standard output (the module's trace goes to standard error).
+// Loads, uses once and unloads the module named on the command line, reporting each step.
+// The module's trace goes to standard error.
 #include <dlfcn.h>
 
 #include <cstdio>

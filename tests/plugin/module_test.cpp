@@ -1,5 +1,4 @@
-// The real libfaultrecord.so as the host sees it: its export list, the load and unload trace,
-// CreatePlugIn, the interface operations and the destruction order.
+// The real libfaultrecord.so as the host sees it: exports, trace, CreatePlugIn, lifecycle.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +20,8 @@ std::string CommandOutput(const std::string& strCommand) {
   if (pPipe == nullptr) return strOutput;
   char szBuffer[4096];
   size_t nRead;
-  while ((nRead = fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0) strOutput.append(szBuffer, nRead);
+  while ((nRead = fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
+    strOutput.append(szBuffer, nRead);
   pclose(pPipe);
   return strOutput;
 }
@@ -51,7 +51,8 @@ void PrintTo(const TRACE_CASE& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 const TRACE_CASE kTraceCases[] = {
     {"on", "FR_AFX_TRACE=1",
-     "FAULTRECORD.DLL Initializing!\nloaded\ncreated yes\nFAULTRECORD.DLL Terminating!\nunloaded\n"},
+     "FAULTRECORD.DLL Initializing!\nloaded\ncreated yes\nFAULTRECORD.DLL "
+     "Terminating!\nunloaded\n"},
     {"off", "FR_AFX_TRACE=0", "loaded\ncreated yes\nunloaded\n"},
 };
 
@@ -60,9 +61,9 @@ class PluginModuleTrace : public ::testing::TestWithParam<TRACE_CASE> {};
 // The probe loads and unloads the module in a process of its own; the attach trace comes before
 // "loaded", the detach trace before "unloaded".
 TEST_P(PluginModuleTrace, WritesTheInitialisingAndTerminatingLinesWhenAsked) {
-  std::string strOutput = CommandOutput("env -u KXROOT " + std::string(GetParam().pszSetting) + " '" +
-                                        FR_TEST_PROBE + "' '" + SharedLibraryPath("libfaultrecord.so") +
-                                        "' 2>&1");
+  std::string strOutput =
+      CommandOutput("env -u KXROOT " + std::string(GetParam().pszSetting) + " '" + FR_TEST_PROBE +
+                    "' '" + SharedLibraryPath("libfaultrecord.so") + "' 2>&1");
   EXPECT_EQ(strOutput, GetParam().pszOutput);
 }
 
@@ -132,7 +133,8 @@ TEST_F(PluginLifecycle, DestructionClosesTheDialogAndReleasesTheLibrary) {
   pPlug->m_hUILib = LoadLibraryA(strPath.c_str());
   ASSERT_NE(pPlug->m_hUILib, nullptr);
   pPlug->m_hParentWnd = TestParentWnd();
-  auto pfnRecord = reinterpret_cast<PFN_TESTUIRECORD>(GetProcAddress(pPlug->m_hUILib, TESTUI_RECORD_EXPORT));
+  auto pfnRecord =
+      reinterpret_cast<PFN_TESTUIRECORD>(GetProcAddress(pPlug->m_hUILib, TESTUI_RECORD_EXPORT));
   TESTUI_RECORD& record = *pfnRecord();
   record = TESTUI_RECORD{};
   record.pOnCallContext = &seen;

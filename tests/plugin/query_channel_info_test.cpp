@@ -1,5 +1,4 @@
-// GetChannelInofByFileName end to end: request bytes, the judging rule, the two name lists and the
-// 7256-byte channel record handed to UpdateChannel, and the log lines.
+// GetChannelInofByFileName end to end: request, judging, name lists, channel record, log.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +13,8 @@ namespace {
 typedef std::list<std::string> NAMES;
 typedef std::vector<std::string> LINES;
 
-const char kFailPrefix[] = "Get GetChannelInofByFileName return faild: groupName = G1 fileName: F1, Error: ";
+const char kFailPrefix[] =
+    "Get GetChannelInofByFileName return faild: groupName = G1 fileName: F1, Error: ";
 
 struct FAILING_CASE {
   const char* pszName;
@@ -25,9 +25,14 @@ struct FAILING_CASE {
 void PrintTo(const FAILING_CASE& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 const FAILING_CASE kFailingCases[] = {
-    {"failure_500", PEER::kScripted, R"({"result":500,"aiList":[{"name":"a"}],"diList":["d"]})",
+    {"failure_500",
+     PEER::kScripted,
+     R"({"result":500,"aiList":[{"name":"a"}],"diList":["d"]})",
      {std::string(kFailPrefix) + "500"}},
-    {"failure_without_result", PEER::kScripted, R"({"diList":["d"]})", {std::string(kFailPrefix) + "0"}},
+    {"failure_without_result",
+     PEER::kScripted,
+     R"({"diList":["d"]})",
+     {std::string(kFailPrefix) + "0"}},
     {"failure_array_at_top", PEER::kScripted, R"([1])", {std::string(kFailPrefix) + "0"}},
     {"failure_connection_refused_407", PEER::kRefusing, "", {std::string(kFailPrefix) + "407"}},
     {"failure_time_out_408", PEER::kSilent, "", {std::string(kFailPrefix) + "408"}},
@@ -84,27 +89,70 @@ const SUCCESS_CASE kSuccessCases[] = {
      R"({"result":200,"aiList":[{"name":"Ua","max":1.5,"min":-1.5},{"name":"Ub","max":5,"min":-5},)"
      R"({"name":"Uc","max":0.1,"min":0}],"diList":["D1","D2"],"startTime":"2024-01-02 03:04:05.678",)"
      R"("samp_count":4000})",
-     {"Ua", "Ub", "Uc"}, {"D1", "D2"}, 3,
-     {{"Ua", 1.5f, -1.5f}, {"Ub", 5.0f, -5.0f}, {"Uc", 0.1f, 0.0f}}, "2024-01-02 03:04:05.678", 4000},
+     {"Ua", "Ub", "Uc"},
+     {"D1", "D2"},
+     3,
+     {{"Ua", 1.5f, -1.5f}, {"Ub", 5.0f, -5.0f}, {"Uc", 0.1f, 0.0f}},
+     "2024-01-02 03:04:05.678",
+     4000},
     {"only_result", R"({"result":200})", {}, {}, 0, {}, "", 0},
     {"digital_start_and_count_without_analogue",
-     R"({"result":200,"diList":["D1"],"startTime":"T0","samp_count":7})", {}, {"D1"}, 0, {}, "T0", 7},
+     R"({"result":200,"diList":["D1"],"startTime":"T0","samp_count":7})",
+     {},
+     {"D1"},
+     0,
+     {},
+     "T0",
+     7},
     {"missing_max_and_min_and_other_types_read_as_zero",
      R"({"result":200,"aiList":[{"name":"a"},{"name":"b","max":"5","min":true}],"samp_count":-1,)"
      R"("startTime":12.5})",
-     {"a", "b"}, {}, 2, {{"a", 0.0f, 0.0f}, {"b", 0.0f, 0.0f}}, "12.5", 0},
-    {"element_that_is_no_object_counts_as_empty_entry", R"({"result":200,"aiList":[5,{"name":"b"}]})",
-     {"", "b"}, {}, 2, {{"", 0.0f, 0.0f}, {"b", 0.0f, 0.0f}}, "", 0},
-    {"numbers_as_names", R"({"result":200,"aiList":[{"name":17}],"diList":[1.25,false]})", {"17"},
-     {"1.25", "false"}, 1, {{"17", 0.0f, 0.0f}}, "", 0},
-    {"lists_not_arrays", R"({"result":200,"aiList":{"name":"a"},"diList":"d","samp_count":3})", {}, {}, 0,
-     {}, "", 3},
+     {"a", "b"},
+     {},
+     2,
+     {{"a", 0.0f, 0.0f}, {"b", 0.0f, 0.0f}},
+     "12.5",
+     0},
+    {"element_that_is_no_object_counts_as_empty_entry",
+     R"({"result":200,"aiList":[5,{"name":"b"}]})",
+     {"", "b"},
+     {},
+     2,
+     {{"", 0.0f, 0.0f}, {"b", 0.0f, 0.0f}},
+     "",
+     0},
+    {"numbers_as_names",
+     R"({"result":200,"aiList":[{"name":17}],"diList":[1.25,false]})",
+     {"17"},
+     {"1.25", "false"},
+     1,
+     {{"17", 0.0f, 0.0f}},
+     "",
+     0},
+    {"lists_not_arrays",
+     R"({"result":200,"aiList":{"name":"a"},"diList":"d","samp_count":3})",
+     {},
+     {},
+     0,
+     {},
+     "",
+     3},
     {"names_and_start_time_at_their_bounds",
-     R"({"result":200,"aiList":[{"name":")" + k63 + R"("}],"startTime":")" + k47 + R"("})", {k63}, {}, 1,
-     {{k63, 0.0f, 0.0f}}, k47, 0},
+     R"({"result":200,"aiList":[{"name":")" + k63 + R"("}],"startTime":")" + k47 + R"("})",
+     {k63},
+     {},
+     1,
+     {{k63, 0.0f, 0.0f}},
+     k47,
+     0},
     {"longer_texts_cut_at_the_bound_list_keeps_full_name",
      R"({"result":200,"aiList":[{"name":")" + k63 + R"(XY"}],"startTime":")" + k47 + R"(XY"})",
-     {k63 + "XY"}, {}, 1, {{k63, 0.0f, 0.0f}}, k47, 0},
+     {k63 + "XY"},
+     {},
+     1,
+     {{k63, 0.0f, 0.0f}},
+     k47,
+     0},
 };
 
 class QueryChannelInfoSuccess : public QueryFixture,
@@ -149,9 +197,10 @@ uint32_t WordAt(const unsigned char* pBlock, size_t nOffset) {
 }
 
 TEST_F(QueryChannelInfo, RecordHasTheFixedByteLayout) {
-  m_server.Reply("getChannelInfo",
-                 R"({"result":200,"aiList":[{"name":"A0","max":1,"min":-2},{"name":"A1","max":0.5,"min":-0.25}],)"
-                 R"("startTime":"S","samp_count":305419896})");
+  m_server.Reply(
+      "getChannelInfo",
+      R"({"result":200,"aiList":[{"name":"A0","max":1,"min":-2},{"name":"A1","max":0.5,"min":-0.25}],)"
+      R"("startTime":"S","samp_count":305419896})");
 
   PluginModule().pfnGetChannelInofByFileName("F1", "G1", m_pPlug);
 
@@ -163,8 +212,8 @@ TEST_F(QueryChannelInfo, RecordHasTheFixedByteLayout) {
   EXPECT_EQ(p[8], 'S');
   EXPECT_EQ(p[9], 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 56)), "A0");
-  EXPECT_EQ(WordAt(p, 56 + 64), 0x3F800000u);       // 1.0f
-  EXPECT_EQ(WordAt(p, 56 + 68), 0xC0000000u);       // -2.0f
+  EXPECT_EQ(WordAt(p, 56 + 64), 0x3F800000u);  // 1.0f
+  EXPECT_EQ(WordAt(p, 56 + 68), 0xC0000000u);  // -2.0f
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 56 + 72)), "A1");
   EXPECT_EQ(WordAt(p, 56 + 72 + 64), 0x3F000000u);  // 0.5f
   EXPECT_EQ(WordAt(p, 56 + 72 + 68), 0xBE800000u);  // -0.25f
@@ -173,8 +222,8 @@ TEST_F(QueryChannelInfo, RecordHasTheFixedByteLayout) {
 TEST_F(QueryChannelInfo, MoreThanAHundredAnalogueChannelsFillTheRecordAndTheListKeepsAll) {
   std::string strList;
   for (int i = 0; i < 150; ++i) {
-    strList += (i ? "," : "") + std::string("{\"name\":\"c") + std::to_string(i) + "\",\"max\":" +
-               std::to_string(i) + "}";
+    strList += (i ? "," : "") + std::string("{\"name\":\"c") + std::to_string(i) +
+               "\",\"max\":" + std::to_string(i) + "}";
   }
   m_server.Reply("getChannelInfo", R"({"result":200,"aiList":[)" + strList + "]}");
 
@@ -197,11 +246,13 @@ void PrintTo(const NULL_ELEMENT_CASE& c, std::ostream* pOut) { *pOut << c.pszNam
 const NULL_ELEMENT_CASE kNullElementCases[] = {
     {"first", "[null]"},
     {"after_good_elements", R"([{"name":"a"},{"name":"b"},null,{"name":"c"}])"},
-    {"beyond_the_hundredth", "[" + [] {
-       std::string s;
-       for (int i = 0; i < 120; ++i) s += R"({"name":"x"},)";
-       return s;
-     }() + "null]"},
+    {"beyond_the_hundredth", "[" +
+                                 [] {
+                                   std::string s;
+                                   for (int i = 0; i < 120; ++i) s += R"({"name":"x"},)";
+                                   return s;
+                                 }() +
+                                 "null]"},
 };
 
 class QueryChannelInfoNullElement : public QueryFixture,
@@ -217,7 +268,8 @@ TEST_P(QueryChannelInfoNullElement, EndsTheQueryWithoutCallbackOrLogLine) {
   EXPECT_TRUE(m_root.LogMessages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, QueryChannelInfoNullElement, ::testing::ValuesIn(kNullElementCases),
+INSTANTIATE_TEST_SUITE_P(Positions, QueryChannelInfoNullElement,
+                         ::testing::ValuesIn(kNullElementCases),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(QueryChannelInfo, PostsTheCompactDocumentByteForByte) {

@@ -68,7 +68,8 @@ void CTempRoot::PointAtServer(int nPort, int nTimeoutSeconds) {
 }
 
 std::vector<std::string> CTempRoot::LogMessages() const {
-  std::ifstream file(fs::path(m_strPath) / "log" / "FAULTRECORD" / "plugin_FR.log", std::ios::binary);
+  std::ifstream file(fs::path(m_strPath) / "log" / "FAULTRECORD" / "plugin_FR.log",
+                     std::ios::binary);
   std::vector<std::string> messages;
   std::string strLine;
   while (std::getline(file, strLine)) {
@@ -131,7 +132,8 @@ const PLUGIN_MODULE& PluginModule() {
         reinterpret_cast<PFN_GETFRFILEBYGROUPCODE>(dlsym(m.pHandle, "GetFRFileByGroupCode"));
     m.pfnGetChannelInofByFileName = reinterpret_cast<PFN_GETCHANNELINOFBYFILENAME>(
         dlsym(m.pHandle, "GetChannelInofByFileName"));
-    m.pfnGetFRFileDetail = reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(m.pHandle, "GetFRFileDetail"));
+    m.pfnGetFRFileDetail =
+        reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(m.pHandle, "GetFRFileDetail"));
     return m;
   }();
   return module;

@@ -1,5 +1,4 @@
-// Test harness of the plug-in: a temporary KXROOT with its log, scripted and misbehaving HTTP
-// peers on 127.0.0.1, the real module loaded with dlopen and the recording user-interface library.
+// Test harness of the plug-in: temporary KXROOT, loopback peers, module, recording library.
 #pragma once
 #include <httplib.h>
 

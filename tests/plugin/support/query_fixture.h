@@ -1,5 +1,4 @@
-// A plug-in object under test, with its platform root, a scripted server and the recording
-// library as its loaded user-interface library.
+// A plug-in object under test with its root, a scripted server and the recording library.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Test user-interface library: exports the five functions of the contract and records every call.
-#include "tests/plugin/testui/testui_record.h"
-
 #include <cstring>
 #include <type_traits>
 #include <utility>
+
+#include "tests/plugin/testui/testui_record.h"
 
 #define TESTUI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -34,7 +34,8 @@ TESTUI_EXPORT TESTUI_RECORD* TestUiRecord() { return &g_record; }
 #ifndef TESTUI_WITHOUT_SHOWDIALOG
 TESTUI_EXPORT void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable,
                               std::list<std::string> fileNames, std::list<std::string> chartColors,
-                              int32_t gridLineVisible, const char* bkColor, CPlugFaultRecord* pPlug) {
+                              int32_t gridLineVisible, const char* bkColor,
+                              CPlugFaultRecord* pPlug) {
   TESTUI_CALL call = NewCall("ShowDialog", pParam ? pParam->hParentWnd : nullptr);
   call.bParamNull = pParam == nullptr;
   if (pParam) call.uiParam = *pParam;
@@ -74,7 +75,8 @@ TESTUI_EXPORT void UpdateChannel(std::list<std::string> aiNames, std::list<std::
 #endif
 
 #ifndef TESTUI_WITHOUT_UPDATECHART
-TESTUI_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd) {
+TESTUI_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval,
+                               HWND hParentWnd) {
   TESTUI_CALL call = NewCall("UpdateChart", hParentWnd);
   call.lstChartRows = std::move(chartRows);
   call.nInterval = interval;
@@ -94,7 +96,8 @@ static_assert(std::is_same_v<decltype(&UpdateFRFileList), PFN_UPDATEFRFILELIST>,
               "UpdateFRFileList signature");
 #endif
 #ifndef TESTUI_WITHOUT_UPDATECHANNEL
-static_assert(std::is_same_v<decltype(&UpdateChannel), PFN_UPDATECHANNEL>, "UpdateChannel signature");
+static_assert(std::is_same_v<decltype(&UpdateChannel), PFN_UPDATECHANNEL>,
+              "UpdateChannel signature");
 #endif
 #ifndef TESTUI_WITHOUT_UPDATECHART
 static_assert(std::is_same_v<decltype(&UpdateChart), PFN_UPDATECHART>, "UpdateChart signature");

@@ -1,4 +1,4 @@
-// What the test user-interface library records of every call it receives, and how a test reads it back.
+// What the test user-interface library records of each call it receives; how a test reads it.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -11,14 +11,16 @@
 // One call into the library with copies of its arguments; members the export does not take stay
 // empty or zero.
 struct TESTUI_CALL {
-  std::string strExport;  // "ShowDialog", "CloseDialog", "UpdateFRFileList", "UpdateChannel", "UpdateChart"
-  HWND hParentWnd = nullptr;  // CloseDialog and the updates: their handle; ShowDialog: uiParam's first word
+  // "ShowDialog", "CloseDialog", "UpdateFRFileList", "UpdateChannel" or "UpdateChart".
+  std::string strExport;
+  // CloseDialog and the updates: their window handle; ShowDialog: the first word of uiParam.
+  HWND hParentWnd = nullptr;
 
   // ShowDialog
   bool bParamNull = true;
   UI_PARAM uiParam = {};  // copied during the call: the block lives only that long
   FR_GROUP_TABLE* pGroupTable = nullptr;
-  FR_GROUP_TABLE groupTable = {};  // the table as it stood during the call
+  FR_GROUP_TABLE groupTable = {};       // the table as it stood during the call
   std::list<std::string> lstFileNames;  // also UpdateFRFileList
   std::list<std::string> lstChartColors;
   int32_t nGridLineVisible = 0;
