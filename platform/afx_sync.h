@@ -4,7 +4,7 @@
 
 // A mutex named lpszName is shared by every process of the same user that opens that name, and
 // serialises the threads of one process as well. When its holder dies, the next waiter gets it.
-// Unlike the framework's, it is not recursive: a thread that holds it must not wait for it again.
+// Unlike the framework's, it is not recursive: a thread that holds it and waits again gets FALSE.
 class CMutex {
  public:
   explicit CMutex(BOOL bInitiallyOwn = FALSE, LPCSTR lpszName = nullptr,

@@ -52,10 +52,15 @@ const char* LockParentFolder() {
 
 // The user's lock folder, created on first use; empty when it is not safely the user's own.
 std::string UserLockFolder() {
-  std::string strFolder =
-      std::string(LockParentFolder()) + "/fr-mutex-" + std::to_string(static_cast<unsigned>(geteuid()));
-  if (mkdir(strFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  const char* pszParent = LockParentFolder();
   struct stat st;
+  // Others may write into the parent only if its sticky bit keeps them from renaming our folder.
+  if (stat(pszParent, &st) != 0 || ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))) {
+    return std::string();
+  }
+  std::string strFolder =
+      std::string(pszParent) + "/fr-mutex-" + std::to_string(static_cast<unsigned>(geteuid()));
+  if (mkdir(strFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   if (lstat(strFolder.c_str(), &st) != 0) return std::string();
   bool bSafe = S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
   return bSafe ? strFolder : std::string();
@@ -169,7 +174,7 @@ CMutex::~CMutex() {
 
 BOOL CMutex::Lock(DWORD dwTimeout) {
   FR_MUTEX_STATE* pState = static_cast<FR_MUTEX_STATE*>(m_hObject);
-  if (pState == nullptr) return FALSE;
+  if (pState == nullptr || pState->idOwner == std::this_thread::get_id()) return FALSE;
   std::chrono::steady_clock::time_point tpDeadline;
   const std::chrono::steady_clock::time_point* pDeadline = nullptr;
   if (dwTimeout != INFINITE) {
@@ -188,7 +193,10 @@ BOOL CMutex::Lock(DWORD dwTimeout) {
 BOOL CMutex::Unlock() {
   FR_MUTEX_STATE* pState = static_cast<FR_MUTEX_STATE*>(m_hObject);
   if (pState == nullptr || pState->idOwner != std::this_thread::get_id()) return FALSE;
-  if (pState->fdLock >= 0) flock(pState->fdLock, LOCK_UN);
+  // A forked child's inherited descriptor is the parent's: unlocking it would free the parent.
+  if (pState->fdLock >= 0 && pState->nForkOpened == g_nForks.load(std::memory_order_relaxed)) {
+    flock(pState->fdLock, LOCK_UN);
+  }
   pState->idOwner = std::thread::id();
   pState->mtxThreads.unlock();
   return TRUE;

@@ -54,9 +54,11 @@ bool FindValue(FILE* pFile, LPCSTR lpAppName, LPCSTR lpKeyName, std::string* pVa
     bFirstLine = false;
     std::string strTrimmed = Trimmed(strLine);
     if (!strTrimmed.empty() && strTrimmed[0] == '[') {
+      // A header without its closing bracket names no section and leaves the current one.
       size_t nClose = strTrimmed.find(']');
-      std::string strName = strTrimmed.substr(1, nClose == std::string::npos ? std::string::npos : nClose - 1);
-      bInSection = SameNameIgnoringCase(Trimmed(strName), lpAppName);
+      if (nClose != std::string::npos) {
+        bInSection = SameNameIgnoringCase(Trimmed(strTrimmed.substr(1, nClose - 1)), lpAppName);
+      }
       continue;
     }
     size_t nEquals = strTrimmed.find('=');

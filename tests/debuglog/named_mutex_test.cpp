@@ -72,6 +72,7 @@ TEST(LogPlatformMutex, SerialisesThreadsOfOneProcess) {
   CMutex first(FALSE, strName.c_str());
   CMutex second(FALSE, strName.c_str());
   ASSERT_TRUE(first.Lock(INFINITE));
+  EXPECT_FALSE(first.Lock(INFINITE));  // not recursive, and no deadlock either
   EXPECT_FALSE(second.Lock(0));  // another object of the same name, same thread
   std::atomic<int> nOtherThread{-1};
   std::thread([&] { nOtherThread = first.Lock(0); }).join();
@@ -108,6 +109,22 @@ TEST(LogPlatformMutex, AForkedChildDoesNotShareTheParentsDescriptor) {
   EXPECT_TRUE(mutex.Lock(0));
   EXPECT_TRUE(mutex.Unlock());
   for (int fd : {fdReady[0], fdReady[1], fdGo[0], fdGo[1]}) close(fd);
+}
+
+TEST(LogPlatformMutex, AChildReleasingAnInheritedHoldLeavesTheParentsAlone) {
+  std::string strName = UniqueName("inherited");
+  CMutex mutex(FALSE, strName.c_str());
+  ASSERT_TRUE(mutex.Lock(INFINITE));
+  pid_t pid = fork();
+  if (pid == 0) {
+    mutex.Unlock();  // the same thread id in the child: its copy believes it holds the mutex
+    CMutex probe(FALSE, strName.c_str());
+    _exit(probe.Lock(0) ? 1 : 0);
+  }
+  int nStatus = -1;
+  waitpid(pid, &nStatus, 0);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  EXPECT_TRUE(mutex.Unlock());
 }
 
 TEST(LogPlatformMutex, NamesThatAreNoFileNamesStaySafeAndDistinct) {

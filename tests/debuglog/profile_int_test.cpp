@@ -34,6 +34,7 @@ TEST(LogPlatformProfileInt, ReadsAsTheWindowsCallDoes) {
       {"empty section name", "[]\nK=4\n", "", "K", 4},
       {"wraps like a 32-bit number", "[S]\nK=4294967297\n", "S", "K", 1},
       {"text before any section", "K=3\n[S]\n", "S", "K", -7},
+      {"a broken header keeps the section", "[S]\n[T\nK=3\n", "S", "K", 3},
   };
   CTempFolder temp;
   std::string strIni = temp / "test.ini";
