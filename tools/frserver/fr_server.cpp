@@ -40,9 +40,10 @@ void CFrServer::InstallRoutes() {
   for (const char* szName : kRequestNames) {
     const std::string strName = szName;
     server.Post("/" + strName, [this, strName](const httplib::Request& req, httplib::Response& res) {
-      const CReply reply = m_handlers.Answer(strName, req.body);
+      CReply reply = m_handlers.Answer(strName, req.body);
       res.status = reply.m_nResult;
-      res.set_content(reply.m_strBody, kJsonType);
+      res.body = std::move(reply.m_strBody);  // replies reach tens of megabytes: no copy
+      res.set_header("Content-Type", kJsonType);
     });
   }
   // Unknown paths, other methods and oversized bodies also get a document, not an empty page.
