@@ -50,9 +50,9 @@ int ClosedPort() {
 }
 
 void CEndToEnd::SetUp() {
-  char szTemplate[] = "/tmp/fre2e-XXXXXX";
-  ASSERT_NE(mkdtemp(szTemplate), nullptr);
-  m_strRoot = szTemplate;
+  std::string strTemplate = (std::filesystem::temp_directory_path() / "fre2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
+  m_strRoot = strTemplate;
   fs::create_directories(m_strRoot + "/cfg");
   fs::create_directories(m_strRoot + "/log");
   std::string strOutput;

@@ -16,8 +16,8 @@ CUiLibHarness* HarnessOf(CPlugFaultRecord* pPlug) { return reinterpret_cast<CUiL
 }  // namespace
 
 CUiLibHarness::CUiLibHarness() {
-  char szTemplate[] = "/tmp/fruilib-XXXXXX";
-  if (const char* pszTmp = mkdtemp(szTemplate)) m_strFolder = pszTmp;
+  std::string strTemplate = (std::filesystem::temp_directory_path() / "fruilib-XXXXXX").string();
+  if (const char* pszTmp = mkdtemp(&strTemplate[0])) m_strFolder = pszTmp;
   m_hLib = dlopen(FR_UILIB_PATH, RTLD_NOW | RTLD_LOCAL);
   for (const char* pszName : {"FRUI_GROUP", "FRUI_FILE", "FRUI_CHANNELS", "FRUI_ANALOGUE_COUNT",
                               "FRUI_DIGITAL_COUNT", "FRUI_INTERVAL_UNIT", "FRUI_INTERACTIVE", "FRUI_UNITS"}) {

@@ -49,15 +49,15 @@ std::string RgbText(const Rgb& rgb) {
 ChartOutcome DrawOneChart(const std::string& strChannel, const std::string& strRow, int32_t nChannelType,
                           double dIntervalSeconds, const ChartContext& ctx, size_t nNumber) {
   ChartSeries series = ParseChartRow(strRow);
-  ChartSpec spec;
-  spec.strChannel = strChannel;
-  spec.bDigital = nChannelType == 1;
-  spec.strUnit = spec.bDigital ? "" : ChannelUnit(strChannel, ctx.units);
-  spec.strStartTime = ctx.strStartTime;
-  spec.dIntervalSeconds = dIntervalSeconds;
-  spec.background = BackgroundColour(ctx.strBkColor);
-  spec.line = ChartColour(ctx.chartColours, nNumber - 1);
-  spec.bGrid = ctx.bGrid;
+  ChartStyle style;
+  style.strChannel = strChannel;
+  style.bDigital = nChannelType == 1;
+  style.strUnit = style.bDigital ? "" : ChannelUnit(strChannel, ctx.units);
+  style.strStartTime = ctx.strStartTime;
+  style.dIntervalSeconds = dIntervalSeconds;
+  style.background = BackgroundColour(ctx.strBkColor);
+  style.line = ChartColour(ctx.chartColours, nNumber - 1);
+  style.bGrid = ctx.bGrid;
 
   ChartOutcome outcome;
   outcome.strChannel = strChannel;
@@ -67,9 +67,9 @@ ChartOutcome DrawOneChart(const std::string& strChannel, const std::string& strR
   outcome.bHasRange = series.bHasRange;
   outcome.dMin = series.dMin;
   outcome.dMax = series.dMax;
-  outcome.strColour = RgbText(spec.line);
+  outcome.strColour = RgbText(style.line);
   std::filesystem::path path = std::filesystem::path(ctx.strFolder) / ChartFileName(nNumber, strChannel);
-  if (WriteWholeFile(path, RenderChartSvg(series, spec), outcome.strError)) outcome.strFile = path.string();
+  if (WriteWholeFile(path, RenderChartSvg(series, style), outcome.strError)) outcome.strFile = path.string();
   return outcome;
 }
 

@@ -1,6 +1,7 @@
 // Lays out a chart: frame, grid, axes with their labels, and the samples scaled to the plot.
 #include "tools/uilib/chart_svg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -29,24 +30,24 @@ struct TimeAxis {
   std::string strLabel;
 };
 
-TimeAxis ChooseTimeAxis(const ChartSpec& spec, size_t nSamples) {
+TimeAxis ChooseTimeAxis(const ChartStyle& style, size_t nSamples) {
   TimeAxis axis;
-  std::string strFrom = spec.strStartTime.empty() ? "" : " from " + spec.strStartTime;
-  if (!(spec.dIntervalSeconds > 0.0) || !std::isfinite(spec.dIntervalSeconds)) {
+  std::string strFrom = style.strStartTime.empty() ? "" : " from " + style.strStartTime;
+  if (!(style.dIntervalSeconds > 0.0) || !std::isfinite(style.dIntervalSeconds)) {
     axis.strLabel = "sample number (interval unknown)" + strFrom;
     return axis;
   }
-  double dSpan = spec.dIntervalSeconds * static_cast<double>(nSamples > 1 ? nSamples - 1 : 1);
+  double dSpan = style.dIntervalSeconds * static_cast<double>(nSamples > 1 ? nSamples - 1 : 1);
   double dFactor = dSpan < 1e-3 ? 1e6 : dSpan < 1.0 ? 1e3 : 1.0;
   const char* pszUnit = dFactor == 1e6 ? "µs" : dFactor == 1e3 ? "ms" : "s";
-  axis.dPerSample = spec.dIntervalSeconds * dFactor;
+  axis.dPerSample = style.dIntervalSeconds * dFactor;
   axis.strLabel = std::string("time in ") + pszUnit + strFrom;
   return axis;
 }
 
 // The value axis: a fixed 0/1 range for digital channels, round numbers around the data otherwise.
-AxisScale ChooseValueScale(const ChartSeries& series, const ChartSpec& spec) {
-  if (spec.bDigital) {
+AxisScale ChooseValueScale(const ChartSeries& series, const ChartStyle& style) {
+  if (style.bDigital) {
     AxisScale scale;
     scale.dLow = -0.25;
     scale.dHigh = 1.25;
@@ -62,7 +63,11 @@ struct Mapping {
   AxisScale x;
   AxisScale y;
   double X(double d) const { return box.dLeft + (d - x.dLow) / (x.dHigh - x.dLow) * box.Width(); }
-  double Y(double d) const { return box.dBottom - (d - y.dLow) / (y.dHigh - y.dLow) * box.Height(); }
+  // Values beyond the axis (only possible past the scale's limit of 1e300) stay at its edge.
+  double Y(double d) const {
+    double dFraction = std::clamp((d - y.dLow) / (y.dHigh - y.dLow), -0.02, 1.02);
+    return box.dBottom - dFraction * box.Height();
+  }
 };
 
 void DrawGrid(CSvgWriter& svg, const Mapping& map, const std::string& strColour) {
@@ -74,7 +79,7 @@ void DrawGrid(CSvgWriter& svg, const Mapping& map, const std::string& strColour)
   }
 }
 
-void DrawAxes(CSvgWriter& svg, const Mapping& map, const ChartSpec& spec, const TimeAxis& time,
+void DrawAxes(CSvgWriter& svg, const Mapping& map, const ChartStyle& style, const TimeAxis& time,
               const std::string& strInk) {
   svg.Rect(map.box.dLeft, map.box.dTop, map.box.Width(), map.box.Height(), "none", strInk);
   for (double dTick : map.x.ticks) {
@@ -86,15 +91,15 @@ void DrawAxes(CSvgWriter& svg, const Mapping& map, const ChartSpec& spec, const 
     svg.Text(map.box.dLeft - 8, map.Y(dTick) + 4, TickLabel(dTick, map.y.dStep), strInk, 12, "end");
   }
   svg.Text((map.box.dLeft + map.box.dRight) / 2, kHeight - 12, time.strLabel, strInk, 13, "middle");
-  std::string strValueLabel = spec.bDigital ? "state" : spec.strUnit.empty() ? "value" : spec.strUnit;
+  std::string strValueLabel = style.bDigital ? "state" : style.strUnit.empty() ? "value" : style.strUnit;
   svg.Text(22, (map.box.dTop + map.box.dBottom) / 2, strValueLabel, strInk, 13, "middle", -90);
 }
 
-void DrawTitle(CSvgWriter& svg, const ChartSeries& series, const ChartSpec& spec, const std::string& strInk) {
-  std::string strTitle = spec.strChannel.empty() ? "(unnamed channel)" : spec.strChannel;
+void DrawTitle(CSvgWriter& svg, const ChartSeries& series, const ChartStyle& style, const std::string& strInk) {
+  std::string strTitle = style.strChannel.empty() ? "(unnamed channel)" : style.strChannel;
   // A name that ends in its unit in brackets already shows it.
   bool bNameHasUnit = !strTitle.empty() && (strTitle.back() == ')' || strTitle.back() == ']');
-  if (!spec.strUnit.empty() && !spec.bDigital && !bNameHasUnit) strTitle += " / " + spec.strUnit;
+  if (!style.strUnit.empty() && !style.bDigital && !bNameHasUnit) strTitle += " / " + style.strUnit;
   svg.Text(PlotBox().dLeft, 30, strTitle, strInk, 18);
   std::string strInfo = std::to_string(series.values.size()) + " samples";
   if (series.nMissing > 0) strInfo += ", " + std::to_string(series.nMissing) + " missing";
@@ -149,15 +154,15 @@ Runs EnvelopeRuns(const ChartSeries& series, const Mapping& map, const TimeAxis&
 }
 
 void DrawSamples(CSvgWriter& svg, const ChartSeries& series, const Mapping& map, const TimeAxis& time,
-                 const ChartSpec& spec, const std::string& strInk) {
+                 const ChartStyle& style, const std::string& strInk) {
   if (!series.bHasRange) {
     svg.Text((map.box.dLeft + map.box.dRight) / 2, (map.box.dTop + map.box.dBottom) / 2,
              series.values.empty() ? "no samples" : "no numeric samples", strInk, 16, "middle");
     return;
   }
   bool bDense = series.values.size() > static_cast<size_t>(2 * map.box.Width());
-  Runs runs = bDense ? EnvelopeRuns(series, map, time) : SampleRuns(series, map, time, spec.bDigital);
-  std::string strLine = SvgColour(spec.line);
+  Runs runs = bDense ? EnvelopeRuns(series, map, time) : SampleRuns(series, map, time, style.bDigital);
+  std::string strLine = SvgColour(style.line);
   for (const auto& run : runs) {
     if (run.size() == 1) {
       svg.Circle(run[0].first, run[0].second, 2.5, strLine, "sample");
@@ -169,19 +174,19 @@ void DrawSamples(CSvgWriter& svg, const ChartSeries& series, const Mapping& map,
 
 }  // namespace
 
-std::string RenderChartSvg(const ChartSeries& series, const ChartSpec& spec) {
-  TimeAxis time = ChooseTimeAxis(spec, series.values.size());
+std::string RenderChartSvg(const ChartSeries& series, const ChartStyle& style) {
+  TimeAxis time = ChooseTimeAxis(style, series.values.size());
   Mapping map;
   double dLastTime = static_cast<double>(series.values.size() > 1 ? series.values.size() - 1 : 0) * time.dPerSample;
   map.x = NiceScale(0.0, dLastTime > 0.0 ? dLastTime : time.dPerSample, 10);
-  map.y = ChooseValueScale(series, spec);
+  map.y = ChooseValueScale(series, style);
 
-  Rgb ink = InkFor(spec.background);
+  Rgb ink = InkFor(style.background);
   CSvgWriter svg(kWidth, kHeight);
-  svg.Rect(0, 0, kWidth, kHeight, SvgColour(spec.background));
-  if (spec.bGrid) DrawGrid(svg, map, SvgColour(Blend(spec.background, ink, 0.22)));
-  DrawAxes(svg, map, spec, time, SvgColour(Blend(spec.background, ink, 0.85)));
-  DrawTitle(svg, series, spec, SvgColour(ink));
-  DrawSamples(svg, series, map, time, spec, SvgColour(ink));
+  svg.Rect(0, 0, kWidth, kHeight, SvgColour(style.background));
+  if (style.bGrid) DrawGrid(svg, map, SvgColour(Blend(style.background, ink, 0.22)));
+  DrawAxes(svg, map, style, time, SvgColour(Blend(style.background, ink, 0.85)));
+  DrawTitle(svg, series, style, SvgColour(ink));
+  DrawSamples(svg, series, map, time, style, SvgColour(ink));
   return svg.Finish();
 }

@@ -5,7 +5,7 @@
 #include "tools/uilib/chart_series.h"
 #include "tools/uilib/colour.h"
 
-struct ChartSpec {
+struct ChartStyle {
   std::string strChannel;
   std::string strUnit;          // "" when unknown
   bool bDigital = false;        // drawn as steps on a 0/1 axis
@@ -17,4 +17,4 @@ struct ChartSpec {
 };
 
 // The whole SVG document. Handles empty series, gaps, one sample and constant values.
-std::string RenderChartSvg(const ChartSeries& series, const ChartSpec& spec);
+std::string RenderChartSvg(const ChartSeries& series, const ChartStyle& style);
