@@ -1,4 +1,5 @@
 // The named mutex across processes and threads, with a holder that dies, and safe names.
+#include <glob.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,21 @@ namespace {
 std::string UniqueName(const char* pszWhat) {
   return std::string("test_") + pszWhat + "_" + std::to_string(getpid());
 }
+
+// Removes this process's lock files at exit, so test runs leave none behind.
+struct CLockFileSweeper {
+  ~CLockFileSweeper() {
+    for (const char* pszParent : {"/dev/shm", "/tmp"}) {
+      std::string strPattern = std::string(pszParent) + "/fr-mutex-" + std::to_string(geteuid()) +
+                               "/test_*_" + std::to_string(getpid()) + ".lock";
+      glob_t found = {};
+      if (glob(strPattern.c_str(), 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
+      }
+      globfree(&found);
+    }
+  }
+} g_sweeper;
 
 // A forked child that takes the mutex, says so through a pipe, then waits for the parent's word
 // and either releases it or dies holding it.
