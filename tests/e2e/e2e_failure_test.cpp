@@ -6,7 +6,9 @@ namespace {
 class EndToEndFailure : public CEndToEnd {};
 
 TEST_F(EndToEndFailure, WithNoServerTheDialogOpensWithoutFilesAndTheLogSaysWhy) {
-  WriteSettings(ClosedPort());
+  CClosedPort closedPort;
+  ASSERT_GT(closedPort.Port(), 0);
+  WriteSettings(closedPort.Port());
   HostRun run = RunHost();
   ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
   std::vector<ModelGroup> groups = ExpectedGroups();

@@ -34,19 +34,19 @@ std::vector<std::string> Sorted(std::vector<std::string> texts) {
   return texts;
 }
 
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+CClosedPort::CClosedPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
   sockaddr_in addr = {};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t nLen = sizeof(addr);
-  int nPort = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0) {
-    nPort = ntohs(addr.sin_port);
+  if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0) {
+    m_nPort = ntohs(addr.sin_port);
   }
-  close(fd);
-  return nPort;
+}
+
+CClosedPort::~CClosedPort() {
+  if (m_fd >= 0) close(m_fd);
 }
 
 void CEndToEnd::SetUp() {

@@ -48,8 +48,20 @@ class CEndToEnd : public ::testing::Test {
   std::unique_ptr<CChildProcess> m_pServer;
 };
 
-// A port of 127.0.0.1 on which nothing listens (bound and released again).
-int ClosedPort();
+// A port of 127.0.0.1 on which nothing listens: bound without listening for as long as the
+// object lives, so a connection is refused and no other test's server can take the port.
+class CClosedPort {
+ public:
+  CClosedPort();
+  ~CClosedPort();
+  CClosedPort(const CClosedPort&) = delete;
+  CClosedPort& operator=(const CClosedPort&) = delete;
+  int Port() const { return m_nPort; }
+
+ private:
+  int m_fd = -1;
+  int m_nPort = 0;
+};
 
 std::string ReadWholeFile(const std::string& strPath);
 
