@@ -1,0 +1,228 @@
+// frserver as a process under many concurrent clients, each using the module's request client:
+// every answer is the one the server gives without load, and the server reports no error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/transport/temp_root.h"
+#include "tools/samplegen/sample_set.h"
+#include "transport/http_client.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int kClients = 32;
+const int kRequestsEach = 25;
+
+struct CRequest {
+  std::string strName;
+  std::string strBody;
+};
+
+std::string CompactJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value) + "\n";
+}
+
+Json::Value Parse(const std::string& strText) {
+  Json::Value root;
+  std::istringstream in(strText);
+  std::string strErrors;
+  Json::CharReaderBuilder builder;
+  if (!Json::parseFromStream(builder, in, &root, &strErrors)) return Json::Value();
+  return root;
+}
+
+// Sends standard output of the whole process to /dev/null while it lives: the client prints
+// every reply it gets.
+class CQuietStdout {
+ public:
+  CQuietStdout() {
+    std::fflush(stdout);
+    m_fdSaved = dup(1);
+    int fdNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(fdNull, 1);
+    close(fdNull);
+  }
+  ~CQuietStdout() {
+    std::fflush(stdout);
+    dup2(m_fdSaved, 1);
+    close(m_fdSaved);
+  }
+
+ private:
+  int m_fdSaved = -1;
+};
+
+std::string Send(const CRequest& request) {
+  std::string strReply;
+  SendHttpRequest(request.strName, request.strBody, strReply);
+  return strReply;
+}
+
+// frserver as a child process on a free port, its standard error kept in a file.
+class CServerProcess {
+ public:
+  CServerProcess(const fs::path& dataDir, const fs::path& errorLog) {
+    int fdOut[2];
+    if (pipe(fdOut) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(fdOut[1], 1);
+      int fdErr = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fdErr, 2);
+      execl(FR_FRSERVER_PATH, FR_FRSERVER_PATH, "--data", dataDir.c_str(), "--port", "0", "--threads", "8",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fdOut[1]);
+    // The server prints its port as one line once it listens.
+    std::string strLine;
+    char ch;
+    while (read(fdOut[0], &ch, 1) == 1 && ch != '\n') strLine += ch;
+    close(fdOut[0]);
+    m_nPort = std::atoi(strLine.c_str());
+  }
+  ~CServerProcess() {
+    if (m_pid > 0 && !m_bStopped) Stop();
+  }
+  int Port() const { return m_nPort; }
+  // SIGTERM, then the exit status.
+  int Stop() {
+    m_bStopped = true;
+    kill(m_pid, SIGTERM);
+    int nStatus = 0;
+    waitpid(m_pid, &nStatus, 0);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_nPort = 0;
+  bool m_bStopped = false;
+};
+
+class ServerLoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> written;
+    std::string strError;
+    ASSERT_TRUE(WriteSampleSet(m_root.Path() / "data", m_root.Path() / "kxmodel.db", written, strError)) << strError;
+    for (const std::string& strPath : written) {
+      fs::path path(strPath);
+      if (path.extension() == ".cfg" || path.extension() == ".cff") {
+        m_recordings[path.parent_path().string()].insert(path.filename().string());
+      }
+    }
+    ASSERT_FALSE(m_recordings.empty());
+    m_pServer = std::make_unique<CServerProcess>(m_root.Path() / "data", m_root.Path() / "frserver.err");
+    ASSERT_GT(m_pServer->Port(), 0);
+    m_root.WriteCfg("FaultRecordSet.ini",
+                    "[General]\nIP=127.0.0.1\nPort=" + std::to_string(m_pServer->Port()) + "\nTimeout=30\n");
+  }
+
+  // The three requests for every recording, the channel lists taken from the server's answers.
+  std::vector<CRequest> MakeRequests() {
+    std::vector<CRequest> requests;
+    for (const auto& [strGroup, files] : m_recordings) {
+      Json::Value list;
+      list["groupName"] = strGroup;
+      list["type"] = "ALL";
+      requests.push_back({"getFileName_list", CompactJson(list)});
+      for (const std::string& strFile : files) {
+        Json::Value info = list;
+        info["fileName"] = strFile;
+        requests.push_back({"getChannelInfo", CompactJson(info)});
+        Json::Value channels = Parse(Send(requests.back()));
+        Json::Value detail = info;
+        detail["channeltype"] = 0;
+        for (const Json::Value& ai : channels["aiList"]) detail["channelList"].append(ai["name"]);
+        requests.push_back({"getFileInfo", CompactJson(detail)});
+      }
+    }
+    return requests;
+  }
+
+  // What a reference answer must say, whatever the load: success, and the data asked for.
+  void CheckReference(const CRequest& request, const std::string& strReply) {
+    Json::Value reply = Parse(strReply), asked = Parse(request.strBody);
+    ASSERT_EQ(reply["result"].asInt(), 200) << request.strName << " " << request.strBody << " -> " << strReply;
+    if (request.strName == "getFileName_list") {
+      std::set<std::string> names;
+      for (const Json::Value& name : reply["fileName_list"]) names.insert(name.asString());
+      EXPECT_EQ(names, m_recordings[asked["groupName"].asString()]);
+    } else if (request.strName == "getChannelInfo") {
+      EXPECT_GT(reply["aiList"].size() + reply["diList"].size(), 0u) << request.strBody;
+      EXPECT_GT(reply["samp_count"].asUInt(), 0u) << request.strBody;
+    } else {
+      EXPECT_EQ(reply["comDataList"].size(), asked["channelList"].size()) << request.strBody;
+    }
+  }
+
+  CTempRoot m_root;
+  std::map<std::string, std::set<std::string>> m_recordings;  // group folder -> recording names
+  std::unique_ptr<CServerProcess> m_pServer;
+};
+
+TEST_F(ServerLoadTest, ManyConcurrentClientsAllGetTheUnloadedAnswer) {
+  std::vector<CRequest> requests;
+  std::vector<std::string> references;
+  std::atomic<int> nWrong(0), nCompared(0);
+  std::atomic<size_t> nBytes(0);
+  std::vector<std::string> wrong(kClients);
+  auto start = std::chrono::steady_clock::now();
+  {
+    CQuietStdout quiet;
+    requests = MakeRequests();
+    for (const CRequest& request : requests) references.push_back(Send(request));
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        for (int i = 0; i < kRequestsEach; ++i) {
+          size_t n = static_cast<size_t>(c * 7 + i) % requests.size();
+          std::string strReply = Send(requests[n]);
+          ++nCompared;
+          nBytes += strReply.size();
+          if (strReply != references[n]) {
+            ++nWrong;
+            wrong[c] = requests[n].strName + " " + requests[n].strBody + " -> " + strReply.substr(0, 200);
+          }
+        }
+      });
+    }
+    for (auto& client : clients) client.join();
+  }
+  double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (size_t n = 0; n < requests.size(); ++n) CheckReference(requests[n], references[n]);
+  EXPECT_EQ(nCompared.load(), kClients * kRequestsEach);
+  EXPECT_EQ(nWrong.load(), 0);
+  for (const std::string& strWrong : wrong) EXPECT_TRUE(strWrong.empty()) << strWrong;
+
+  EXPECT_EQ(m_pServer->Stop(), 0);
+  std::ifstream errors(m_root.Path() / "frserver.err");
+  for (std::string strLine; std::getline(errors, strLine);) {
+    EXPECT_EQ(strLine.rfind("frserver: serving ", 0), 0u) << "server reported: " << strLine;
+  }
+  std::printf("server load | %d clients x %d requests over %zu distinct requests | %.1f MB | %.2f s\n",
+              kClients, kRequestsEach, requests.size(), nBytes.load() / 1e6, dSeconds);
+}
+
+}  // namespace
