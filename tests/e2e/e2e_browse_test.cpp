@@ -170,6 +170,20 @@ TEST_F(EndToEndBrowse, TheInteractiveModeFollowsTheOperatorsAnswers) {
   EXPECT_EQ(SvgFilesIn(m_strRoot + "/charts/round2"), run.record["charts"].size());
 }
 
+TEST_F(EndToEndBrowse, ARepeatedLaunchOpensTheDialogAgainAndClosesItOnce) {
+  HostRun run = RunHost({}, {"--launches", "2"});
+  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  EXPECT_NE(run.strOutput.find("launch 2"), std::string::npos);
+  size_t nLoads = 0;
+  for (size_t i = run.strLog.find("Loading UI library"); i != std::string::npos; i = run.strLog.find("Loading UI library", i + 1)) {
+    ++nLoads;
+  }
+  EXPECT_EQ(nLoads, 2u);
+  EXPECT_TRUE(run.record["closed"].asBool());
+  EXPECT_EQ(run.record["callbacks"]["UpdateChart"].asInt(), 1) << "the record counts the last dialog";
+  ExpectChartsComplete(run.record);
+}
+
 class EndToEndCodePage : public CEndToEnd {};
 
 // The plug-in converts channel names to its ANSI code page; a server told that code page finds them.

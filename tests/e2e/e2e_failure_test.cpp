@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostFailureCase{"factory_missing", {"--library", FR_E2E_UILIB}, "", 3, "does not export CreatePlugIn", ""},
         HostFailureCase{"ui_library_missing", {}, "missing_ui.dll", 5, "ShowPlugIn answered 0",
                         " : LoadLibrary(missing_ui.dll) Error!---> ErrorCode: "},
-        HostFailureCase{"bad_option", {"--rect", "1,2"}, "", 1, "--rect wants", ""}),
+        HostFailureCase{"bad_option", {"--rect", "1,2"}, "", 1, "--rect wants", ""},
+        HostFailureCase{"help", {"--help"}, "", 0, "Exit codes:", ""}),
     [](const ::testing::TestParamInfo<HostFailureCase>& info) { return std::string(info.param.pszName); });
 
 }  // namespace
