@@ -8,10 +8,13 @@
 
 namespace {
 
-// JsonCpp's own reader lets some comments through (directly after "{", for one). A "/" has no
-// other place in JSON outside a string, so one found there marks the text as unreadable.
-bool HasCommentOutsideStrings(const std::string& strText) {
-  if (strText.find('/') == std::string::npos) return false;
+// JsonCpp's own reader lets some comments through (directly after "{", for one), and it takes a
+// zero byte for the end of the text, so that whatever follows one goes unread. Neither "/" nor a
+// zero byte has a place in JSON outside a string: either marks the text as unreadable.
+bool HasCommentOrZeroOutsideStrings(const std::string& strText) {
+  if (strText.find('/') == std::string::npos && strText.find('\0') == std::string::npos) {
+    return false;
+  }
   bool bInString = false;
   for (size_t i = 0; i < strText.size(); ++i) {
     char ch = strText[i];
@@ -23,7 +26,7 @@ bool HasCommentOutsideStrings(const std::string& strText) {
       }
     } else if (ch == '"') {
       bInString = true;
-    } else if (ch == '/') {
+    } else if (ch == '/' || ch == '\0') {
       return true;
     }
   }
@@ -67,7 +70,7 @@ std::string WriteRequestBody(const Json::Value& rootSender) {
 }
 
 bool ParseReply(const std::string& strCallback, Json::Value& root) {
-  if (HasCommentOutsideStrings(strCallback)) return false;
+  if (HasCommentOrZeroOutsideStrings(strCallback)) return false;
   try {
     std::unique_ptr<Json::CharReader> reader(StrictReader().newCharReader());
     std::string strErrors;

@@ -25,6 +25,9 @@ void PrintTo(const FILE_LIST_CASE& c, std::ostream* pOut) { *pOut << c.pszName; 
 
 const char kFailPrefix[] = "Get fileList return faild: groupName = G1 type: ALL, Error:";
 
+// JsonCpp stops reading at a zero byte; what follows is text after the document.
+const char kZeroThenText[] = "{\"result\":200,\"fileName_list\":[\"a\"]}\0 garbage";
+
 const FILE_LIST_CASE kFileListCases[] = {
     {"success_keeps_order_duplicates_and_empty_names",
      PEER::kScripted,
@@ -102,6 +105,8 @@ const FILE_LIST_CASE kFileListCases[] = {
      {},
      {}},
     {"unreadable_deep_nesting", PEER::kScripted, Nested(100000), {}, {}},
+    {"unreadable_zero_byte_then_more_text", PEER::kScripted,
+     std::string(kZeroThenText, sizeof kZeroThenText - 1), {}, {}},
 };
 
 class QueryFileListJudging : public QueryFixture,
