@@ -52,12 +52,16 @@ static std::string_view NumberText(std::string_view text) {
   return text;
 }
 
-bool ParseInt64(std::string_view text, int64_t& nValue) {
+// The whole field as a number of type T, or false.
+template <typename T>
+static bool ParseWhole(std::string_view text, T& value) {
   text = NumberText(text);
   const char* pEnd = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), pEnd, nValue);
+  auto [ptr, ec] = std::from_chars(text.data(), pEnd, value);
   return !text.empty() && ec == std::errc() && ptr == pEnd;
 }
+
+bool ParseInt64(std::string_view text, int64_t& nValue) { return ParseWhole(text, nValue); }
 
 bool ParseInt(std::string_view text, int& nValue) {
   int64_t nWide = 0;
@@ -66,12 +70,7 @@ bool ParseInt(std::string_view text, int& nValue) {
   return true;
 }
 
-bool ParseDouble(std::string_view text, double& dValue) {
-  text = NumberText(text);
-  const char* pEnd = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), pEnd, dValue);
-  return !text.empty() && ec == std::errc() && ptr == pEnd;
-}
+bool ParseDouble(std::string_view text, double& dValue) { return ParseWhole(text, dValue); }
 
 bool ParseDecimalUnits(std::string_view text, int64_t& nUnits, int& nDecimals) {
   text = NumberText(text);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kOk = 200, kBadRequest = 400, kNotFound = 404, kUnreadable = 500;
 
-std::string OkHead() { return "{\"result\":200"; }
+std::string OkHead() { return "{\"result\":" + std::to_string(kOk); }
 
 // Size and modification time of a file, so a changed file is loaded anew.
 std::string FileVersion(const fs::path& path) {
