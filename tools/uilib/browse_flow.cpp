@@ -158,7 +158,6 @@ void TakeDialogData(UiSession& session, const UI_PARAM* pParam, FR_GROUP_TABLE* 
   BrowseReport& report = session.report;
   report = BrowseReport();
   session.inbox = CallbackInbox();
-  session.bOpen = true;
   session.pGroupTable = pGroupTable;
   session.pPlug = pPlug;
   if (pParam != nullptr) report.placement = *pParam;

@@ -4,6 +4,7 @@
 #include <list>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/module_export.h"
 #include "platform/ui_contract.h"
@@ -92,7 +93,6 @@ void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::st
 void CloseDialog(HWND hParentWnd) {
   try {
     UiSession& session = TheSession();
-    session.bOpen = false;
     session.report.bClosed = true;
     session.report.closedWindow = reinterpret_cast<uintptr_t>(hParentWnd);
     if (!g_bQuiet) {

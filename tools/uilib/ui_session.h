@@ -21,7 +21,6 @@ struct CallbackInbox {
 };
 
 struct UiSession {
-  bool bOpen = false;
   HWND hParentWnd = nullptr;
   FR_GROUP_TABLE* pGroupTable = nullptr;
   CPlugFaultRecord* pPlug = nullptr;
