@@ -1,5 +1,4 @@
-// SendHttpRequest: one blocking POST to the fault-record server, answered by the reply body or by
-// a document of the client's own for a failed connection or a time-out.
+// SendHttpRequest: one blocking POST to the fault-record server and its reply or its own document.
 #include "transport/http_client.h"
 
 #include <climits>
@@ -47,8 +46,8 @@ void HttpEventHandler(CHttpConnection* /*nc*/, int ev, void* ev_data, void* user
     }
     case HTTP_EV_HTTP_REPLY: {
       const HTTP_MESSAGE* hm = static_cast<const HTTP_MESSAGE*>(ev_data);
-      int nShown = hm->body.len < static_cast<size_t>(INT_MAX) ? static_cast<int>(hm->body.len)
-                                                                : INT_MAX;
+      int nShown =
+          hm->body.len < static_cast<size_t>(INT_MAX) ? static_cast<int>(hm->body.len) : INT_MAX;
       printf("Got reply:\n%.*s\n", nShown, hm->body.p);
       pstrReply->assign(hm->body.p, hm->body.len);
       break;

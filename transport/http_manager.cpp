@@ -5,7 +5,6 @@
 
 #include <new>
 
-
 namespace {
 
 // Room reserved up front for a reply that announces its length; a larger one grows as it comes.
@@ -84,14 +83,16 @@ bool CHttpConnection::ParseUrl(const std::string& strUrl) {
 // Host as "address:port" exactly as given, the length, the caller's lines, and none of the
 // headers libcurl adds by itself (an empty value removes one).
 bool CHttpConnection::AddHeaders(const std::string& strUrl, const char* pszExtraHeaders) {
-  std::string strLines = "Host: " + AuthorityOf(strUrl) + "\r\nContent-Length: " +
-                         std::to_string(m_strRequestBody.size()) + "\r\nAccept:\r\nExpect:\r\n";
+  std::string strLines = "Host: " + AuthorityOf(strUrl) +
+                         "\r\nContent-Length: " + std::to_string(m_strRequestBody.size()) +
+                         "\r\nAccept:\r\nExpect:\r\n";
   if (pszExtraHeaders != nullptr) strLines += pszExtraHeaders;
   for (size_t nStart = 0; nStart < strLines.size();) {
     size_t nEnd = strLines.find("\r\n", nStart);
     if (nEnd == std::string::npos) nEnd = strLines.size();
     if (nEnd > nStart) {
-      curl_slist* pNext = curl_slist_append(m_pHeaders, strLines.substr(nStart, nEnd - nStart).c_str());
+      curl_slist* pNext =
+          curl_slist_append(m_pHeaders, strLines.substr(nStart, nEnd - nStart).c_str());
       if (pNext == nullptr) return false;
       m_pHeaders = pNext;
     }
@@ -150,7 +151,8 @@ size_t CHttpConnection::OnBodyBytes(char* pData, size_t nSize, size_t nCount, vo
     if (pThis->m_strReplyBody.empty()) {
       curl_off_t nLength = -1;
       curl_easy_getinfo(pThis->m_hEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &nLength);
-      if (nLength > 0) pThis->m_strReplyBody.reserve(nLength < kMaxReplyReserve ? nLength : kMaxReplyReserve);
+      if (nLength > 0)
+        pThis->m_strReplyBody.reserve(nLength < kMaxReplyReserve ? nLength : kMaxReplyReserve);
     }
     pThis->m_strReplyBody.append(pData, nBytes);
   } catch (const std::bad_alloc&) {

@@ -1,5 +1,4 @@
-// The HTTP library seen by the request client: a manager of connections, driven by polls, that
-// reports each connection's events to its handler (libcurl's multi interface underneath).
+// The HTTP library as the request client sees it: a poll-driven manager of connections and events.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -30,7 +29,7 @@ struct HTTP_MESSAGE {
 class CHttpConnection;
 typedef void (*HTTP_EVENT_HANDLER)(CHttpConnection* nc, int ev, void* ev_data, void* user_data);
 
-// One call's manager. Its destructor closes every connection still open (each close reaches its
+// One call's manager (a libcurl multi handle; each connection is an easy handle). Its destructor closes every connection still open (each close reaches its
 // handler) and releases everything; nothing of it outlives the object. Not shared between threads.
 class CHttpManager {
  public:

@@ -1,4 +1,4 @@
-// The request client's own reader of key=value settings files in the platform's configuration folder.
+// The request client's own reader of key=value settings files in the configuration folder.
 #pragma once
 #include <cstddef>
 #include <cstdint>

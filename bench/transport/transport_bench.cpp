@@ -1,9 +1,9 @@
-// SendHttpRequest against a bare libcurl easy transfer of the same request to the same loopback
-// server: a small round trip, a 20 MB reply, and a reply that comes after 50 ms.
+// SendHttpRequest against a bare libcurl easy transfer of the same request to the same server.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -15,6 +15,7 @@
 #include "tests/transport/temp_root.h"
 #include "transport/http_client.h"
 
+// Three cases: a small round trip, a 20 MB reply, a reply that the server sends after 50 ms.
 namespace {
 
 const char kRequest[] = "{\"groupCode\":\"G1\",\"startTime\":\"2024-01-01 00:00:00\"}";
@@ -85,16 +86,29 @@ void RoundTrip(benchmark::State& state, const std::string& strSendType, size_t n
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nExpected));
 }
 
-void BM_Small_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "small", sizeof(kSmallReply) - 1); }
-void BM_Small_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "small", sizeof(kSmallReply) - 1); }
+void BM_Small_Client(benchmark::State& s) {
+  RoundTrip<ClientTransfer>(s, "small", sizeof(kSmallReply) - 1);
+}
+void BM_Small_Bare(benchmark::State& s) {
+  RoundTrip<BareTransfer>(s, "small", sizeof(kSmallReply) - 1);
+}
 void BM_Large_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "large", kLargeSize); }
 void BM_Large_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "large", kLargeSize); }
-void BM_Delayed_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "delayed", sizeof(kSmallReply) - 1); }
-void BM_Delayed_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "delayed", sizeof(kSmallReply) - 1); }
+void BM_Delayed_Client(benchmark::State& s) {
+  RoundTrip<ClientTransfer>(s, "delayed", sizeof(kSmallReply) - 1);
+}
+void BM_Delayed_Bare(benchmark::State& s) {
+  RoundTrip<BareTransfer>(s, "delayed", sizeof(kSmallReply) - 1);
+}
 
 const int kRepetitions = 15;
-#define FR_TRANSPORT_BENCH(fn) \
-  BENCHMARK(fn)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+#define FR_TRANSPORT_BENCH(fn)        \
+  BENCHMARK(fn)                       \
+      ->UseRealTime()                 \
+      ->Unit(benchmark::kMicrosecond) \
+      ->MinTime(0.3)                  \
+      ->Repetitions(kRepetitions)     \
+      ->ReportAggregatesOnly(true)
 FR_TRANSPORT_BENCH(BM_Small_Client);
 FR_TRANSPORT_BENCH(BM_Small_Bare);
 FR_TRANSPORT_BENCH(BM_Large_Client);
@@ -105,15 +119,17 @@ FR_TRANSPORT_BENCH(BM_Delayed_Bare);
 // The console report, keeping the median real time of each benchmark in microseconds.
 class CMedianReporter : public benchmark::ConsoleReporter {
  public:
+  CMedianReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "median")
+        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   double Median(const std::string& strName) const {
     auto it = m_medians.find(strName);
-    return it == m_medians.end() ? 0.0 : it->second;
+    return it == m_medians.end() ? NAN : it->second;
   }
 
  private:
@@ -127,8 +143,9 @@ void PrintRatios(const CMedianReporter& reporter) {
   double dDelayedBareMs = reporter.Median("BM_Delayed_Bare") / 1000.0;
   printf("small round trip, client / bare transfer: %.2f (goal at most 1.20)\n", dSmall);
   printf("20 MB reply, client throughput / bare transfer: %.2f (goal at least 0.80)\n", dLarge);
-  printf("reply after 50 ms, client: %.1f ms, bare transfer: %.1f ms, ratio %.2f (goal at most 60 ms)\n",
-         dDelayedMs, dDelayedBareMs, dDelayedMs / dDelayedBareMs);
+  printf("reply after 50 ms, client: %.1f ms (goal at most 60 ms), bare transfer: %.1f ms\n",
+         dDelayedMs, dDelayedBareMs);
+  printf("reply after 50 ms, client / bare transfer: %.2f\n", dDelayedMs / dDelayedBareMs);
 }
 
 void AddRoutes(httplib::Server& svr, const std::string& strLarge) {

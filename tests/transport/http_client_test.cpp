@@ -62,10 +62,11 @@ class HttpClientTest : public testing::Test {
 // Serves body with status nStatus at /getFileName_list.
 CLoopbackServer ReplyingServer(std::string strBody, int nStatus = 200) {
   return CLoopbackServer([strBody, nStatus](httplib::Server& svr) {
-    svr.Post("/getFileName_list", [strBody, nStatus](const httplib::Request&, httplib::Response& res) {
-      res.status = nStatus;
-      res.set_content(strBody, "application/json");
-    });
+    svr.Post("/getFileName_list",
+             [strBody, nStatus](const httplib::Request&, httplib::Response& res) {
+               res.status = nStatus;
+               res.set_content(strBody, "application/json");
+             });
   });
 }
 
@@ -122,11 +123,10 @@ TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
     WriteSettings(peer.Port(), "10");
     CallResult r = Call("getChannelInfo", strBody);
     EXPECT_EQ(r.strReply, "{}");
-    std::string strExpected = "POST /getChannelInfo HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(peer.Port()) +
-                              "\r\nContent-Length: " + std::to_string(strBody.size()) +
-                              "\r\nContent-Type: application/json;charset=utf-8\r\n\r\n" +
-                              strBody;
+    std::string strExpected =
+        "POST /getChannelInfo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
+        "\r\nContent-Length: " + std::to_string(strBody.size()) +
+        "\r\nContent-Type: application/json;charset=utf-8\r\n\r\n" + strBody;
     std::string strReceived = peer.WaitForRequest();
     EXPECT_EQ(strReceived.substr(0, 200), strExpected.substr(0, 200));
     EXPECT_TRUE(strReceived == strExpected) << "body of " << strBody.size() << " bytes";
@@ -154,33 +154,30 @@ TEST_F(HttpClientTest, SilentServerGives408AfterTheTimeout) {
   EXPECT_LE(r.dSeconds, 3.5);
 }
 
-TEST_F(HttpClientTest, ServerClosingWithoutReplyGives408) {
-  CRawPeer peer(CRawPeer::kCloseAfterRequest);
-  ASSERT_TRUE(peer.IsListening());
-  WriteSettings(peer.Port(), "1");
-  CallResult r = Call();
-  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
-  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
-  EXPECT_LE(r.dSeconds, 2.5);
-}
-
-TEST_F(HttpClientTest, EmptyBodyGives408) {
-  auto server = ReplyingServer("");
-  WriteSettings(server.Port(), "1");
-  CallResult r = Call();
-  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
-  EXPECT_EQ(r.strPrinted, "Got reply:\n\nServer closed connection\n");
-  EXPECT_LE(r.dSeconds, 2.5);
-}
-
-TEST_F(HttpClientTest, ReplyCutShortGives408) {
-  CRawPeer peer(CRawPeer::kRecordAndReply, 0,
-                "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"result\":200");
-  ASSERT_TRUE(peer.IsListening());
-  WriteSettings(peer.Port(), "1");
-  CallResult r = Call();
-  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
-  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
+// The wait goes on after such an answer, as if none had come, until the time-out.
+TEST_F(HttpClientTest, NoUsableReplyGives408OnceTheTimeoutPasses) {
+  const struct {
+    const char* pszName;
+    CRawPeer::Behaviour eBehaviour;
+    const char* pszReply;
+    const char* pszPrinted;
+  } kCases[] = {
+      {"closes without reply", CRawPeer::kCloseAfterRequest, "", "Server closed connection\n"},
+      {"empty body", CRawPeer::kRecordAndReply, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+       "Got reply:\n\nServer closed connection\n"},
+      {"body cut short", CRawPeer::kRecordAndReply,
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"result\":200",
+       "Server closed connection\n"},
+  };
+  for (const auto& c : kCases) {
+    CRawPeer peer(c.eBehaviour, 0, c.pszReply);
+    ASSERT_TRUE(peer.IsListening());
+    WriteSettings(peer.Port(), "1");
+    CallResult r = Call();
+    EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list")) << c.pszName;
+    EXPECT_EQ(r.strPrinted, c.pszPrinted) << c.pszName;
+    EXPECT_LE(r.dSeconds, 2.5) << c.pszName;
+  }
 }
 
 TEST_F(HttpClientTest, TimeoutSettingReadAsAtoi) {
@@ -188,8 +185,8 @@ TEST_F(HttpClientTest, TimeoutSettingReadAsAtoi) {
     const char* pszTimeout;
     bool bReplyExpected;
   } kCases[] = {
-      {"0", false},  {"", false},    {"abc", false}, {"s5", false},
-      {"5s", true},  {" 7 ", true},  {"+3", true},   {"-3", true},  // negative: the default
+      {"0", false}, {"", false},   {"abc", false}, {"s5", false},
+      {"5s", true}, {" 7 ", true}, {"+3", true},   {"-3", true},  // negative: the default
   };
   auto server = ReplyingServer(kReply);
   for (const auto& c : kCases) {
@@ -303,7 +300,8 @@ TEST_F(HttpClientTest, CallsFromSeveralThreadsGetTheirOwnReplies) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &nMatched] {
       for (int i = 0; i < kCallsEach; ++i) {
-        std::string strBody = "{\"thread\":" + std::to_string(t) + ",\"call\":" + std::to_string(i) + "}";
+        std::string strBody =
+            "{\"thread\":" + std::to_string(t) + ",\"call\":" + std::to_string(i) + "}";
         std::string strReply;
         SendHttpRequest("echo", strBody, strReply);
         if (strReply == strBody) ++nMatched[t];

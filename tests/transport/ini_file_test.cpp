@@ -197,7 +197,7 @@ TEST(TrimBlanks, CutsBlanksAndCarriageReturnsOnly) {
     const char* pszIn;
     const char* pszOut;  // null: TrimBlanks answers null
   } kPairs[] = {
-      {"", nullptr},      {"   ", ""},     {"\r\r", ""},          {" \r a b \r ", "a b"},
+      {"", nullptr},      {"   ", ""},    {"\r\r", ""},         {" \r a b \r ", "a b"},
       {"\ta\t", "\ta\t"}, {"abc", "abc"}, {" \tx\t ", "\tx\t"},
   };
   for (const auto& pair : kPairs) {

@@ -1,5 +1,4 @@
-// HTTP peers on bare sockets of 127.0.0.1 for what a real server would not do: stay silent, hang
-// up, record the exact request bytes, or refuse every connection.
+// Loopback HTTP peers on bare sockets, for what a real server would not do.
 #pragma once
 #include <condition_variable>
 #include <mutex>

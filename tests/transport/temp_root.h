@@ -1,4 +1,4 @@
-// A throw-away platform root for one test: a fresh folder with cfg/, named by KXROOT while it lives.
+// A throw-away platform root for one test: a fresh folder with cfg/, named by KXROOT.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
