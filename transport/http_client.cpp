@@ -82,7 +82,7 @@ bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeou
   }
 }
 
-// Steps 1 to 9: settings, URL, connection, wait and release. Answers true on time-out.
+// Reads the settings, connects, waits and releases the manager. Answers true on time-out.
 bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
               std::string& strCallback) {
   CIniFile getIni("FaultRecordSet.ini");

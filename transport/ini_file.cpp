@@ -69,7 +69,6 @@ const char* CIniFile::GetString(const char* pszSection, const char* pszKey,
                                 const char* pszDefault) {
   char szLine[kLineSize];
   char tmpstr[kLineSize];
-  memset(szValue, 0, sizeof(szValue));
   memset(szLine, 0, sizeof(szLine));
   memset(tmpstr, 0, sizeof(tmpstr));
 
@@ -123,9 +122,13 @@ char* CIniFile::TrimBlanks(char* pszText) {
   return pszText + nStart;
 }
 
-// Copies pszText (null counts as empty) into szValue, cut to fit, and returns szValue.
+// Copies pszText (null counts as empty) into szValue, cut to fit, and returns szValue. pszText may
+// be the previous value itself, handed back as a default.
 const char* CIniFile::CopyValue(const char* pszText) {
-  memset(szValue, 0, sizeof(szValue));
-  if (pszText != nullptr) strncpy(szValue, pszText, sizeof(szValue) - 1);
+  if (pszText == nullptr) pszText = "";
+  const void* pEnd = memchr(pszText, '\0', sizeof(szValue) - 1);
+  size_t nLen = pEnd ? static_cast<const char*>(pEnd) - pszText : sizeof(szValue) - 1;
+  memmove(szValue, pszText, nLen);
+  memset(szValue + nLen, 0, sizeof(szValue) - nLen);
   return szValue;
 }

@@ -174,6 +174,13 @@ TEST_F(IniFileTest, DefaultTooLongIsCutWithinTheValue) {
   EXPECT_EQ(std::string(pszValue), strDefault.substr(0, 1023));
 }
 
+TEST_F(IniFileTest, PreviousValueServesAsDefault) {
+  m_root.WriteCfg("t.ini", "[General]\nIP=1.2.3.4\n");
+  CIniFile ini("t.ini");
+  const char* pszIP = ini.GetString("General", "IP", kDefault);
+  EXPECT_STREQ(ini.GetString("General", "Address", pszIP), "1.2.3.4");
+}
+
 TEST_F(IniFileTest, SectionNameTooLongForTheHeaderBufferOpensNothing) {
   const std::string strSection(1022, 's');
   // Cut to fit, the header would be "[" and 1022 letters, which this line begins with.
