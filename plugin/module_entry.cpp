@@ -16,8 +16,13 @@ extern "C" BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved
   if (dwReason == DLL_PROCESS_ATTACH) {
     TRACE0("FAULTRECORD.DLL Initializing!\n");
     if (!AfxInitExtensionModule(FaultRecordDLL, hInstance)) return 0;
-    // The framework keeps the record in its module list and deletes it at deregistration.
-    new CDynLinkLibrary(FaultRecordDLL);
+    try {
+      // The framework keeps the record in its module list and deletes it at deregistration.
+      new CDynLinkLibrary(FaultRecordDLL);
+    } catch (...) {
+      AfxTermExtensionModule(FaultRecordDLL);
+      return 0;
+    }
   } else if (dwReason == DLL_PROCESS_DETACH) {
     TRACE0("FAULTRECORD.DLL Terminating!\n");
     AfxTermExtensionModule(FaultRecordDLL);
