@@ -35,6 +35,15 @@ TEST(LogPlatformProfileInt, ReadsAsTheWindowsCallDoes) {
       {"wraps like a 32-bit number", "[S]\nK=4294967297\n", "S", "K", 1},
       {"text before any section", "K=3\n[S]\n", "S", "K", -7},
       {"a broken header keeps the section", "[S]\n[T\nK=3\n", "S", "K", 3},
+      {"a broken header opens nothing", "[T]\n[S\nK=3\n", "S", "K", -7},
+      {"tabs around names and value", "\t[\tS\t]\n\tK\t=\t9\t\n", "S", "K", 9},
+      {"comment line skipped", "[S]\n;K=1\n", "S", ";K", -7},
+      {"comment line before the key", "[S]\n  ;K=1\nK=2\n", "S", "K", 2},
+      {"single quotes", "[S]\nK='15'\n", "S", "K", 15},
+      {"empty quotes give the default", "[S]\nK=\"\"\n", "S", "K", -7},
+      {"unmatched quote", "[S]\nK=\"15\n", "S", "K", 0},
+      {"byte order mark only at the start", "[S]\n\xEF\xBB\xBFK=6\n", "S", "K", -7},
+      {"key name is not a prefix", "[S]\nKK=1\n", "S", "K", -7},
   };
   CTempFolder temp;
   std::string strIni = temp / "test.ini";

@@ -53,6 +53,14 @@ const StringCase kStringCases[] = {
     {"section name is not a prefix", "[General2]\nKey=x\n", "<default>"},
     {"key name is not a prefix", "[General]\nKeys=x\n", "<default>"},
     {"empty file", "", "<default>"},
+    {"byte-order mark only in front of the file", "[General]\n\xEF\xBB\xBFKey=x\n", "<default>"},
+    {"indented comment line skipped", "[General]\n \t;Key=x\nKey=y\n", "y"},
+    {"commented header opens nothing", "[Other]\n;[General]\nKey=x\n", "<default>"},
+    {"tab-only value is empty", "[General]\nKey=\t\n", ""},
+    {"quotes inside the blanks dropped", "[General]\nKey= 'x' \n", "x"},
+    {"empty quotes give the empty text", "[General]\nKey=\"\"\n", ""},
+    {"lone quote kept", "[General]\nKey=\"\n", "\""},
+    {"mixed quotes kept", "[General]\nKey='x\"\n", "'x\""},
 };
 
 TEST_F(ReadConfTest, StringCases) {
@@ -150,7 +158,12 @@ const LongCase kLongCases[] = {
     {"99999999999", "0", INT32_MAX},
     {"-2147483648", "0", INT32_MIN},
     {"-99999999999", "0", INT32_MIN},
+    {"'12'", "0", 12},
+    {"\" 12\"", "0", 0},
+    {"4294967297", "0", INT32_MAX},
     {"", "3", 3},
+    {"\"\"", "3", 3},
+    {nullptr, " \t4", 4},
     {nullptr, "3", 3},
     {nullptr, "-1", -1},
     {nullptr, "x", 0},
