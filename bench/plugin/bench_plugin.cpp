@@ -119,8 +119,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& strText) {
 // A platform root naming the server, with the plug-in's log on, and one plug-in object whose
 // user-interface library is benchui.dll.
 void SetUpPlugIn() {
-  char szTemplate[] = "/tmp/frbenchXXXXXX";
-  g_strRoot = mkdtemp(szTemplate);
+  std::string strTemplate = (std::filesystem::temp_directory_path() / "frbenchXXXXXX").string();
+  if (mkdtemp(&strTemplate[0]) == nullptr) std::abort();
+  g_strRoot = strTemplate;
   std::filesystem::create_directories(g_strRoot + "/cfg");
   std::filesystem::create_directories(g_strRoot + "/log");
   WriteFile(g_strRoot + "/cfg/FaultRecordSet.ini",
