@@ -10,7 +10,7 @@ BOOL FreeLibrary(HMODULE hLibModule);
 DWORD GetLastError();
 
 // Integer key of an INI file: names compared without regard to case, the leading
-// digits of the value (with an optional sign), nDefault when key or file is missing.
+// digits of the value (with an optional sign), nDefault when key, value or file is missing.
 UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName);
 
 void GetLocalTime(SYSTEMTIME* lpSystemTime);
