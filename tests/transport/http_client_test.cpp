@@ -143,17 +143,6 @@ TEST_F(HttpClientTest, RefusedConnectionGives407WellBeforeTheTimeout) {
   EXPECT_LT(r.dSeconds, 5.0);
 }
 
-TEST_F(HttpClientTest, SilentServerGives408AfterTheTimeout) {
-  CRawPeer peer(CRawPeer::kSilent);
-  ASSERT_TRUE(peer.IsListening());
-  WriteSettings(peer.Port(), "2");
-  CallResult r = Call();
-  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
-  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
-  EXPECT_GE(r.dSeconds, 0.9);
-  EXPECT_LE(r.dSeconds, 3.5);
-}
-
 // The wait goes on after such an answer, as if none had come, until the time-out.
 TEST_F(HttpClientTest, NoUsableReplyGives408OnceTheTimeoutPasses) {
   const struct {
@@ -197,15 +186,36 @@ TEST_F(HttpClientTest, TimeoutSettingReadAsAtoi) {
   }
 }
 
-TEST_F(HttpClientTest, NegativeTimeoutStillEndsTheCall) {
+// A peer that never answers: the call ends within a second either side of the time-out, which a
+// negative setting makes the default of 10 seconds.
+struct SilentCase {
+  const char* pszName;
+  const char* pszTimeout;
+  double dMinSeconds;
+  double dMaxSeconds;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+class SilentPeerTest : public HttpClientTest, public testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentPeerTest, Gives408AfterTheTimeout) {
   CRawPeer peer(CRawPeer::kSilent);
   ASSERT_TRUE(peer.IsListening());
-  WriteSettings(peer.Port(), "-1");
+  WriteSettings(peer.Port(), GetParam().pszTimeout);
   CallResult r = Call();
   EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
-  EXPECT_GE(r.dSeconds, 8.9);
-  EXPECT_LE(r.dSeconds, 11.5);
+  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
+  EXPECT_GE(r.dSeconds, GetParam().dMinSeconds);
+  EXPECT_LE(r.dSeconds, GetParam().dMaxSeconds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, SilentPeerTest,
+                         testing::Values(SilentCase{"two_seconds", "2", 0.9, 3.5},
+                                         SilentCase{"negative_is_the_default", "-1", 8.9, 11.5}),
+                         [](const testing::TestParamInfo<SilentCase>& info) {
+                           return std::string(info.param.pszName);
+                         });
 
 TEST_F(HttpClientTest, TimeoutDocumentHoldsARequestNameOf100Characters) {
   auto server = ReplyingServer(kReply);
