@@ -59,14 +59,12 @@ class HttpClientTest : public testing::Test {
   CTempRoot m_root;
 };
 
-// Serves body with status nStatus at /getFileName_list.
-CLoopbackServer ReplyingServer(std::string strBody, int nStatus = 200) {
-  return CLoopbackServer([strBody, nStatus](httplib::Server& svr) {
-    svr.Post("/getFileName_list",
-             [strBody, nStatus](const httplib::Request&, httplib::Response& res) {
-               res.status = nStatus;
-               res.set_content(strBody, "application/json");
-             });
+// Serves strBody at /getFileName_list.
+CLoopbackServer ReplyingServer(std::string strBody) {
+  return CLoopbackServer([strBody](httplib::Server& svr) {
+    svr.Post("/getFileName_list", [strBody](const httplib::Request&, httplib::Response& res) {
+      res.set_content(strBody, "application/json");
+    });
   });
 }
 
