@@ -157,6 +157,11 @@ TEST(ComtradeUntidy, DecimalFactorsGiveTheDecimalProduct) {
   EXPECT_EQ(loaded.rec.m_analogValues[0][0], std::strtod("2.0798", nullptr));
   EXPECT_EQ(loaded.rec.m_analogValues[0][1], std::strtod("-15790.5388", nullptr));
   EXPECT_EQ(loaded.rec.m_analogValues[0][2], std::strtod("4.8662", nullptr));
+  // Factors too long for whole-number arithmetic fall back to floating point, without overflow.
+  const std::string strHuge = Replace(Cfg1999(), "0.5,0,0", "555555555555555,0.000000000000001,0");
+  const CLoaded huge = Load(strHuge, "1,0,3,0\n");
+  ASSERT_TRUE(huge.bOk) << huge.strError;
+  EXPECT_EQ(huge.rec.m_analogValues[0][0], 555555555555555.0 * 3 + 0.000000000000001);
 }
 
 TEST(ComtradeUntidy, DigitalOnlyRecording) {

@@ -90,6 +90,15 @@ bool ReadCountLine(CCfgCursor& cursor, int& nAnalogs, int& nDigitals, std::strin
   return true;
 }
 
+// Multiplies nUnits by 10^nShift; false when the result would reach nLimit in size.
+bool ScaleUnits(int64_t& nUnits, int nShift, int64_t nLimit) {
+  for (int i = 0; i < nShift; ++i) {
+    if (nUnits >= nLimit / 10 || nUnits <= -nLimit / 10) return false;
+    nUnits *= 10;
+  }
+  return nUnits < nLimit && nUnits > -nLimit;
+}
+
 // Keeps a and b as scaled whole numbers when both are short decimals.
 void SetDecimalScale(std::string_view a, std::string_view b, CAnalogChannel& channel) {
   int64_t nA = 0, nB = 0;
@@ -98,10 +107,11 @@ void SetDecimalScale(std::string_view a, std::string_view b, CAnalogChannel& cha
   channel.m_nDecimals = -1;
   if (!ParseDecimalUnits(a, nA, nDigitsA) || !ParseDecimalUnits(b, nB, nDigitsB)) return;
   const int nDecimals = std::max(nDigitsA, nDigitsB);
-  for (int i = nDigitsA; i < nDecimals; ++i) nA *= 10;
-  for (int i = nDigitsB; i < nDecimals; ++i) nB *= 10;
   const int64_t nLimit = 1000000000000000;  // 10^15: the products below stay exact in a double
-  if (nDecimals > 15 || nA == 0 || nA >= nLimit || nA <= -nLimit || nB >= nLimit || nB <= -nLimit) return;
+  if (nDecimals > 15 || !ScaleUnits(nA, nDecimals - nDigitsA, nLimit) || !ScaleUnits(nB, nDecimals - nDigitsB, nLimit) ||
+      nA == 0) {
+    return;
+  }
   channel.m_nDecimals = nDecimals;
   channel.m_nAUnits = nA;
   channel.m_nBUnits = nB;
