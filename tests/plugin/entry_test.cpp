@@ -61,7 +61,7 @@ class LaunchFileList : public ::testing::Test {
   CTempRoot m_root;
   CScriptedServer m_server;
   CRecordingUi m_ui;
-  std::unique_ptr<CRefusingPort> m_pRefusing;
+  std::unique_ptr<CBarePort> m_pRefusing;
   std::unique_ptr<CPlugFaultRecord> m_pPlug;
 };
 
@@ -89,7 +89,7 @@ class LaunchFileListCases : public LaunchFileList,
 
 TEST_P(LaunchFileListCases, KeepsTheNamesAndDeliversNothing) {
   if (GetParam().bRefused) {
-    m_pRefusing = std::make_unique<CRefusingPort>();
+    m_pRefusing = std::make_unique<CBarePort>(false);
     m_root.PointAtServer(m_pRefusing->Port());
   }
   m_server.Reply("getFileName_list", GetParam().strReply);

@@ -111,11 +111,8 @@ std::vector<SERVER_REQUEST> CScriptedServer::Requests() {
   return m_requests;
 }
 
-CSilentPeer::CSilentPeer() { m_nSocket = BoundLoopbackSocket(true, m_nPort); }
-CSilentPeer::~CSilentPeer() { close(m_nSocket); }
-
-CRefusingPort::CRefusingPort() { m_nSocket = BoundLoopbackSocket(false, m_nPort); }
-CRefusingPort::~CRefusingPort() { close(m_nSocket); }
+CBarePort::CBarePort(bool bListen) { m_nSocket = BoundLoopbackSocket(bListen, m_nPort); }
+CBarePort::~CBarePort() { close(m_nSocket); }
 
 std::string SharedLibraryPath(const char* pszFileName) {
   return std::string(FR_TEST_LIB_DIR) + "/" + pszFileName;

@@ -65,23 +65,14 @@ class CScriptedServer {
   std::vector<SERVER_REQUEST> m_requests;
 };
 
-// A port that accepts connections and never answers: the client runs into its time-out.
-class CSilentPeer {
+// A port on 127.0.0.1 where no HTTP server runs. Listening, it accepts connections and never
+// answers, so the client runs into its time-out; not listening, it refuses every connection.
+class CBarePort {
  public:
-  CSilentPeer();
-  ~CSilentPeer();
-  int Port() const { return m_nPort; }
-
- private:
-  int m_nSocket = -1;
-  int m_nPort = 0;
-};
-
-// A port bound without listening: every connection is refused.
-class CRefusingPort {
- public:
-  CRefusingPort();
-  ~CRefusingPort();
+  explicit CBarePort(bool bListen);
+  ~CBarePort();
+  CBarePort(const CBarePort&) = delete;
+  CBarePort& operator=(const CBarePort&) = delete;
   int Port() const { return m_nPort; }
 
  private:

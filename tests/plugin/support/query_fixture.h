@@ -28,13 +28,9 @@ class QueryFixture : public ::testing::Test {
 
   // Points the settings at a peer that refuses (407) or never answers (408, after 1 s).
   void UsePeer(PEER peer) {
-    if (peer == PEER::kRefusing) {
-      m_pRefusing = std::make_unique<CRefusingPort>();
-      m_root.PointAtServer(m_pRefusing->Port());
-    } else if (peer == PEER::kSilent) {
-      m_pSilent = std::make_unique<CSilentPeer>();
-      m_root.PointAtServer(m_pSilent->Port(), 1);
-    }
+    if (peer == PEER::kScripted) return;
+    m_pBarePort = std::make_unique<CBarePort>(peer == PEER::kSilent);
+    m_root.PointAtServer(m_pBarePort->Port(), peer == PEER::kSilent ? 1 : 10);
   }
 
   // The one call the library received; fails the test unless there was exactly one.
@@ -47,8 +43,7 @@ class QueryFixture : public ::testing::Test {
   CTempRoot m_root;
   CScriptedServer m_server;
   CRecordingUi m_ui;
-  std::unique_ptr<CRefusingPort> m_pRefusing;
-  std::unique_ptr<CSilentPeer> m_pSilent;
+  std::unique_ptr<CBarePort> m_pBarePort;
   PLUGIN_PTR m_plugin;
   CPlugFaultRecord* m_pPlug = nullptr;
 };
