@@ -22,6 +22,9 @@ namespace {
 constexpr int kChannels = 32;
 constexpr size_t kSamples = 100000;
 
+// The factor a of channel c in units of 0.0001.
+int64_t FactorUnits(int c) { return 123 + c; }
+
 // The large recording: 32 sine channels with decimal factors, 2013 BINARY, in a temporary folder.
 class CBigRecording {
  public:
@@ -35,7 +38,7 @@ class CBigRecording {
       CAnalogChannel channel;
       channel.m_nIndex = c + 1;
       channel.m_strName = "CH" + std::to_string(c + 1);
-      channel.m_dA = 0.0123 + 0.0001 * c;
+      channel.m_dA = FactorUnits(c) / 10000.0;  // a short decimal, as recorders write them
       rec.m_config.m_analogs.push_back(channel);
       std::vector<double> values(kSamples);
       for (size_t s = 0; s < kSamples; ++s) values[s] = 350.0 * std::sin(0.0314159 * s + c);
@@ -68,7 +71,8 @@ const CBigRecording& Big() {
   return big;
 }
 
-// The floor: the data file read, each 16-bit value scaled and written as a quoted shortest text.
+// The floor: the data file read, each 16-bit value scaled (exactly, in units of the decimal
+// factor, as the reader does) and written as a quoted shortest text.
 void BM_Floor_ReadAndFormat(benchmark::State& state) {
   const fs::path path = Big().DataFile();
   size_t nBytes = 0;
@@ -80,12 +84,12 @@ void BM_Floor_ReadAndFormat(benchmark::State& state) {
     strOut.reserve(kChannels * kSamples * 12);
     char szText[32];
     for (int c = 0; c < kChannels; ++c) {
-      const double dA = 0.0123 + 0.0001 * c;
+      const int64_t nUnits = FactorUnits(c);
       for (size_t s = 0; s < kSamples; ++s) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(strData.data()) + s * nRowSize + 8 + 2 * c;
         const int16_t nRaw = static_cast<int16_t>(p[0] | (p[1] << 8));
         strOut += '"';
-        strOut.append(szText, std::to_chars(szText, szText + 32, dA * nRaw).ptr);
+        strOut.append(szText, std::to_chars(szText, szText + 32, static_cast<double>(nRaw * nUnits) / 1e4).ptr);
         strOut += "\",";
       }
     }
@@ -127,10 +131,29 @@ void ServeAndMeasure(benchmark::State& state, size_t nCache) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels * kSamples));
 }
 
+// The reply built without HTTP, the recording kept in memory: what the transport adds shows.
+void BM_Handler_GetFileInfo_Cached(benchmark::State& state) {
+  CServerSettings settings;
+  CRequestHandlers handlers(Big().Root(), settings);
+  const std::string strRequest = Big().Request();
+  size_t nBytes = 0;
+  for (auto _ : state) {
+    const CReply reply = handlers.Answer("getFileInfo", strRequest);
+    if (reply.m_nResult != 200) {
+      state.SkipWithError("getFileInfo failed");
+      break;
+    }
+    nBytes = reply.m_strBody.size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels * kSamples));
+}
+
 void BM_Server_GetFileInfo_ReadEachTime(benchmark::State& state) { ServeAndMeasure(state, 0); }
 void BM_Server_GetFileInfo_Cached(benchmark::State& state) { ServeAndMeasure(state, 4); }
 
 BENCHMARK(BM_Floor_ReadAndFormat)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Handler_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Server_GetFileInfo_ReadEachTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Server_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -163,6 +186,8 @@ int main(int argc, char** argv) {
   std::printf("ratio getFileInfo read each time / floor: %.2f\n",
               reporter.Median("BM_Server_GetFileInfo_ReadEachTime") / dFloor);
   std::printf("ratio getFileInfo cached / floor: %.2f\n", reporter.Median("BM_Server_GetFileInfo_Cached") / dFloor);
+  std::printf("ratio reply without HTTP, cached / floor: %.2f\n",
+              reporter.Median("BM_Handler_GetFileInfo_Cached") / dFloor);
   benchmark::Shutdown();
   return 0;
 }
