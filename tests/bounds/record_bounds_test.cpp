@@ -87,6 +87,14 @@ TEST_F(RecordBoundsTest, ChannelNamesOfTheWaveformRequestAreCutTo63Bytes) {
   EXPECT_EQ(sent["channelList"][1].asString(), Text(63, 'b'));
   EXPECT_EQ(sent["channelList"][2].asString(), Text(63, 'c'));
   EXPECT_EQ(sent["channelList"][3].asString(), "");
+
+  // Names outside ASCII, and bytes that are no UTF-8 at all, convert to at most 63 bytes as well.
+  std::string strAccents;
+  for (int i = 0; i < 2500; ++i) strAccents += "\xc3\xa9";
+  GetFRFileDetail("F1.cfg", "G1", {strAccents, std::string(300, '\xff'), "\xe6\x97"}, 0, m_pPlug.get());
+  sent = Parse(LastRequest("getFileInfo"));
+  ASSERT_EQ(sent["channelList"].size(), 3u);
+  for (const Json::Value& name : sent["channelList"]) EXPECT_LE(name.asString().size(), 63u);
 }
 
 // Group code and file name have no bound of their own: they travel whole. The log line that
