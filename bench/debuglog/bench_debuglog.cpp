@@ -1,6 +1,7 @@
 // WriteLog messages per second against the floor of the same work here: a loop that opens the
 // same file for appending, writes the same line and closes it. Prints the ratios of the medians.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/median_reporter.h"
 #include "debuglog/debug_log.h"
 
 namespace {
@@ -100,40 +102,25 @@ BENCHMARK(BM_WriteLog)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FloorFourProcesses)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteLogFourProcesses)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the median messages per second of each benchmark.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  CRatioReporter() : ConsoleReporter(OO_Tabular) {}  // no colour codes before the ratio lines
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (run.aggregate_name == "median" && it != run.counters.end()) {
-        m_medians[run.run_name.function_name] = it->second.value;
-      }
-    }
-  }
-  void PrintRatio(const char* pszWhat, const char* pszLog, const char* pszFloor) {
-    if (m_medians.count(pszLog) == 0 || m_medians.count(pszFloor) == 0) return;
-    std::printf("WriteLog/floor ratio, %s: %.2f (%.0f vs %.0f messages/s)\n", pszWhat,
-                m_medians[pszLog] / m_medians[pszFloor], m_medians[pszLog], m_medians[pszFloor]);
-  }
-
- private:
-  std::map<std::string, double> m_medians;
-};
+void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const char* pszLog,
+                const char* pszFloor) {
+  double dLog = reporter.MedianRate(pszLog), dFloor = reporter.MedianRate(pszFloor);
+  if (std::isnan(dLog) || std::isnan(dFloor)) return;
+  std::printf("WriteLog/floor ratio, %s: %.2f (%.0f vs %.0f messages/s)\n", pszWhat,
+              dLog / dFloor, dLog, dFloor);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!PrepareRoot()) return 1;
   benchmark::Initialize(&argc, argv);
-  CRatioReporter reporter;
+  CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::fflush(stdout);
-  reporter.PrintRatio("one writer", "BM_WriteLog", "BM_Floor");
-  reporter.PrintRatio("four processes", "BM_WriteLogFourProcesses", "BM_FloorFourProcesses");
+  PrintRatio(reporter, "one writer", "BM_WriteLog", "BM_Floor");
+  PrintRatio(reporter, "four processes", "BM_WriteLogFourProcesses", "BM_FloorFourProcesses");
   std::string strCommand = "rm -rf " + g_strRoot;
   return std::system(strCommand.c_str()) == 0 ? 0 : 1;
 }

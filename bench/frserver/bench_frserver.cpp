@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "bench/support/median_reporter.h"
 #include "tools/comtrade/comtrade_writer.h"
 #include "tools/frserver/fr_server.h"
 
@@ -157,23 +158,6 @@ BENCHMARK(BM_Handler_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_Server_GetFileInfo_ReadEachTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Server_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Prints as usual and keeps the median real time of each benchmark for the ratios.
-class CMedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Median(const std::string& strName) const {
-    const auto it = m_medians.find(strName);
-    return it == m_medians.end() ? NAN : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_medians;
-};
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <new>
 #include <string>
 
+#include "bench/support/median_reporter.h"
 #include "platform/qp_plugin_core.h"
 #include "platform/ui_contract.h"
 #include "platform/win_api.h"
@@ -203,18 +204,6 @@ BENCHMARK(BM_GetFRFileDetail)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Keeps the median real time of every benchmark while it reports as usual.
-class CMedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median")
-        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> m_medians;
-};
 
 }  // namespace
 
@@ -252,8 +241,8 @@ int main(int argc, char** argv) {
   CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  double dQuery = reporter.m_medians["BM_GetFRFileDetail"];
-  double dFloor = reporter.m_medians["BM_Floor"];
+  double dQuery = reporter.Median("BM_GetFRFileDetail");
+  double dFloor = reporter.Median("BM_Floor");
   if (dQuery > 0 && dFloor > 0) {
     std::printf("GetFRFileDetail median %.1f ms, floor median %.1f ms\n", dQuery, dFloor);
     std::printf("ratio GetFRFileDetail/floor: %.2f (goal at most 1.3)\n", dQuery / dFloor);

@@ -1,5 +1,8 @@
 // SendHttpRequest against a bare libcurl easy transfer of the same request to the same server.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/median_reporter.h"
+#include "bench/support/median_reporter.h"
 #include <curl/curl.h>
 
 #include <chrono>
@@ -116,25 +119,6 @@ FR_TRANSPORT_BENCH(BM_Large_Bare);
 FR_TRANSPORT_BENCH(BM_Delayed_Client);
 FR_TRANSPORT_BENCH(BM_Delayed_Bare);
 
-// The console report, keeping the median real time of each benchmark in microseconds.
-class CMedianReporter : public benchmark::ConsoleReporter {
- public:
-  CMedianReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median")
-        m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Median(const std::string& strName) const {
-    auto it = m_medians.find(strName);
-    return it == m_medians.end() ? NAN : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_medians;
-};
 
 void PrintRatios(const CMedianReporter& reporter) {
   double dSmall = reporter.Median("BM_Small_Client") / reporter.Median("BM_Small_Bare");
