@@ -155,7 +155,8 @@ size_t CHttpConnection::OnBodyBytes(char* pData, size_t nSize, size_t nCount, vo
         pThis->m_strReplyBody.reserve(nLength < kMaxReplyReserve ? nLength : kMaxReplyReserve);
     }
     pThis->m_strReplyBody.append(pData, nBytes);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // No exception may cross libcurl: a body past the string's max_size throws length_error.
     return 0;
   }
   return nBytes;
