@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,7 +29,8 @@ const char kConnectError[] = "{\"result\":407}";
 const char kTimeoutDoc[] = "{\"result\":408,\"typeurl\":\"getFileName_list\"}";
 const char kUnresolvableHost[] = "fr-server.invalid";  // reserved: never resolves
 
-enum class Peer { kRefused, kUnresolvable, kFaulty };
+// kFaultyLimited: the peer and the call in a child process whose memory is capped.
+enum class Peer { kRefused, kUnresolvable, kFaulty, kFaultyLimited };
 enum class Owed { kConnectError, kTimeoutDoc, kBody };
 
 struct FaultCase {
@@ -47,6 +52,9 @@ const FaultCase kCases[] = {
     {"AnswerNotHttp", Peer::kFaulty, FaultKind::kNotHttp, 2, Owed::kTimeoutDoc},
     {"Body100MB", Peer::kFaulty, FaultKind::kHugeBody, 10, Owed::kBody},
     {"Http10CloseDelimitedBody", Peer::kFaulty, FaultKind::kHttp10CloseDelimited, 10, Owed::kBody},
+    // The flood runs the capped client out of memory before the time-out: a body that cannot be
+    // kept is no reply.
+    {"BodyFloodingPastTimeout", Peer::kFaultyLimited, FaultKind::kFloodBody, 2, Owed::kTimeoutDoc},
 };
 
 // Entries of a /proc/self folder: open descriptors ("fd") or threads ("task").
@@ -96,16 +104,22 @@ CallOutcome CallClient() {
   return outcome;
 }
 
-// Runs the call in a child process inside a network namespace of its own, where the name lookup
-// cannot send a query off the machine. False when no such namespace can be made here.
-bool CallClientIsolated(CallOutcome& outcome) {
+// How a call in a child process went.
+enum class ChildRun { kDone, kNotIsolated, kFailed };
+
+// Runs the call in a child process once fnIsolate has set the child apart (false: it could not);
+// fnSettle then waits for what the call leaves to settle before it is counted.
+ChildRun CallClientInChild(const std::function<bool()>& fnIsolate, const std::function<void()>& fnSettle,
+                           CallOutcome& outcome) {
+  const int kNotIsolatedExit = 77;
   int fdPipe[2];
-  if (pipe(fdPipe) != 0) return false;
+  if (pipe(fdPipe) != 0) return ChildRun::kFailed;
   pid_t pid = fork();
   if (pid == 0) {
     close(fdPipe[0]);
-    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(77);
+    if (!fnIsolate()) _exit(kNotIsolatedExit);
     CallOutcome child = CallClient();
+    fnSettle();
     CountLeftBehind(child);
     std::string strReport = std::to_string(child.dSeconds) + " " + std::to_string(child.nExtraFds) + " " +
                             std::to_string(child.nExtraThreads) + " " + child.strReply;
@@ -119,12 +133,33 @@ bool CallClientIsolated(CallOutcome& outcome) {
   close(fdPipe[0]);
   int nStatus = 0;
   waitpid(pid, &nStatus, 0);
-  if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0) return false;
+  if (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == kNotIsolatedExit) return ChildRun::kNotIsolated;
+  if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0) return ChildRun::kFailed;
   std::istringstream report(strReport);
   report >> outcome.dSeconds >> outcome.nExtraFds >> outcome.nExtraThreads;
   report.get();
   std::getline(report, outcome.strReply, '\0');
-  return true;
+  return ChildRun::kDone;
+}
+
+// A network namespace of the child's own: a name lookup there cannot send a query off the machine.
+bool IsolateNetwork() { return unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0; }
+
+// Caps the child's address space nExtra bytes above what it uses now, so that a flood of reply
+// bytes runs it out of memory instead of the machine. AddressSanitizer's reserved shadow does not
+// fit under such a cap.
+bool LimitAddressSpace(uint64_t nExtra) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)nExtra;
+  return false;
+#else
+  std::ifstream statm("/proc/self/statm");
+  uint64_t nPages = 0;
+  statm >> nPages;
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(nPages * sysconf(_SC_PAGESIZE) + nExtra);
+  return nPages > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
 }
 
 // The 100 MB body, compared block by block rather than built whole a second time.
@@ -182,7 +217,19 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
     CountLeftBehind(outcome);
   } else if (c.ePeer == Peer::kUnresolvable) {
     WriteSettings(kUnresolvableHost, 8000, c.nTimeout);
-    if (!CallClientIsolated(outcome)) GTEST_SKIP() << "no network namespace: the lookup would leave the machine";
+    ChildRun eRun = CallClientInChild(IsolateNetwork, [] {}, outcome);
+    if (eRun == ChildRun::kNotIsolated) GTEST_SKIP() << "no network namespace: the lookup would leave the machine";
+    ASSERT_EQ(eRun, ChildRun::kDone);
+  } else if (c.ePeer == Peer::kFaultyLimited) {
+    CFaultPeer* pPeer = nullptr;  // made in the child, living until the child exits
+    auto fnIsolate = [this, &c, &pPeer] {
+      pPeer = new CFaultPeer(c.eKind);
+      WriteSettings("127.0.0.1", pPeer->Port(), c.nTimeout);
+      return pPeer->IsListening() && LimitAddressSpace(uint64_t(256) << 20);
+    };
+    ChildRun eRun = CallClientInChild(fnIsolate, [&pPeer] { EXPECT_TRUE(pPeer->WaitForSessionsToEnd(10)); }, outcome);
+    if (eRun == ChildRun::kNotIsolated) GTEST_SKIP() << "no address-space cap here: the flood would fill the machine";
+    ASSERT_EQ(eRun, ChildRun::kDone);
   } else {
     auto pPeer = std::make_unique<CFaultPeer>(c.eKind);
     ASSERT_TRUE(pPeer->IsListening());

@@ -64,6 +64,19 @@ void SendHugeBody(int fd) {
   }
 }
 
+// The flood's block, made before the call, so that a client short of memory does not starve the
+// peer of its own.
+const std::string& FloodBlock() {
+  static const std::string strBlock(1 << 20, ' ');
+  return strBlock;
+}
+
+void SendFlood(int fd) {
+  if (!SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{\"result\":200,\"x\":\"")) return;
+  while (SendAll(fd, FloodBlock())) {
+  }
+}
+
 // Sends part of an announced body, then closes with a reset instead of an orderly end.
 void ResetMidBody(int fd) {
   SendAll(fd, HeadWithLength(100000) + "{\"result\":200,\"fileName_list\":[" + std::string(5000, ' '));
@@ -87,6 +100,7 @@ std::string CloseDelimitedBody() {
 }
 
 CFaultPeer::CFaultPeer(FaultKind eKind) : m_eKind(eKind) {
+  if (eKind == FaultKind::kFloodBody) FloodBlock();
   m_fdListen = ListenOnLoopback();
   if (m_fdListen < 0) return;
   m_nPort = PortOf(m_fdListen);
@@ -149,6 +163,8 @@ void CFaultPeer::RunSession(int fdSession) {
       return ReadUntilHangUp(fdSession);
     case FaultKind::kHugeBody:
       return SendHugeBody(fdSession);
+    case FaultKind::kFloodBody:
+      return SendFlood(fdSession);
     case FaultKind::kHttp10CloseDelimited:
       SendAll(fdSession, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + CloseDelimitedBody());
       return;

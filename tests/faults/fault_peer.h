@@ -15,6 +15,7 @@ enum class FaultKind {
   kNotHttp,                // answers with a line that is not HTTP, then keeps the connection open
   kHugeBody,               // a reply body of kHugeBodyBytes
   kHttp10CloseDelimited,   // an HTTP/1.0 reply without Content-Length, ended by closing
+  kFloodBody,              // an HTTP/1.0 body without end, as fast as the client takes it
 };
 
 const size_t kHugeBodyBytes = 100u * 1024 * 1024;
