@@ -24,8 +24,9 @@ void BuildSettingsPath(char (&filename)[256], const char* pszRoot) {
 }  // namespace
 
 void CPlugFaultRecord::ReadDisplaySettings() {
+  // An empty root counts as unset: it would name the settings below the file system's root.
   const char* pszRoot = getenv("KXROOT");
-  if (pszRoot == nullptr) return;
+  if (pszRoot == nullptr || pszRoot[0] == '\0') return;
 
   char filename[256];
   BuildSettingsPath(filename, pszRoot);

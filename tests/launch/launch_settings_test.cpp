@@ -95,11 +95,14 @@ TEST_F(LaunchSettingsTest, WithoutKxrootAtTheFirstLaunchTheStartingValuesGo) {
 TEST_F(LaunchSettingsTest, WithoutKxrootOnALaterLaunchTheEarlierSettingsStay) {
   WriteSettings("GridLineVisible=0\nBKColor=1,2,3\n", "[ChartColor]\nChartNum=1\nChart1=4,4,4\n");
   LaunchAndShown();
-  CScopedEnv unset("KXROOT", std::nullopt);
-  TESTUI_CALL call = LaunchAndShown();
-  EXPECT_EQ(0, call.nGridLineVisible);
-  EXPECT_EQ("1,2,3", call.strBKColor);
-  EXPECT_EQ(Colours{"4,4,4"}, call.lstChartColors);
+  for (std::optional<std::string> root : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SCOPED_TRACE(root ? "empty KXROOT" : "no KXROOT");
+    CScopedEnv unset("KXROOT", root);
+    TESTUI_CALL call = LaunchAndShown();
+    EXPECT_EQ(0, call.nGridLineVisible);
+    EXPECT_EQ("1,2,3", call.strBKColor);
+    EXPECT_EQ(Colours{"4,4,4"}, call.lstChartColors);
+  }
 }
 
 TEST_F(LaunchSettingsTest, ChartListIsEmptiedByEveryReading) {
