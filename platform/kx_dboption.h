@@ -2,10 +2,10 @@
 #pragma once
 
 // A model database named NAME is the SQLite file NAME.db in the "data" folder below the
-// platform root (environment variable KXROOT), opened read-only. Statements name their
-// tables in the qualified form NAME.dbo.TABLE; that form, and only that form, is mapped
-// onto the table of the file. Every qualified name of one statement must name the same
-// database. A statement that cannot run gives no rows.
+// platform root (environment variable KXROOT; an empty value counts as unset), opened
+// read-only. Statements name their tables in the qualified form NAME.dbo.TABLE; that form,
+// and only that form, is mapped onto the table of the file. Every qualified name of one
+// statement must name the same database. A statement that cannot run gives no rows.
 class CKX_DBOption {
  public:
   CKX_DBOption();

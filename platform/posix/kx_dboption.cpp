@@ -115,10 +115,11 @@ bool MapQualifiedNames(const std::string& strSql, std::string& strMapped, std::s
   return !strDatabase.empty();
 }
 
-// The file of a model database, or the empty text when KXROOT is not set.
+// The file of a model database, or the empty text when KXROOT is unset or empty (an empty
+// root would name a folder of the file system's root).
 std::string DatabasePath(const std::string& strDatabase) {
   const char* pszRoot = std::getenv("KXROOT");
-  if (pszRoot == nullptr) return std::string();
+  if (pszRoot == nullptr || pszRoot[0] == '\0') return std::string();
   return std::string(pszRoot) + "/data/" + strDatabase + ".db";
 }
 

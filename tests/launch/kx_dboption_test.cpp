@@ -130,8 +130,10 @@ TEST_F(KxDbOptionTest, MissingDatabaseOrRootGivesNoRowsAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(m_dbPath));
   frtest::WriteFile(m_dbPath, "not a database at all");
   EXPECT_EQ(0, RowsOf(kSelectGroups));
-  frtest::CScopedEnv unset("KXROOT", std::nullopt);
-  EXPECT_EQ(0, RowsOf(kSelectGroups));
+  for (std::optional<std::string> root : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    frtest::CScopedEnv unset("KXROOT", root);
+    EXPECT_EQ(0, RowsOf(kSelectGroups));
+  }
 }
 
 TEST_F(KxDbOptionTest, NewSelectReplacesTheResult) {
