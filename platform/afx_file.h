@@ -26,7 +26,7 @@ class CFile {
   CFile& operator=(const CFile&) = delete;
 
   // modeNoTruncate opens for appending (every write goes to the end), creating the file only with
-  // modeCreate. Sharing is never restricted. FALSE when the file cannot be opened.
+  // modeCreate. Sharing is never restricted. FALSE when the file cannot be opened or is a folder.
   virtual BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags);
   // Length in bytes; 0 when the file is not open or its length cannot be had.
   ULONGLONG GetLength() const;

@@ -39,7 +39,14 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
   Close();
   if (lpszFileName == nullptr || lpszFileName[0] == '\0') return FALSE;
   m_hFile = FrOsOpen(lpszFileName, PosixOpenFlags(nOpenFlags), 0666);
-  return m_hFile >= 0 ? TRUE : FALSE;
+  if (m_hFile < 0) return FALSE;
+  // A folder is no file: reading one would let rotation measure it and move it aside.
+  struct stat st;
+  if (fstat(m_hFile, &st) != 0 || S_ISDIR(st.st_mode)) {
+    Close();
+    return FALSE;
+  }
+  return TRUE;
 }
 
 ULONGLONG CFile::GetLength() const {

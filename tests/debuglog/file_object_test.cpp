@@ -40,6 +40,7 @@ TEST(LogPlatformFile, OpenForReadingTellsTheLength) {
   EXPECT_EQ(file.GetLength(), 0u);
   EXPECT_FALSE(file.Open((temp / "missing").c_str(), CFile::modeRead));
   EXPECT_FALSE(file.Open("", CFile::modeRead));
+  EXPECT_FALSE(file.Open(temp.Path().c_str(), CFile::modeRead));  // a folder is no file
   ASSERT_TRUE(file.Open((temp / "five").c_str(), CFile::modeRead | CFile::shareDenyNone));
   EXPECT_EQ(file.GetLength(), 5u);
   file.Close();
