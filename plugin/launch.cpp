@@ -114,8 +114,12 @@ BOOL Launch(CPlugFaultRecord& plug, HWND hParentWnd, const RECT& rect) {
   plug.BuildGroupCatalogue();
   plug.ReadDisplaySettings();
   RequestFirstGroupFiles(plug);
-  if (!LibraryNameUsable(plug)) return 0;
-  if (!LoadUILibrary(plug, hEarlierParentWnd)) return 0;
+  if (!LibraryNameUsable(plug) || !LoadUILibrary(plug, hEarlierParentWnd)) {
+    // A library kept from an earlier launch has its dialog in the earlier window: its
+    // callbacks and its CloseDialog go there.
+    if (plug.m_hUILib != nullptr) plug.m_hParentWnd = hEarlierParentWnd;
+    return 0;
+  }
   plug.Log("Loading UI library: %s", plug.m_chUILibrary);
   StoreQueryEntryPoints(plug.m_groupTable);
   CallShowDialog(plug, rect);

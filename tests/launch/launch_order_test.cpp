@@ -202,6 +202,7 @@ TEST_F(LaunchOrderTest, FailedReloadKeepsTheEarlierLibrary) {
   fs::path ui = AddUiLibrary("uiA.dll");
   ASSERT_EQ(1, Launch());
   HMODULE hFirst = m_pPlug->m_hUILib;
+  HWND hFirstParent = m_parentWnd.m_hWnd;
   auto record = CUiRecord::IfLoaded(ui);
   ASSERT_TRUE(record);
 
@@ -212,8 +213,14 @@ TEST_F(LaunchOrderTest, FailedReloadKeepsTheEarlierLibrary) {
   EXPECT_EQ(hFirst, m_pPlug->m_hUILib);
   EXPECT_TRUE(EntryPointsZero(m_pPlug->m_groupTable)) << "every build zeroes the entry points";
   EXPECT_EQ(1, m_pPlug->m_groupTable.count);
+  WriteSettings(std::string("UILibrary=") + std::string(27, 'n') + "\n");
+  m_parentWnd.m_hWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x8888));
+  EXPECT_EQ(0, Launch()) << "a name that does not fit";
+  EXPECT_EQ(hFirst, m_pPlug->m_hUILib);
 
   DestroyPlugIn();
+  ASSERT_EQ(2u, record->Calls().size());
+  EXPECT_EQ(hFirstParent, record->Calls()[1].hParentWnd) << "closed in the window it was opened in";
   ExpectReleasedOnce(ui, record, {"ShowDialog", "CloseDialog"});
 }
 
