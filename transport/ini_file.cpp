@@ -54,8 +54,9 @@ CIniFile::CIniFile(const char* pszFileName) {
 int CIniFile::GetCfgPath(const char* pszFileName) {
   char cPath[256];
   memset(cPath, 0, sizeof(cPath));
+  // An empty root counts as unset: it would name a file below the file system's root.
   const char* pszRoot = getenv("KXROOT");
-  if (pszRoot != nullptr && pszFileName != nullptr) {
+  if (pszRoot != nullptr && pszRoot[0] != '\0' && pszFileName != nullptr) {
     int nLen = snprintf(cPath, sizeof(cPath), "%s" FR_PATH_SEP "cfg" FR_PATH_SEP "%s", pszRoot,
                         pszFileName);
     // A path cut to fit could name some other file: keep none, so lookups give the defaults.

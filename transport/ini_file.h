@@ -17,8 +17,8 @@ class CIniFile {
   // The text GetString gives, converted with strtoull in base 0.
   uint64_t GetUInt64(const char* pszSection, const char* pszKey, const char* pszDefault);
 
-  // Forms szPath as $KXROOT/cfg/<file name>: empty when KXROOT is unset or the path does not
-  // fit. Returns 1 in every case.
+  // Forms szPath as $KXROOT/cfg/<file name>: empty when KXROOT is unset or empty or the path
+  // does not fit. Returns 1 in every case.
   int GetCfgPath(const char* pszFileName);
 
   // Cuts blanks and carriage returns from both ends in place; returns the first kept

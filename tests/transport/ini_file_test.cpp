@@ -108,14 +108,21 @@ TEST_F(IniFileTest, MissingFileGivesDefaultAndSaysSoAtEveryLookup) {
   EXPECT_EQ(strSecond, "8000");
 }
 
-TEST_F(IniFileTest, UnsetRootGivesDefault) {
+// An empty root names no file, not one below the file system's root.
+TEST_F(IniFileTest, UnsetOrEmptyRootGivesDefault) {
   m_root.WriteCfg("t.ini", "[General]\nIP=1.2.3.4\n");
-  unsetenv("KXROOT");
-  CIniFile ini("t.ini");
-  testing::internal::CaptureStdout();
-  std::string strValue = ini.GetString("General", "IP", "127.0.0.1");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "have   no   such   file \n");
-  EXPECT_EQ(strValue, "127.0.0.1");
+  for (bool bEmpty : {false, true}) {
+    if (bEmpty) {
+      setenv("KXROOT", "", 1);
+    } else {
+      unsetenv("KXROOT");
+    }
+    CIniFile ini("t.ini");
+    testing::internal::CaptureStdout();
+    std::string strValue = ini.GetString("General", "IP", "127.0.0.1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "have   no   such   file \n") << bEmpty;
+    EXPECT_EQ(strValue, "127.0.0.1") << bEmpty;
+  }
 }
 
 TEST_F(IniFileTest, FileIsReadAnewAtEveryLookup) {
