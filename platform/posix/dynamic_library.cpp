@@ -1,5 +1,9 @@
-// LoadLibraryA, GetProcAddress and FreeLibrary on dlopen: only generic POSIX code.
+// LoadLibraryA, GetProcAddress and FreeLibrary on dlopen: generic POSIX code, plus the glibc
+// calls that tell which object defines a symbol.
 #include <dlfcn.h>
+#ifdef __GLIBC__
+#include <link.h>
+#endif
 #include <sys/stat.h>
 
 #include <cstring>
@@ -43,6 +47,25 @@ HMODULE OpenLibrary(const char* pszPath) {
   return static_cast<HMODULE>(pHandle);
 }
 
+// True when pSymbol lies in the object hModule names itself. dlsym also searches the objects a
+// library depends on, where Windows answers only the library's own exports.
+bool IsOwnSymbol(HMODULE hModule, void* pSymbol) {
+#ifdef __GLIBC__
+  struct link_map* pModuleMap = nullptr;
+  struct link_map* pSymbolMap = nullptr;
+  Dl_info info = {};
+  if (dlinfo(hModule, RTLD_DI_LINKMAP, &pModuleMap) != 0) return false;
+  if (dladdr1(pSymbol, &info, reinterpret_cast<void**>(&pSymbolMap), RTLD_DL_LINKMAP) == 0) {
+    return false;
+  }
+  return pSymbolMap == pModuleMap;
+#else
+  (void)hModule;
+  (void)pSymbol;
+  return true;
+#endif
+}
+
 }  // namespace
 
 // A bare name is looked for first in the folder of the calling module, then through the
@@ -68,7 +91,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   }
   dlerror();
   void* pSymbol = dlsym(hModule, lpProcName);
-  if (pSymbol == nullptr) {
+  if (pSymbol == nullptr || !IsOwnSymbol(hModule, pSymbol)) {
     FrSetLastError(FR_ERROR_PROC_NOT_FOUND);
     return nullptr;
   }

@@ -34,6 +34,9 @@ TEST(PlatformLibrary, MissingExportAnswersNullWithErrorCode127) {
   ASSERT_NE(hLib, nullptr);
   EXPECT_EQ(GetProcAddress(hLib, "ShowDialog"), nullptr);
   EXPECT_EQ(GetLastError(), 127u);
+  // A function of a library it depends on is no export of its own.
+  EXPECT_EQ(GetProcAddress(hLib, "malloc"), nullptr);
+  EXPECT_EQ(GetLastError(), 127u);
   FreeLibrary(hLib);
 }
 
