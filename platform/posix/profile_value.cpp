@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -52,8 +53,10 @@ bool FindProfileValue(const char* pszFile, const char* pszSection, const char* p
                       std::string* pValue) {
   if (pszFile == nullptr || pszSection == nullptr || pszKey == nullptr) return false;
   // "e": a process the host starts meanwhile must not inherit the descriptor.
-  FILE* pFile = std::fopen(pszFile, "re");
-  if (pFile == nullptr) return false;
+  // Closed on every path, also when a long line runs out of memory.
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pszFile, "re"), &std::fclose);
+  if (!file) return false;
+  FILE* pFile = file.get();
   bool bFound = false;
   bool bInSection = false;
   bool bFirstLine = true;
@@ -76,6 +79,5 @@ bool FindProfileValue(const char* pszFile, const char* pszSection, const char* p
     *pValue = Unquoted(Trimmed(strText.substr(nEquals + 1)));
     bFound = true;
   }
-  std::fclose(pFile);
   return bFound;
 }
