@@ -115,6 +115,9 @@ bool CHttpConnection::SetOptions() {
   set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
   // A library inside a host process must leave the process's signals alone.
   set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  // A name lookup still running when the connection goes is waited for, not left to a thread that
+  // could outlive the call and the module: a slow lookup can stretch the call past its time-out.
+  set(curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 0L));
   // Each request has a connection of its own, closed after the reply.
   set(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
   set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
