@@ -45,8 +45,10 @@ class HttpClientTest : public testing::Test {
   }
 
   static CallResult Call(const std::string& strSendType = "getFileName_list",
-                         const std::string& strBody = kRequest) {
+                         const std::string& strBody = kRequest,
+                         const std::string& strOnEntry = "") {
     CallResult result;
+    result.strReply = strOnEntry;
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     result.nResult = SendHttpRequest(strSendType, strBody, result.strReply);
@@ -92,6 +94,15 @@ TEST_F(HttpClientTest, BodyArrivesByteForByteWithItsFullLength) {
     EXPECT_EQ(r.strReply.size(), strBody.size());
     EXPECT_TRUE(r.strReply == strBody);
   }
+}
+
+// The wait ends before the first poll; the release still closes the connection.
+TEST_F(HttpClientTest, TextInTheReplyOnEntryIsTheAnswer) {
+  auto server = ReplyingServer(kReply);
+  WriteSettings(server.Port(), "10");
+  CallResult r = Call("getFileName_list", kRequest, "caller's text");
+  EXPECT_EQ(r.strReply, "caller's text");
+  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
 }
 
 TEST_F(HttpClientTest, StatusIsNotLookedAtAndRedirectsAreNotFollowed) {
