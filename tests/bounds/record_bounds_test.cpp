@@ -8,6 +8,7 @@
 #include "plugin/fr_queries.h"
 #include "tests/bounds/bounds_fixture.h"
 #include "tools/samplegen/model_db.h"
+#include "transport/http_client.h"
 
 namespace {
 
@@ -157,6 +158,18 @@ TEST_F(RecordBoundsTest, LaunchAsksForTheFirstGroupByItsCutCode) {
   EXPECT_EQ(m_pPlug->ShowPlugIn(&parent, 10, 20, 110, 220, 0, 0, 0), 0);  // the library is not there
   EXPECT_EQ(Parse(LastRequest("getFileName_list"))["groupName"].asString(), Text(39, 'k'));
   EXPECT_EQ(m_pPlug->m_fileNameList, std::list<std::string>{"a.cfg"});
+}
+
+// The time-out document is formed in 128 bytes: a request name past 100 characters is cut with
+// it, never written beyond it.
+TEST_F(RecordBoundsTest, TimeoutDocumentKeepsToItsBufferForLongRequestNames) {
+  m_root.WriteCfg("FaultRecordSet.ini", "[General]\nPort=" + std::to_string(m_server.Port()) + "\nTimeout=0\n");
+  for (size_t nName : {100u, 101u, 5000u}) {
+    std::string strReply;
+    SendHttpRequest(Text(nName, 'n'), "{}", strReply);
+    std::string strWhole = "{\"result\":408,\"typeurl\":\"" + Text(nName, 'n') + "\"}";
+    EXPECT_EQ(strReply, strWhole.substr(0, 127)) << "request name of " << nName;
+  }
 }
 
 }  // namespace
