@@ -73,11 +73,13 @@ bool CHttpConnection::Open(const std::string& strUrl, const char* pszExtraHeader
   return m_bAdded;
 }
 
-// Takes the URL apart now, so that one the library refuses means no connection at all.
+// Takes the URL apart now, so that one the library refuses means no connection at all. The path
+// goes out as given: dot segments are not resolved.
 bool CHttpConnection::ParseUrl(const std::string& strUrl) {
   m_hUrl = curl_url();
   return m_hUrl != nullptr &&
-         curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strUrl).c_str(), 0) == CURLUE_OK;
+         curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strUrl).c_str(), CURLU_PATH_AS_IS) ==
+             CURLUE_OK;
 }
 
 // Host as "address:port" exactly as given, the length, the caller's lines, and none of the

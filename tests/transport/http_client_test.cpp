@@ -126,14 +126,23 @@ TEST_F(HttpClientTest, StatusIsNotLookedAtAndRedirectsAreNotFollowed) {
 TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
   std::string strLargeBody(2 * 1024 * 1024, 'j');
   strLargeBody[5] = '\0';
-  for (const std::string& strBody : {std::string(kRequest), strLargeBody}) {
+  const struct {
+    std::string strSendType;
+    std::string strBody;
+  } kCases[] = {
+      {"getChannelInfo", kRequest},
+      {"getChannelInfo", strLargeBody},
+      {"..", kRequest},  // the name is the path as given, not a step up
+  };
+  for (const auto& c : kCases) {
+    const std::string& strBody = c.strBody;
     CRawPeer peer(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
     ASSERT_TRUE(peer.IsListening());
     WriteSettings(peer.Port(), "10");
-    CallResult r = Call("getChannelInfo", strBody);
+    CallResult r = Call(c.strSendType, strBody);
     EXPECT_EQ(r.strReply, "{}");
     std::string strExpected =
-        "POST /getChannelInfo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
+        "POST /" + c.strSendType + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
         "\r\nContent-Length: " + std::to_string(strBody.size()) +
         "\r\nContent-Type: application/json;charset=utf-8\r\n\r\n" + strBody;
     std::string strReceived = peer.WaitForRequest();
