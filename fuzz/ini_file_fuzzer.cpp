@@ -1,11 +1,10 @@
 // libFuzzer harness: CIniFile looks keys up in a settings file whose content is the fuzz input.
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
@@ -15,22 +14,19 @@ namespace {
 
 const size_t kValueSize = 1024;  // CIniFile's szValue
 
-std::string g_strSettingsFile;
+std::string g_strRoot, g_strSettingsFile;
 
 // The platform root of this run: a fresh folder with cfg/, removed again at exit.
 void MakeRoot() {
-  char szRoot[] = "/tmp/frfuzz-ini-XXXXXX";
-  if (mkdtemp(szRoot) == nullptr) std::abort();
-  std::string strCfg = std::string(szRoot) + "/cfg";
-  if (mkdir(strCfg.c_str(), 0700) != 0) std::abort();
-  setenv("KXROOT", szRoot, 1);
-  g_strSettingsFile = strCfg + "/FaultRecordSet.ini";
-  static std::string strRoot = szRoot;
-  static std::string strCfgDir = strCfg;
+  std::string strTemplate = (std::filesystem::temp_directory_path() / "frfuzz-ini-XXXXXX").string();
+  if (mkdtemp(strTemplate.data()) == nullptr) std::abort();
+  g_strRoot = strTemplate;
+  std::filesystem::create_directory(g_strRoot + "/cfg");
+  setenv("KXROOT", g_strRoot.c_str(), 1);
+  g_strSettingsFile = g_strRoot + "/cfg/FaultRecordSet.ini";
   atexit([] {
-    unlink(g_strSettingsFile.c_str());
-    rmdir(strCfgDir.c_str());
-    rmdir(strRoot.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(g_strRoot, ec);
   });
 }
 
