@@ -126,7 +126,7 @@ TEST(ServerProcess, OptionsAndTheirFailures) {
       {"unknown encoding", {"--data", strData, "--encoding", "NO-SUCH-CODE-PAGE"}, 2, "", "--encoding"},
       {"value missing", {"--data"}, 2, "", "--data needs a value"},
       {"data folder absent", {"--data", strData + "/absent", "--port", "0"}, 1, "", "not a readable folder"},
-      {"address not local", {"--data", strData, "--listen", "no.such.host.invalid", "--port", "0"}, 1, "",
+      {"address not local", {"--data", strData, "--listen", "192.0.2.1", "--port", "0"}, 1, "",
        "cannot listen"},
   };
   for (const auto& c : kCases) {
