@@ -148,7 +148,8 @@ int CHttpConnection::OnConnected(void* pConn, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// Collects the reply body; answering less than given ends the transfer when memory runs out.
+// Collects the reply body; answering less than given ends the transfer, when the body passes
+// its limit or memory runs out.
 size_t CHttpConnection::OnBodyBytes(char* pData, size_t nSize, size_t nCount, void* pConn) {
   CHttpConnection* pThis = static_cast<CHttpConnection*>(pConn);
   size_t nBytes = nSize * nCount;
@@ -156,9 +157,11 @@ size_t CHttpConnection::OnBodyBytes(char* pData, size_t nSize, size_t nCount, vo
     if (pThis->m_strReplyBody.empty()) {
       curl_off_t nLength = -1;
       curl_easy_getinfo(pThis->m_hEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &nLength);
+      if (nLength > static_cast<curl_off_t>(HTTP_MAX_REPLY_BYTES)) return 0;
       if (nLength > 0)
         pThis->m_strReplyBody.reserve(nLength < kMaxReplyReserve ? nLength : kMaxReplyReserve);
     }
+    if (nBytes > HTTP_MAX_REPLY_BYTES - pThis->m_strReplyBody.size()) return 0;
     pThis->m_strReplyBody.append(pData, nBytes);
   } catch (...) {
     // No exception may cross libcurl: a body past the string's max_size throws length_error.

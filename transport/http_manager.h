@@ -16,6 +16,10 @@ enum {
 // Status of a failed connect that the system gave no error number for (a name not resolved).
 const int HTTP_CONNECT_FAILED_NO_ERRNO = -1;
 
+// The largest reply body kept. A larger one is no reply: a peer flooding the connection must not
+// grow the host's process until the time-out. The largest real replies are tens of megabytes.
+const size_t HTTP_MAX_REPLY_BYTES = 256u * 1024 * 1024;
+
 struct HTTP_STR {
   const char* p;
   size_t len;

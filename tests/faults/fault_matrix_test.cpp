@@ -55,7 +55,22 @@ const FaultCase kCases[] = {
     // The flood runs the capped client out of memory before the time-out: a body that cannot be
     // kept is no reply.
     {"BodyFloodingPastTimeout", Peer::kFaultyLimited, FaultKind::kFloodBody, 2, Owed::kTimeoutDoc},
+    // Uncapped, the client stops keeping the flood at its reply limit.
+    {"BodyFloodingPastTheReplyLimit", Peer::kFaulty, FaultKind::kFloodBody, 2, Owed::kTimeoutDoc},
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+const long kFloodPeakMiB = 1536;  // freed blocks wait in the sanitizer's quarantine
+#else
+const long kFloodPeakMiB = 768;
+#endif
+
+// The process's peak resident size so far, in MiB.
+long PeakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
 
 // Entries of a /proc/self folder: open descriptors ("fd") or threads ("task").
 int CountEntries(const char* pszFolder) {
@@ -238,6 +253,9 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
     // The client has hung up: a peer that waits for that sees its connection end.
     EXPECT_TRUE(pPeer->WaitForSessionsToEnd(10));
     CountLeftBehind(outcome);
+    // What the client keeps of a flood stays within its 256 MiB reply limit; the string's last
+    // growth holds two copies for a moment. Unlimited, the flood passes 1 GiB within the time-out.
+    if (c.eKind == FaultKind::kFloodBody) EXPECT_LT(PeakResidentMiB(), kFloodPeakMiB);
   }
   std::printf("fault matrix | %-26s | %-14s | %8zu bytes | %.2f s\n", c.pszName,
               outcome.strReply.substr(0, 14).c_str(), outcome.strReply.size(), outcome.dSeconds);
