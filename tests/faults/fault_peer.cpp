@@ -1,56 +1,12 @@
 // CFaultPeer on POSIX sockets.
 #include "tests/faults/fault_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 
-#include "tests/transport/raw_peer.h"
+#include "support/loopback_socket.h"
 
 namespace {
-
-int ListenOnLoopback() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 16) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int PortOf(int fd) {
-  sockaddr_in addr = {};
-  socklen_t nLen = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-  return ntohs(addr.sin_port);
-}
-
-bool SendAll(int fd, const char* pData, size_t nSize) {
-  while (nSize > 0) {
-    ssize_t n = send(fd, pData, nSize, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    pData += n;
-    nSize -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool SendAll(int fd, const std::string& strBytes) { return SendAll(fd, strBytes.data(), strBytes.size()); }
-
-// Reads until the client hangs up or the socket is shut down.
-void ReadUntilHangUp(int fd) {
-  char buf[4096];
-  while (recv(fd, buf, sizeof(buf), 0) > 0) {
-  }
-}
 
 std::string HeadWithLength(size_t nLength) {
   return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(nLength) +
@@ -101,9 +57,13 @@ std::string CloseDelimitedBody() {
 
 CFaultPeer::CFaultPeer(FaultKind eKind) : m_eKind(eKind) {
   if (eKind == FaultKind::kFloodBody) FloodBlock();
-  m_fdListen = ListenOnLoopback();
+  m_fdListen = BindLoopback(0, false);
+  if (m_fdListen >= 0 && listen(m_fdListen, 16) != 0) {
+    close(m_fdListen);
+    m_fdListen = -1;
+  }
   if (m_fdListen < 0) return;
-  m_nPort = PortOf(m_fdListen);
+  m_nPort = BoundPort(m_fdListen);
   m_thread = std::thread([this] { Serve(); });
 }
 

@@ -1,9 +1,12 @@
-// Loopback HTTP peers on bare sockets, for what a real server would not do.
+// A loopback HTTP peer on bare sockets, for what a real server would not do.
 #pragma once
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "support/loopback_port.h"
+#include "support/loopback_socket.h"
 
 class CRawPeer {
  public:
@@ -43,18 +46,7 @@ class CRawPeer {
 };
 
 // A port of 127.0.0.1 that refuses connections: bound, never listening, for as long as it lives.
-class CRefusingPort {
+class CRefusingPort : public CLoopbackPort {
  public:
-  CRefusingPort();
-  ~CRefusingPort();
-  CRefusingPort(const CRefusingPort&) = delete;
-  CRefusingPort& operator=(const CRefusingPort&) = delete;
-  int Port() const { return m_nPort; }
-
- private:
-  int m_fd = -1;
-  int m_nPort = 0;
+  CRefusingPort() : CLoopbackPort(false) {}
 };
-
-// Reads one HTTP request from fd: the head up to its empty line and a body of its Content-Length.
-std::string ReadHttpRequest(int fd);
