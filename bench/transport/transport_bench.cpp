@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/transport/loopback_server.h"
-#include "tests/transport/temp_root.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/temp_root.h"
 #include "transport/http_client.h"
 
 // Three cases: a small round trip, a 20 MB reply, a reply that the server sends after 50 ms.

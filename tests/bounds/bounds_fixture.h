@@ -13,8 +13,8 @@
 
 #include "platform/ui_contract.h"
 #include "plugin/faultrecordplug.h"
-#include "tests/transport/loopback_server.h"
-#include "tests/transport/temp_root.h"
+#include "support/loopback_server.h"
+#include "support/temp_root.h"
 
 // What the last callbacks received.
 struct BOUNDS_DELIVERY {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/comtrade/temp_folder.h"
+#include "support/temp_root.h"
 #include "tools/comtrade/comtrade_reader.h"
 #include "tools/comtrade/comtrade_time.h"
 #include "tools/comtrade/comtrade_timing.h"

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "tests/comtrade/temp_folder.h"
+#include "support/temp_root.h"
 #include "tools/comtrade/comtrade_reader.h"
 #include "tools/samplegen/sample_set.h"
 

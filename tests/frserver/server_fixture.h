@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "tests/comtrade/temp_folder.h"
+#include "support/temp_root.h"
 #include "tools/comtrade/comtrade_types.h"
 #include "tools/frserver/fr_server.h"
 

@@ -26,8 +26,8 @@ class KxDbOptionTest : public ::testing::Test {
     dboption.BeginSelectRcdSet(pszStatement, 101);
     return dboption.GetRcdCount();
   }
-  frtest::CTempDir m_root;
-  frtest::CScopedEnv m_env{"KXROOT", m_root.Path().string()};
+  CTempFolder m_root{"frlaunch."};
+  CScopedEnv m_env{"KXROOT", m_root.Path().string()};
   std::filesystem::path m_dbPath = m_root.Path() / "data" / "KXMODEL.db";
 };
 
@@ -114,13 +114,13 @@ TEST_F(KxDbOptionTest, NothingIsWritten) {
       "select 1 from KXMODEL.dbo.TB1001_GROUP; delete from KXMODEL.dbo.TB1001_GROUP",
       "attach (select '" + attached.string() + "' from KXMODEL.dbo.TB1001_GROUP limit 1) as x",
   };
-  std::string strBefore = frtest::ReadFile(m_dbPath);
+  std::string strBefore = ReadFileText(m_dbPath);
   for (const std::string& strStatement : statements) {
     SCOPED_TRACE(strStatement);
     EXPECT_EQ(0, RowsOf(strStatement.c_str()));
   }
   EXPECT_EQ(3, RowsOf(kSelectGroups));
-  EXPECT_EQ(strBefore, frtest::ReadFile(m_dbPath));
+  EXPECT_EQ(strBefore, ReadFileText(m_dbPath));
   EXPECT_FALSE(std::filesystem::exists(attached));
 }
 
@@ -128,10 +128,10 @@ TEST_F(KxDbOptionTest, MissingDatabaseOrRootGivesNoRowsAndCreatesNothing) {
   std::filesystem::remove(m_dbPath);
   EXPECT_EQ(0, RowsOf(kSelectGroups));
   EXPECT_FALSE(std::filesystem::exists(m_dbPath));
-  frtest::WriteFile(m_dbPath, "not a database at all");
+  WriteFileText(m_dbPath, "not a database at all");
   EXPECT_EQ(0, RowsOf(kSelectGroups));
   for (std::optional<std::string> root : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    frtest::CScopedEnv unset("KXROOT", root);
+    CScopedEnv unset("KXROOT", root);
     EXPECT_EQ(0, RowsOf(kSelectGroups));
   }
 }

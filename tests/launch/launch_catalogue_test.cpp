@@ -95,8 +95,8 @@ TEST_F(LaunchCatalogueTest, NoUsableDatabaseGivesAnEmptyTableAndNoRequest) {
     std::function<void(const fs::path&)> make;
   } cases[] = {
       {"no database file", [](const fs::path&) {}},
-      {"not a database", [](const fs::path& db) { WriteFile(db, "not a database"); }},
-      {"no group table", [](const fs::path& db) { WriteFile(db, ""); }},
+      {"not a database", [](const fs::path& db) { WriteFileText(db, "not a database"); }},
+      {"no group table", [](const fs::path& db) { WriteFileText(db, ""); }},
       {"no matching group", [](const fs::path& db) { MakeModelDatabase(db, {{1, "0", "zero", 201}}); }},
   };
   fs::path db = m_root.Path() / "data" / "KXMODEL.db";

@@ -9,29 +9,21 @@ namespace fs = std::filesystem;
 
 namespace frtest {
 
-CFileListServer::CFileListServer() {
-  m_server.Post("/getFileName_list", [this](const httplib::Request& req, httplib::Response& res) {
-    std::function<void()> hook;
-    std::string strReply;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_bodies.push_back(req.body);
-      hook = m_hook;
-      strReply = m_strReply;
-    }
-    if (hook) hook();
-    res.set_content(strReply, "application/json");
-  });
-  m_nPort = m_server.bind_to_any_port("127.0.0.1");
-  m_thread = std::thread([this] { m_server.listen_after_bind(); });
-  // The socket listens from the bind on; stop() only works once the accept loop runs.
-  while (!m_server.is_running()) std::this_thread::yield();
-}
-
-CFileListServer::~CFileListServer() {
-  m_server.stop();
-  m_thread.join();
-}
+CFileListServer::CFileListServer()
+    : m_server([this](httplib::Server& server) {
+        server.Post("/getFileName_list", [this](const httplib::Request& req, httplib::Response& res) {
+          std::function<void()> hook;
+          std::string strReply;
+          {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bodies.push_back(req.body);
+            hook = m_hook;
+            strReply = m_strReply;
+          }
+          if (hook) hook();
+          res.set_content(strReply, "application/json");
+        });
+      }) {}
 
 void CFileListServer::SetReply(const std::string& strBody) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -86,7 +78,7 @@ void LaunchTest::SetUp() {
   ASSERT_FALSE(m_moduleDir.Path().empty());
   fs::copy_file(FR_PLUGIN_FILE, m_moduleDir.Path() / "libfaultrecord.so");
   fs::create_directories(m_root.Path() / "log");
-  WriteFile(m_root.Path() / "cfg" / "debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n");
+  WriteFileText(m_root.Path() / "cfg" / "debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n");
   WriteSettings("");
 }
 
@@ -98,7 +90,7 @@ void LaunchTest::TearDown() {
 void LaunchTest::WriteSettings(const std::string& strGeneral, const std::string& strRest) {
   std::ostringstream text;
   text << "[General]\nIP=127.0.0.1\nPort=" << m_server.Port() << "\nTimeout=10\n" << strGeneral << strRest;
-  WriteFile(m_root.Path() / "cfg" / "FaultRecordSet.ini", text.str());
+  WriteFileText(m_root.Path() / "cfg" / "FaultRecordSet.ini", text.str());
 }
 
 void LaunchTest::WriteGroups(const std::vector<GroupRow>& rows) {
@@ -139,7 +131,7 @@ void LaunchTest::DestroyPlugIn() {
 }
 
 std::vector<std::string> LaunchTest::LogLines() const {
-  std::istringstream text(ReadFile(m_root.Path() / "log" / "FAULTRECORD" / "plugin_FR.log"));
+  std::istringstream text(ReadFileText(m_root.Path() / "log" / "FAULTRECORD" / "plugin_FR.log"));
   std::vector<std::string> lines;
   for (std::string strLine; std::getline(text, strLine);) lines.push_back(strLine);
   return lines;

@@ -3,18 +3,17 @@
 // file-list server.
 #pragma once
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/qp_plugin_core.h"
 #include "plugin/faultrecordplug.h"
+#include "support/loopback_server.h"
 #include "tests/launch/launch_support.h"
 #include "tests/plugin/testui/testui_record.h"
 
@@ -25,23 +24,20 @@ namespace frtest {
 class CFileListServer {
  public:
   CFileListServer();
-  ~CFileListServer();
   CFileListServer(const CFileListServer&) = delete;
   CFileListServer& operator=(const CFileListServer&) = delete;
 
-  int Port() const { return m_nPort; }
+  int Port() const { return m_server.Port(); }
   void SetReply(const std::string& strBody);
   void SetHook(std::function<void()> hook);
   std::vector<std::string> Bodies();
 
  private:
-  httplib::Server m_server;
-  std::thread m_thread;
-  int m_nPort = 0;
   std::mutex m_mutex;
   std::string m_strReply = "{\"result\":200,\"fileName_list\":[]}";
   std::function<void()> m_hook;
   std::vector<std::string> m_bodies;
+  CLoopbackServer m_server;  // last: stopped before the state its handler uses goes
 };
 
 // The record of one copy of the recording library, read through a handle of the test's own so
@@ -90,9 +86,8 @@ class LaunchTest : public ::testing::Test {
   bool LogHas(const std::string& strText) const;
   void* ModuleExport(const char* pszName) const;
 
-  CTempDir m_root;
-  CScopedEnv m_kxroot{"KXROOT", m_root.Path().string()};
-  CTempDir m_moduleDir;
+  CTempRoot m_root{"frlaunch."};
+  CTempFolder m_moduleDir{"frlaunch."};
   CFileListServer m_server;
   CWnd m_parentWnd{reinterpret_cast<HWND>(static_cast<uintptr_t>(0x5A5A10))};
   void* m_pModule = nullptr;

@@ -148,7 +148,7 @@ TEST_F(LaunchOrderTest, LibraryThatCannotBeLoaded) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.pszCase);
     fs::remove(m_moduleDir.Path() / "faultRecorduid.dll");
-    if (test.pszFileText) WriteFile(m_moduleDir.Path() / "faultRecorduid.dll", test.pszFileText);
+    if (test.pszFileText) WriteFileText(m_moduleDir.Path() / "faultRecorduid.dll", test.pszFileText);
     CreatePlugIn();
     EXPECT_EQ(0, Launch());
     EXPECT_EQ(nullptr, m_pPlug->m_hUILib);

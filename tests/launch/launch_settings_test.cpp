@@ -120,7 +120,7 @@ TEST_F(LaunchSettingsTest, SettingsPathThatDoesNotFitIsNotCut) {
   strRoot += std::string(255 - strRoot.size() - 10, 'r');
   std::string strCutPath = (strRoot + strTail).substr(0, 255);
   ASSERT_EQ(strRoot + "/cfg/Fault", strCutPath);
-  WriteFile(strCutPath, "[General]\nBKColor=6,6,6\n");
+  WriteFileText(strCutPath, "[General]\nBKColor=6,6,6\n");
   CreatePlugIn();
   CScopedEnv longRoot("KXROOT", strRoot);
   TESTUI_CALL call = LaunchAndShown();

@@ -1,72 +1,17 @@
-// Test helpers of the launch tests: a temporary KXROOT, small files, the environment, model databases.
+// Test helpers of the launch tests: model databases, and the support pieces they are used with.
 #pragma once
 #include <sqlite3.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
+#include "support/scoped_env.h"
+#include "support/temp_root.h"
+
 namespace frtest {
-
-// A fresh folder, removed with everything in it when the object goes.
-class CTempDir {
- public:
-  CTempDir() {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "frlaunch.XXXXXX").string();
-    m_path = mkdtemp(strTemplate.data()) ? strTemplate : std::string();
-  }
-  ~CTempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  CTempDir(const CTempDir&) = delete;
-  CTempDir& operator=(const CTempDir&) = delete;
-  const std::filesystem::path& Path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
-// Writes strText to the file, creating its folders.
-inline void WriteFile(const std::filesystem::path& path, const std::string& strText) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << strText;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Sets (or, with no value, removes) an environment variable and restores it when it goes.
-class CScopedEnv {
- public:
-  CScopedEnv(const char* pszName, std::optional<std::string> value) : m_strName(pszName) {
-    if (const char* pszOld = getenv(pszName)) m_old = pszOld;
-    Apply(value);
-  }
-  ~CScopedEnv() { Apply(m_old); }
-  CScopedEnv(const CScopedEnv&) = delete;
-  CScopedEnv& operator=(const CScopedEnv&) = delete;
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(m_strName.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(m_strName.c_str());
-    }
-  }
-  std::string m_strName;
-  std::optional<std::string> m_old;
-};
 
 // One row of TB1001_GROUP; a missing code or description is stored as NULL.
 struct GroupRow {
@@ -83,7 +28,7 @@ inline std::string MakeModelDatabase(const std::filesystem::path& path, const st
   sqlite3* pDb = nullptr;
   std::string strError;
   if (sqlite3_open(path.c_str(), &pDb) != SQLITE_OK) strError = sqlite3_errmsg(pDb);
-  std::string strSchema = ReadFile(FR_SCHEMA_FILE);
+  std::string strSchema = ReadFileText(FR_SCHEMA_FILE);
   char* pszError = nullptr;
   if (strError.empty() && sqlite3_exec(pDb, strSchema.c_str(), nullptr, nullptr, &pszError) != SQLITE_OK) {
     strError = pszError ? pszError : "schema failed";

@@ -14,10 +14,10 @@ class ReadConfTest : public ::testing::Test {
  protected:
   // Writes the settings file and answers its path.
   std::string Ini(const std::string& strText) {
-    frtest::WriteFile(m_strFile, strText);
+    WriteFileText(m_strFile, strText);
     return m_strFile;
   }
-  frtest::CTempDir m_dir;
+  CTempFolder m_dir{"frlaunch."};
   std::string m_strFile = (m_dir.Path() / "set.ini").string();
   CReadConf m_readconf;
 };

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "debuglog/debug_log.h"
-#include "tests/transport/temp_root.h"
+#include "support/temp_root.h"
 
 namespace fs = std::filesystem;
 

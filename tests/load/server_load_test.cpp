@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/transport/temp_root.h"
+#include "support/temp_root.h"
 #include "tools/samplegen/sample_set.h"
 #include "transport/http_client.h"
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/transport/loopback_server.h"
+#include "support/loopback_server.h"
 #include "tests/transport/raw_peer.h"
-#include "tests/transport/temp_root.h"
+#include "support/temp_root.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/transport/temp_root.h"
+#include "support/temp_root.h"
 
 namespace {
 
