@@ -31,7 +31,7 @@ class DebugLogBounds : public ::testing::Test {
 TEST_F(DebugLogBounds, ARootTooLongForThePathsLeavesTheLoggerOff) {
   std::string strRoot(600, 'r');
   strRoot[0] = '/';
-  CEnvScope env("KXROOT", strRoot.c_str());
+  CScopedEnv env("KXROOT", strRoot.c_str());
   CDebugLog log("TESTMOD", "test.log");
   log.WriteText("nowhere", 0, 1, 1, 0);
   EXPECT_EQ(log.IsLevelOn(0), 0);
@@ -56,7 +56,7 @@ TEST_F(DebugLogBounds, LongRootsAreCutOnlyWhereTheFileNameEnds) {
     std::string strRoot = MakeFolderOfLength(base, test.nRootLength);
     ASSERT_EQ(strRoot.size(), test.nRootLength);
     Prepare(strRoot, test.pszModule);
-    CEnvScope env("KXROOT", strRoot.c_str());
+    CScopedEnv env("KXROOT", strRoot.c_str());
     {
       CDebugLog log(test.pszModule, strFile.c_str());
       log.WriteLog("bounded");
@@ -65,7 +65,7 @@ TEST_F(DebugLogBounds, LongRootsAreCutOnlyWhereTheFileNameEnds) {
     if (test.nWrittenNameLength == 0) {
       EXPECT_FALSE(FileExists(strDir)) << test.pszCase;
     } else {
-      std::string strText = ReadWholeFile(strDir + "/" + strFile.substr(0, test.nWrittenNameLength));
+      std::string strText = ReadFileText(strDir + "/" + strFile.substr(0, test.nWrittenNameLength));
       EXPECT_NE(strText.find("bounded"), std::string::npos) << test.pszCase;
     }
   }
@@ -74,16 +74,16 @@ TEST_F(DebugLogBounds, LongRootsAreCutOnlyWhereTheFileNameEnds) {
 TEST_F(DebugLogBounds, LongNamesAreCutTo63Characters) {
   std::string strModule(100, 'm'), strFile(100, 'n');
   Prepare(m_base.Path(), strModule.substr(0, 63));
-  CEnvScope env("KXROOT", m_base.Path().c_str());
+  CScopedEnv env("KXROOT", m_base.Path().c_str());
   CDebugLog log(strModule.c_str(), strFile.c_str());
   log.WriteLog("cut names");
   std::string strPath = m_base / ("log/" + strModule.substr(0, 63) + "/" + strFile.substr(0, 63));
-  EXPECT_NE(ReadWholeFile(strPath).find("cut names"), std::string::npos);
+  EXPECT_NE(ReadFileText(strPath).find("cut names"), std::string::npos);
 }
 
 TEST_F(DebugLogBounds, NullNamesCountAsEmpty) {
   Prepare(m_base.Path(), "");
-  CEnvScope env("KXROOT", m_base.Path().c_str());
+  CScopedEnv env("KXROOT", m_base.Path().c_str());
   CDebugLog log(nullptr, nullptr);
   log.WriteLog("no names");  // the path is the log folder itself: nothing can be written
   EXPECT_EQ(log.IsLevelOn(3), 1);

@@ -63,7 +63,7 @@ TEST_F(DebugLogConfig, EmptyModuleNameWritesIntoTheLogFolderItself) {
   WriteWholeFile(m_root / "cfg/debug.ini", "[]\nDebugFlag=1\nDebugLevel=3\n");
   CDebugLog log("", kFile);
   log.WriteLog("no module");
-  EXPECT_NE(ReadWholeFile(m_root / "log/test.log").find("no module"), std::string::npos);
+  EXPECT_NE(ReadFileText(m_root / "log/test.log").find("no module"), std::string::npos);
 }
 
 TEST_F(DebugLogConfig, AFailedReReadKeepsTheSettingsFromConstruction) {
@@ -151,9 +151,9 @@ TEST_F(DebugLogHostFolder, ServesWhenKxrootIsUnsetOrHasNoDebugIni) {
   } const kCases[] = {{"KXROOT unset", false}, {"KXROOT without cfg/debug.ini", true}};
   MakeFolders(m_otherRoot / "log");
   for (const auto& test : kCases) {
-    CEnvScope env("KXROOT", test.bSetRoot ? m_otherRoot.Path().c_str() : nullptr);
+    CScopedEnv env("KXROOT", test.bSetRoot ? m_otherRoot.Path().c_str() : nullptr);
     ASSERT_EQ(RunChild(test.pszCase), 0);
-    EXPECT_NE(ReadWholeFile(m_host / "bin/log/HOSTMOD/host.log").find(test.pszCase), std::string::npos)
+    EXPECT_NE(ReadFileText(m_host / "bin/log/HOSTMOD/host.log").find(test.pszCase), std::string::npos)
         << test.pszCase;
   }
   EXPECT_FALSE(FileExists(m_otherRoot / "log/HOSTMOD"));

@@ -14,10 +14,10 @@ TEST(LogPlatformFile, RenameNeverReplacesAnExistingFile) {
   WriteWholeFile(temp / "a", "aaa");
   WriteWholeFile(temp / "b", "bb");
   EXPECT_FALSE(CFile::Rename((temp / "a").c_str(), (temp / "b").c_str()));
-  EXPECT_EQ(ReadWholeFile(temp / "a"), "aaa");
-  EXPECT_EQ(ReadWholeFile(temp / "b"), "bb");
+  EXPECT_EQ(ReadFileText(temp / "a"), "aaa");
+  EXPECT_EQ(ReadFileText(temp / "b"), "bb");
   EXPECT_TRUE(CFile::Rename((temp / "a").c_str(), (temp / "c").c_str()));
-  EXPECT_EQ(ReadWholeFile(temp / "c"), "aaa");
+  EXPECT_EQ(ReadFileText(temp / "c"), "aaa");
   EXPECT_FALSE(CFile::Rename((temp / "missing").c_str(), (temp / "d").c_str()));
   EXPECT_FALSE(CFile::Rename(nullptr, (temp / "d").c_str()));
 }
@@ -56,7 +56,7 @@ TEST(LogPlatformFile, TextStreamAppendsAndCreates) {
     file.WriteString(pszLine);
     file.WriteString(nullptr);
   }
-  EXPECT_EQ(ReadWholeFile(temp / "log"), "one\ntwo\n");
+  EXPECT_EQ(ReadFileText(temp / "log"), "one\ntwo\n");
   CStdioFile closed;
   closed.WriteString("nowhere");  // a closed file takes nothing and does not fail
   EXPECT_FALSE(closed.Open((temp / "none/log").c_str(), nAppend));

@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/os_calls.h"
+#include "support/file_text.h"
+#include "support/scoped_env.h"
 
 // A folder made with mkdtemp, removed with everything in it at the end.
 class CTempFolder {
@@ -43,17 +44,9 @@ inline void MakeFolders(const std::string& strPath) {
   ASSERT_EQ(std::system(strCommand.c_str()), 0) << strPath;
 }
 
+// Writes the file whole; a failure fails the test.
 inline void WriteWholeFile(const std::string& strPath, const std::string& strText) {
-  std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-  out << strText;
-  ASSERT_TRUE(out.good()) << strPath;
-}
-
-inline std::string ReadWholeFile(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  ASSERT_TRUE(WriteFileText(strPath, strText)) << strPath;
 }
 
 inline bool FileExists(const std::string& strPath) {
@@ -68,33 +61,6 @@ inline std::vector<std::string> SplitLines(const std::string& strText) {
   while (std::getline(ss, strLine)) lines.push_back(strLine);
   return lines;
 }
-
-// Sets KXROOT for a scope and puts back what was there.
-class CEnvScope {
- public:
-  CEnvScope(const char* pszName, const char* pszValue) : m_strName(pszName) {
-    const char* pszOld = getenv(pszName);
-    m_bHad = pszOld != nullptr;
-    if (m_bHad) m_strOld = pszOld;
-    if (pszValue != nullptr) {
-      setenv(pszName, pszValue, 1);
-    } else {
-      unsetenv(pszName);
-    }
-  }
-  ~CEnvScope() {
-    if (m_bHad) {
-      setenv(m_strName.c_str(), m_strOld.c_str(), 1);
-    } else {
-      unsetenv(m_strName.c_str());
-    }
-  }
-
- private:
-  std::string m_strName;
-  std::string m_strOld;
-  bool m_bHad = false;
-};
 
 // A root folder with cfg/ and log/ and the KXROOT pointing at it.
 class LogRootTest : public ::testing::Test {
@@ -115,10 +81,10 @@ class LogRootTest : public ::testing::Test {
   std::string LogPath(const std::string& strFile = kFile) const {
     return m_root / ("log/" + std::string(kModule) + "/" + strFile);
   }
-  std::string LogText(const std::string& strFile = kFile) const { return ReadWholeFile(LogPath(strFile)); }
+  std::string LogText(const std::string& strFile = kFile) const { return ReadFileText(LogPath(strFile)); }
 
   CTempFolder m_root;
-  CEnvScope m_env{"KXROOT", m_root.Path().c_str()};
+  CScopedEnv m_env{"KXROOT", m_root.Path().c_str()};
 };
 
 // What a file holds after the start banner and, when present, the date line.

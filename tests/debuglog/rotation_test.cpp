@@ -64,7 +64,7 @@ TEST_F(DebugLogRotation, AFullFileMovesToTheFirstFreeNumber) {
     if (nTaken < 0) {
       EXPECT_EQ(strText.compare(0, 100, std::string(99, 'o') + "\n"), 0) << test.pszCase;
     } else {
-      EXPECT_EQ(ReadWholeFile(Backup(nTaken)), std::string(99, 'o') + "\n") << test.pszCase;
+      EXPECT_EQ(ReadFileText(Backup(nTaken)), std::string(99, 'o') + "\n") << test.pszCase;
       EXPECT_EQ(strText.find(std::string(99, 'o')), std::string::npos) << test.pszCase;
     }
     EXPECT_NE(strText.find("new message"), std::string::npos) << test.pszCase;
@@ -81,9 +81,9 @@ TEST_F(DebugLogRotation, SizeZeroStartsAFreshFileForEveryMessage) {
   log.WriteLog("one");
   log.WriteLog("two");
   log.WriteLog("three");
-  EXPECT_NE(ReadWholeFile(Backup(0)).find("New log system start"), std::string::npos);
-  EXPECT_NE(ReadWholeFile(Backup(0)).find("one"), std::string::npos);
-  EXPECT_TRUE(std::regex_match(ReadWholeFile(Backup(1)), std::regex(R"(\[[^\]]+\] : two\n)")));
+  EXPECT_NE(ReadFileText(Backup(0)).find("New log system start"), std::string::npos);
+  EXPECT_NE(ReadFileText(Backup(0)).find("one"), std::string::npos);
+  EXPECT_TRUE(std::regex_match(ReadFileText(Backup(1)), std::regex(R"(\[[^\]]+\] : two\n)")));
   EXPECT_TRUE(std::regex_match(LogText(), std::regex(R"(\[[^\]]+\] : three\n)")));
 }
 
@@ -97,7 +97,7 @@ TEST_F(DebugLogRotation, TheMessageThatCrossesTheLimitIsAppendedWhole) {
   EXPECT_FALSE(FileExists(Backup(0)));
   EXPECT_NE(LogText().find(strLong + "\n"), std::string::npos);
   log.WriteLog("next");
-  EXPECT_NE(ReadWholeFile(Backup(0)).find(strLong + "\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(Backup(0)).find(strLong + "\n"), std::string::npos);
 }
 
 // Each failing call and where the message goes then.
@@ -130,7 +130,7 @@ TEST_F(DebugLogRotation, AFailingCallNeverLosesAMessageThatCanBeWritten) {
     if (test.nTaken < 0) {
       EXPECT_EQ(strText.compare(0, 100, std::string(99, 'o') + "\n"), 0) << test.pszCase;
     } else {
-      EXPECT_EQ(ReadWholeFile(Backup(test.nTaken)), std::string(99, 'o') + "\n") << test.pszCase;
+      EXPECT_EQ(ReadFileText(Backup(test.nTaken)), std::string(99, 'o') + "\n") << test.pszCase;
     }
     for (int nNumber : test.existing) {
       if (nNumber != test.nTaken) {

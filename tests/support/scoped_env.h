@@ -12,6 +12,9 @@ class CScopedEnv {
     if (const char* pszOld = getenv(pszName)) m_old = pszOld;
     Apply(value);
   }
+  // A null value removes the variable for the scope.
+  CScopedEnv(const char* pszName, const char* pszValue)
+      : CScopedEnv(pszName, pszValue != nullptr ? std::optional<std::string>(pszValue) : std::nullopt) {}
   ~CScopedEnv() { Apply(m_old); }
   CScopedEnv(const CScopedEnv&) = delete;
   CScopedEnv& operator=(const CScopedEnv&) = delete;
