@@ -18,7 +18,7 @@ void ExpectChartsComplete(const Json::Value& record) {
     std::string strFile = chart["file"].asString();
     SCOPED_TRACE(chart["channel"].asString());
     ASSERT_TRUE(std::filesystem::exists(strFile)) << strFile;
-    EXPECT_EQ(SvgProblem(ReadWholeFile(strFile)), "");
+    EXPECT_EQ(SvgProblem(ReadFileText(strFile)), "");
     EXPECT_EQ(chart["samples"].asUInt64(), nSamples);
     if (chart["channelType"].asInt() == 1) {
       EXPECT_GE(chart["min"].asDouble(), 0.0);
@@ -90,7 +90,7 @@ TEST_F(EndToEndBrowse, TheDefaultBrowseDeliversGroupsFilesChannelsAndCharts) {
   ExpectChartsComplete(record);
   EXPECT_EQ(record["charts"][0]["colour"].asString(), "255,0,0");
   EXPECT_EQ(record["charts"][1]["colour"].asString(), "0,0,255");
-  std::string strSvg = ReadWholeFile(record["charts"][0]["file"].asString());
+  std::string strSvg = ReadFileText(record["charts"][0]["file"].asString());
   EXPECT_NE(strSvg.find("fill=\"rgb(1,2,3)\""), std::string::npos);
   EXPECT_EQ(strSvg.find("class=\"grid\""), std::string::npos) << "GridLineVisible=0";
 

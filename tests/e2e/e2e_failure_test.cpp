@@ -6,7 +6,7 @@ namespace {
 class EndToEndFailure : public CEndToEnd {};
 
 TEST_F(EndToEndFailure, WithNoServerTheDialogOpensWithoutFilesAndTheLogSaysWhy) {
-  CClosedPort closedPort;
+  CLoopbackPort closedPort(false);
   ASSERT_GT(closedPort.Port(), 0);
   WriteSettings(closedPort.Port());
   HostRun run = RunHost();

@@ -1,26 +1,15 @@
 // Builds the temporary platform root, runs the server and the host, and reads what they leave.
 #include "e2e_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-std::string ReadWholeFile(const std::string& strPath) {
-  std::ifstream in(strPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Texts(const Json::Value& array) {
   std::vector<std::string> texts;
@@ -34,25 +23,9 @@ std::vector<std::string> Sorted(std::vector<std::string> texts) {
   return texts;
 }
 
-CClosedPort::CClosedPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t nLen = sizeof(addr);
-  if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &nLen) == 0) {
-    m_nPort = ntohs(addr.sin_port);
-  }
-}
-
-CClosedPort::~CClosedPort() {
-  if (m_fd >= 0) close(m_fd);
-}
-
 void CEndToEnd::SetUp() {
-  std::string strTemplate = (std::filesystem::temp_directory_path() / "fre2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
-  m_strRoot = strTemplate;
+  ASSERT_FALSE(m_folder.Path().empty());
+  m_strRoot = m_folder.Path().string();
   fs::create_directories(m_strRoot + "/cfg");
   fs::create_directories(m_strRoot + "/log");
   std::string strOutput;
@@ -64,8 +37,6 @@ void CEndToEnd::TearDown() {
   if (m_pServer) {
     EXPECT_EQ(m_pServer->Stop(), 0) << "frserver should stop cleanly on SIGTERM";
   }
-  std::error_code ec;
-  if (!m_strRoot.empty()) fs::remove_all(m_strRoot, ec);
 }
 
 bool CEndToEnd::StartServer(const std::vector<std::string>& extraArgs) {
@@ -103,12 +74,12 @@ HostRun CEndToEnd::RunHost(const std::map<std::string, std::string>& env, const 
   fs::remove(m_strRoot + "/record.json", ec);
   HostRun run;
   run.nExitCode = RunToEnd(argv, fullEnv, run.strOutput, strInput);
-  std::string strRecord = ReadWholeFile(m_strRoot + "/record.json");
+  std::string strRecord = ReadFileText(m_strRoot + "/record.json");
   Json::CharReaderBuilder builder;
   std::istringstream in(strRecord);
   std::string strErrors;
   if (!strRecord.empty()) Json::parseFromStream(builder, in, &run.record, &strErrors);
-  run.strLog = ReadWholeFile(m_strRoot + "/log/FAULTRECORD/plugin_FR.log");
+  run.strLog = ReadFileText(m_strRoot + "/log/FAULTRECORD/plugin_FR.log");
   return run;
 }
 

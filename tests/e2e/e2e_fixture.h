@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/file_text.h"
+#include "support/loopback_port.h"
+#include "support/temp_root.h"
 
 struct ModelGroup {
   std::string strCode;
@@ -43,27 +46,11 @@ class CEndToEnd : public ::testing::Test {
   // The recording names in a group's folder (.cfg and .cff files), sorted.
   std::vector<std::string> RecordingsOf(const std::string& strGroup) const;
 
+  CTempFolder m_folder{"fre2e-"};
   std::string m_strRoot;
   int m_nPort = 0;
   std::unique_ptr<CChildProcess> m_pServer;
 };
-
-// A port of 127.0.0.1 on which nothing listens: bound without listening for as long as the
-// object lives, so a connection is refused and no other test's server can take the port.
-class CClosedPort {
- public:
-  CClosedPort();
-  ~CClosedPort();
-  CClosedPort(const CClosedPort&) = delete;
-  CClosedPort& operator=(const CClosedPort&) = delete;
-  int Port() const { return m_nPort; }
-
- private:
-  int m_fd = -1;
-  int m_nPort = 0;
-};
-
-std::string ReadWholeFile(const std::string& strPath);
 
 std::vector<std::string> Texts(const Json::Value& array);
 

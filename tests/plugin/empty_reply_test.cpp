@@ -48,7 +48,7 @@ class ScriptedReply : public ::testing::TestWithParam<FORM_CASE> {
     m_pPlug->m_chartDataList = {"stale"};
   }
 
-  CTempRoot m_root;
+  CPluginRoot m_root;
   CRecordingUi m_ui;
   std::unique_ptr<CPlugFaultRecord> m_pPlug;
 };

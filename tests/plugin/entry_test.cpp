@@ -31,7 +31,7 @@ TEST(PluginEntry, FailedRegistrationMakesTheModuleRefuseToCreatePlugIns) {
 }
 
 TEST(PluginEntry, AttachRegistersOneRecordAndDetachDropsIt) {
-  CTempRoot root;
+  CPluginRoot root;
   ASSERT_EQ(DllMain(TestInstance(), DLL_PROCESS_ATTACH, nullptr), 1);
   EXPECT_EQ(AfxDynLinkLibraryCount(TestInstance()), 1);
   CQPPlugInCore* pPlugIn = CreatePlugIn("x");
@@ -58,7 +58,7 @@ class LaunchFileList : public ::testing::Test {
     m_pPlug->m_fileNameList = {"stale"};
   }
 
-  CTempRoot m_root;
+  CPluginRoot m_root;
   CScriptedServer m_server;
   CRecordingUi m_ui;
   std::unique_ptr<CBarePort> m_pRefusing;

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, PluginModuleTrace, ::testing::ValuesIn(kTrace
 
 class PluginLifecycle : public ::testing::Test {
  protected:
-  CTempRoot m_root;
+  CPluginRoot m_root;
 };
 
 TEST_F(PluginLifecycle, ConstructionSetsTheDocumentedState) {

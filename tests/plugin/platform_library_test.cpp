@@ -50,10 +50,10 @@ void PrintTo(const LOAD_FAILURE_CASE& c, std::ostream* pOut) { *pOut << c.pszNam
 class PlatformLibraryLoadFailure : public ::testing::TestWithParam<LOAD_FAILURE_CASE> {};
 
 TEST_P(PlatformLibraryLoadFailure, AnswersNullAndTheWindowsErrorCode) {
-  CTempRoot root;
+  CPluginRoot root;
   std::string strFile = GetParam().strFile;
   if (strFile == "<text file>") {
-    strFile = root.Path() + "/notalibrary.dll";
+    strFile = (root.Path() / "notalibrary.dll").string();
     FILE* pFile = std::fopen(strFile.c_str(), "w");
     std::fputs("not a library\n", pFile);
     std::fclose(pFile);

@@ -1,14 +1,8 @@
 // Test harness of the plug-in: temporary root, HTTP peers, module and recording library.
 #include "tests/plugin/support/plugin_harness.h"
 
-#include <arpa/inet.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,55 +15,25 @@ namespace fs = std::filesystem;
 namespace {
 
 void WriteFile(const fs::path& path, const std::string& strText) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << strText;
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A socket bound to 127.0.0.1 on a free port; listening when bListen.
-int BoundLoopbackSocket(bool bListen, int& nPort) {
-  int nSocket = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t nLen = sizeof addr;
-  if (nSocket < 0 || bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      (bListen && listen(nSocket, 16) != 0) ||
-      getsockname(nSocket, reinterpret_cast<sockaddr*>(&addr), &nLen) != 0) {
-    throw std::runtime_error(std::string("loopback socket: ") + std::strerror(errno));
-  }
-  nPort = ntohs(addr.sin_port);
-  return nSocket;
+  if (!WriteFileText(path, strText)) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
 
-CTempRoot::CTempRoot() {
-  std::string strTemplate = (fs::temp_directory_path() / "frplugXXXXXX").string();
-  if (mkdtemp(&strTemplate[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-  m_strPath = strTemplate;
-  fs::create_directories(fs::path(m_strPath) / "cfg");
-  fs::create_directories(fs::path(m_strPath) / "log");
-  WriteFile(fs::path(m_strPath) / "cfg" / "debug.ini",
-            "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\nMaxFileSize=10485760\n");
-  setenv("KXROOT", m_strPath.c_str(), 1);
+CPluginRoot::CPluginRoot() : CTempRoot("frplug") {
+  if (Path().empty()) throw std::runtime_error("mkdtemp failed");
+  fs::create_directories(Path() / "log");
+  WriteFile(Path() / "cfg" / "debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\nMaxFileSize=10485760\n");
 }
 
-CTempRoot::~CTempRoot() {
-  unsetenv("KXROOT");
-  std::error_code ec;
-  fs::remove_all(m_strPath, ec);
-}
-
-void CTempRoot::PointAtServer(int nPort, int nTimeoutSeconds) {
+void CPluginRoot::PointAtServer(int nPort, int nTimeoutSeconds) {
   std::ostringstream ini;
   ini << "[General]\nIP=127.0.0.1\nPort=" << nPort << "\nTimeout=" << nTimeoutSeconds << "\n";
-  WriteFile(fs::path(m_strPath) / "cfg" / "FaultRecordSet.ini", ini.str());
+  WriteFile(Path() / "cfg" / "FaultRecordSet.ini", ini.str());
 }
 
-std::vector<std::string> CTempRoot::LogMessages() const {
-  std::ifstream file(fs::path(m_strPath) / "log" / "FAULTRECORD" / "plugin_FR.log",
-                     std::ios::binary);
+std::vector<std::string> CPluginRoot::LogMessages() const {
+  std::ifstream file(Path() / "log" / "FAULTRECORD" / "plugin_FR.log", std::ios::binary);
   std::vector<std::string> messages;
   std::string strLine;
   while (std::getline(file, strLine)) {
@@ -82,23 +46,16 @@ std::vector<std::string> CTempRoot::LogMessages() const {
   return messages;
 }
 
-CScriptedServer::CScriptedServer() {
-  m_server.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.push_back({req.method, req.path, req.get_header_value("Content-Type"), req.body});
-    auto it = m_replies.find(req.matches[1]);
-    res.set_content(it != m_replies.end() ? it->second : "{\"result\":200}", "application/json");
-  });
-  m_nPort = m_server.bind_to_any_port("127.0.0.1");
-  if (m_nPort <= 0) throw std::runtime_error("cannot bind the scripted server");
-  m_thread = std::thread([this] { m_server.listen_after_bind(); });
-  // The socket already listens; only stop() needs the loop to run.
-  while (!m_server.is_running()) std::this_thread::yield();
-}
-
-CScriptedServer::~CScriptedServer() {
-  m_server.stop();
-  m_thread.join();
+CScriptedServer::CScriptedServer()
+    : m_server([this](httplib::Server& server) {
+        server.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_requests.push_back({req.method, req.path, req.get_header_value("Content-Type"), req.body});
+          auto it = m_replies.find(req.matches[1]);
+          res.set_content(it != m_replies.end() ? it->second : "{\"result\":200}", "application/json");
+        });
+      }) {
+  if (m_server.Port() <= 0) throw std::runtime_error("cannot bind the scripted server");
 }
 
 void CScriptedServer::Reply(const std::string& strRequestName, const std::string& strBody) {
@@ -110,9 +67,6 @@ std::vector<SERVER_REQUEST> CScriptedServer::Requests() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_requests;
 }
-
-CBarePort::CBarePort(bool bListen) { m_nSocket = BoundLoopbackSocket(bListen, m_nPort); }
-CBarePort::~CBarePort() { close(m_nSocket); }
 
 std::string SharedLibraryPath(const char* pszFileName) {
   return std::string(FR_TEST_LIB_DIR) + "/" + pszFileName;

@@ -1,37 +1,31 @@
 // Test harness of the plug-in: temporary KXROOT, loopback peers, module, recording library.
 #pragma once
-#include <httplib.h>
-
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/qp_plugin_core.h"
 #include "platform/ui_contract.h"
 #include "plugin/faultrecordplug.h"
+#include "support/loopback_port.h"
+#include "support/loopback_server.h"
+#include "support/temp_root.h"
 #include "tests/plugin/testui/testui_record.h"
 
-// A platform root below /tmp with cfg/debug.ini (logging on at level 3) and a log folder; KXROOT
-// points at it for the object's life.
-class CTempRoot {
+// A platform root with cfg/debug.ini (logging on at level 3) and a log folder; KXROOT points at
+// it for the object's life.
+class CPluginRoot : public CTempRoot {
  public:
-  CTempRoot();
-  ~CTempRoot();
-  CTempRoot(const CTempRoot&) = delete;
-  CTempRoot& operator=(const CTempRoot&) = delete;
+  CPluginRoot();
 
   // Writes cfg/FaultRecordSet.ini naming the server at 127.0.0.1:nPort.
   void PointAtServer(int nPort, int nTimeoutSeconds = 10);
   // The texts of the log lines written so far, without their "[time] : " prefix, in order.
   std::vector<std::string> LogMessages() const;
-  const std::string& Path() const { return m_strPath; }
-
- private:
-  std::string m_strPath;
 };
 
 // One request the scripted server received.
@@ -47,37 +41,29 @@ struct SERVER_REQUEST {
 class CScriptedServer {
  public:
   CScriptedServer();
-  ~CScriptedServer();
   CScriptedServer(const CScriptedServer&) = delete;
   CScriptedServer& operator=(const CScriptedServer&) = delete;
 
-  int Port() const { return m_nPort; }
+  int Port() const { return m_server.Port(); }
   // The body that "/"+strRequestName is answered with (default {"result":200}).
   void Reply(const std::string& strRequestName, const std::string& strBody);
   std::vector<SERVER_REQUEST> Requests();
 
  private:
-  httplib::Server m_server;
-  std::thread m_thread;
-  int m_nPort = 0;
   std::mutex m_mutex;
   std::map<std::string, std::string> m_replies;
   std::vector<SERVER_REQUEST> m_requests;
+  CLoopbackServer m_server;  // last: stopped before the state its handler uses goes
 };
 
 // A port on 127.0.0.1 where no HTTP server runs. Listening, it accepts connections and never
 // answers, so the client runs into its time-out; not listening, it refuses every connection.
-class CBarePort {
+// Throws when no port could be had.
+class CBarePort : public CLoopbackPort {
  public:
-  explicit CBarePort(bool bListen);
-  ~CBarePort();
-  CBarePort(const CBarePort&) = delete;
-  CBarePort& operator=(const CBarePort&) = delete;
-  int Port() const { return m_nPort; }
-
- private:
-  int m_nSocket = -1;
-  int m_nPort = 0;
+  explicit CBarePort(bool bListen) : CLoopbackPort(bListen) {
+    if (Port() <= 0) throw std::runtime_error("no loopback port");
+  }
 };
 
 // The real libfaultrecord.so, loaded once for the test program, and its four exports.

@@ -40,7 +40,7 @@ class QueryFixture : public ::testing::Test {
     return m_ui.Calls().size() == 1 ? m_ui.Calls()[0] : none;
   }
 
-  CTempRoot m_root;
+  CPluginRoot m_root;
   CScriptedServer m_server;
   CRecordingUi m_ui;
   std::unique_ptr<CBarePort> m_pBarePort;
