@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "support/file_text.h"
 
 namespace {
 
@@ -67,10 +67,7 @@ std::string BoundsTest::LastRequest(const std::string& strRequestName) {
 }
 
 std::string BoundsTest::LogText() const {
-  std::ifstream file(m_root.Path() / "log" / "FAULTRECORD" / "plugin_FR.log", std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return ReadFileText(m_root.Path() / "log" / "FAULTRECORD" / "plugin_FR.log");
 }
 
 void BoundsTest::WriteSettings(const std::string& strExtra) {

@@ -57,7 +57,7 @@ class UiLibChart : public ::testing::Test {
     ui.Show({"a.cfg"}, colours, nGrid, pszBk);
     record = ui.Record();
     if (record["charts"].size() != 1) return "";
-    std::string strSvg = ui.ReadFile(record["charts"][0]["file"].asString());
+    std::string strSvg = ReadFileText(record["charts"][0]["file"].asString());
     EXPECT_EQ(SvgProblem(strSvg), "") << strChannel;
     return strSvg;
   }
@@ -228,7 +228,7 @@ TEST_F(UiLibChart, UnitsComeFromTheTableOrTheNameAndAreNeverGuessed) {
     other.AddAnalogue(c.pszName, 0, 1);
     other.answers.rowByChannel[c.pszName] = "1,2";
     other.Show({"a.cfg"}, {}, 1, "7,54,80");
-    std::string strSvg = other.ReadFile(other.Record()["charts"][0]["file"].asString());
+    std::string strSvg = ReadFileText(other.Record()["charts"][0]["file"].asString());
     EXPECT_NE(strSvg.find(c.pszTitle), std::string::npos) << c.pszName;
     EXPECT_NE(strSvg.find(c.pszAxis), std::string::npos) << c.pszName;
   }
@@ -241,7 +241,7 @@ TEST_F(UiLibChart, DigitalChannelsAreStepsOnAZeroOneAxis) {
   ui.Show({"a.cfg"}, {}, 1, "7,54,80");
   record = ui.Record();
   ASSERT_EQ(record["charts"].size(), 1u);
-  std::string strSvg = ui.ReadFile(record["charts"][0]["file"].asString());
+  std::string strSvg = ReadFileText(record["charts"][0]["file"].asString());
   EXPECT_EQ(SvgProblem(strSvg), "");
   EXPECT_NE(strSvg.find(">state<"), std::string::npos);
   EXPECT_EQ(Count(strSvg, "class=\"trace\""), 1u);

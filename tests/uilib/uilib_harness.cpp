@@ -5,9 +5,7 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -15,9 +13,7 @@ CUiLibHarness* HarnessOf(CPlugFaultRecord* pPlug) { return reinterpret_cast<CUiL
 
 }  // namespace
 
-CUiLibHarness::CUiLibHarness() {
-  std::string strTemplate = (std::filesystem::temp_directory_path() / "fruilib-XXXXXX").string();
-  if (const char* pszTmp = mkdtemp(&strTemplate[0])) m_strFolder = pszTmp;
+CUiLibHarness::CUiLibHarness() : m_strFolder(m_folder.Path().string()) {
   m_hLib = dlopen(FR_UILIB_PATH, RTLD_NOW | RTLD_LOCAL);
   for (const char* pszName : {"FRUI_GROUP", "FRUI_FILE", "FRUI_CHANNELS", "FRUI_ANALOGUE_COUNT",
                               "FRUI_DIGITAL_COUNT", "FRUI_INTERVAL_UNIT", "FRUI_INTERACTIVE", "FRUI_UNITS"}) {
@@ -33,8 +29,6 @@ CUiLibHarness::CUiLibHarness() {
 
 CUiLibHarness::~CUiLibHarness() {
   if (m_hLib != nullptr) dlclose(m_hLib);
-  std::error_code ec;
-  if (!m_strFolder.empty()) std::filesystem::remove_all(m_strFolder, ec);
 }
 
 template <typename T>
@@ -78,13 +72,6 @@ Json::Value CUiLibHarness::Record() const {
   std::ifstream in(m_strFolder + "/record.json");
   if (!Json::parseFromStream(builder, in, &root, &strErrors)) return Json::Value();
   return root;
-}
-
-std::string CUiLibHarness::ReadFile(const std::string& strPath) const {
-  std::ifstream in(strPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void CUiLibHarness::GetFRFileByGroupCode(const char* groupCode, CPlugFaultRecord* pPlug) {

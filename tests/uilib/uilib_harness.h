@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/ui_contract.h"
+#include "support/file_text.h"
+#include "support/temp_root.h"
 
 // What the stand-in answers, set by each test before ShowDialog.
 struct StubAnswers {
@@ -57,7 +59,6 @@ class CUiLibHarness {
 
   // The library's record of the dialog, read from its file.
   Json::Value Record() const;
-  std::string ReadFile(const std::string& strPath) const;
   const std::string& Folder() const { return m_strFolder; }
 
   StubAnswers answers;
@@ -73,6 +74,7 @@ class CUiLibHarness {
   template <typename T>
   T Export(const char* pszName) const;
 
-  void* m_hLib = nullptr;
+  CTempFolder m_folder{"fruilib-"};  // removed after the library is closed
   std::string m_strFolder;
+  void* m_hLib = nullptr;
 };
