@@ -7,6 +7,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "support/compact_json.h"
 #include "tools/comtrade/comtrade_reader.h"
 #include "tools/samplegen/sample_set.h"
 
@@ -63,19 +64,11 @@ void SampleServerTest::TearDownTestSuite() {
   s_pFolder = nullptr;
 }
 
-// Written as the plug-in writes its requests: compact, keys in byte order, one line feed.
-static std::string Compact(const Json::Value& request) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, request) + "\n";
-}
-
 std::string FileListRequest(const std::string& strGroup) {
   Json::Value request;
   request["groupName"] = strGroup;
   request["type"] = "ALL";
-  return Compact(request);
+  return CompactJson(request);
 }
 
 std::string ChannelInfoRequest(const std::string& strGroup, const std::string& strFile) {
@@ -83,7 +76,7 @@ std::string ChannelInfoRequest(const std::string& strGroup, const std::string& s
   request["fileName"] = strFile;
   request["groupName"] = strGroup;
   request["type"] = "ALL";
-  return Compact(request);
+  return CompactJson(request);
 }
 
 std::string FileInfoRequest(const std::string& strGroup, const std::string& strFile,
@@ -94,7 +87,7 @@ std::string FileInfoRequest(const std::string& strGroup, const std::string& strF
   request["fileName"] = strFile;
   request["groupName"] = strGroup;
   request["type"] = "ALL";
-  return Compact(request);
+  return CompactJson(request);
 }
 
 CComtradeRecording ReadRecording(const std::filesystem::path& path, const std::string& strEncoding) {

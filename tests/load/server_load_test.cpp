@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/compact_json.h"
 #include "support/temp_root.h"
 #include "tools/samplegen/sample_set.h"
 #include "transport/http_client.h"
@@ -34,13 +35,6 @@ struct CRequest {
   std::string strName;
   std::string strBody;
 };
-
-std::string CompactJson(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value) + "\n";
-}
 
 Json::Value Parse(const std::string& strText) {
   Json::Value root;
