@@ -20,7 +20,7 @@
 
 #include "tests/faults/fault_peer.h"
 #include "tests/transport/raw_peer.h"
-#include "tests/transport/temp_root.h"
+#include "tests/support/temp_root.h"
 #include "transport/http_client.h"
 
 namespace {
