@@ -156,6 +156,14 @@ bool CollectRows(sqlite3_stmt* pStmt, CRows& rows) {
   }
 }
 
+// The cell at nRow and nCol; null for an SQL NULL or a row or column out of range.
+const CCell* CellAt(const CRows& rows, int nRow, int nCol) {
+  if (nRow < 0 || static_cast<size_t>(nRow) >= rows.size() || nCol < 0) return nullptr;
+  const std::vector<CCell>& row = rows[nRow];
+  if (static_cast<size_t>(nCol) >= row.size() || row[nCol].bNull) return nullptr;
+  return &row[nCol];
+}
+
 // Runs the mapped statement on the file read-only; nothing is created when the file is missing.
 bool RunSelect(const std::string& strPath, const std::string& strSql, CRows& rows) {
   sqlite3* pDb = nullptr;
@@ -214,18 +222,16 @@ int CKX_DBOption::GetRcdCount() const {
 
 const char* CKX_DBOption::GetColVal(int nRow, int nCol, int* pnLen) const {
   if (pnLen != nullptr) *pnLen = 0;
-  if (nRow < 0 || nRow >= GetRcdCount() || nCol < 0) return nullptr;
-  const auto& row = m_pResult->rows[nRow];
-  if (static_cast<size_t>(nCol) >= row.size() || row[nCol].bNull) return nullptr;
-  if (pnLen != nullptr) *pnLen = static_cast<int>(row[nCol].strText.size());
-  return row[nCol].strText.c_str();
+  const CCell* pCell = m_pResult != nullptr ? CellAt(m_pResult->rows, nRow, nCol) : nullptr;
+  if (pCell == nullptr) return nullptr;
+  if (pnLen != nullptr) *pnLen = static_cast<int>(pCell->strText.size());
+  return pCell->strText.c_str();
 }
 
 int CKX_DBOption::GetIntVal(int nRow, int nCol) const {
-  if (nRow < 0 || nRow >= GetRcdCount() || nCol < 0) return 0;
-  const auto& row = m_pResult->rows[nRow];
-  if (static_cast<size_t>(nCol) >= row.size() || row[nCol].bNull) return 0;
-  int64_t nValue = row[nCol].nValue;
+  const CCell* pCell = m_pResult != nullptr ? CellAt(m_pResult->rows, nRow, nCol) : nullptr;
+  if (pCell == nullptr) return 0;
+  int64_t nValue = pCell->nValue;
   if (nValue > INT32_MAX) return INT32_MAX;
   if (nValue < INT32_MIN) return INT32_MIN;
   return static_cast<int>(nValue);
