@@ -15,13 +15,7 @@ namespace {
 
 // Destruction step 1: CloseDialog if the library exports it, then the release, once.
 void CloseUILibrary(CPlugFaultRecord& plug) {
-  if (auto pfnCloseDialog = FindUIExport<PFN_CLOSEDIALOG>(plug.m_hUILib, "CloseDialog")) {
-    try {
-      pfnCloseDialog(plug.m_hParentWnd);
-    } catch (...) {
-      // The library's failure must not stop the release below.
-    }
-  }
+  CloseUIDialog(plug.m_hUILib, plug.m_hParentWnd);
   FreeLibrary(plug.m_hUILib);
   plug.m_hUILib = nullptr;
 }

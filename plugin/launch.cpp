@@ -60,14 +60,7 @@ bool LibraryNameUsable(CPlugFaultRecord& plug) {
 // no call may follow its release.
 void ReleaseEarlierLibrary(HMODULE hEarlier, HMODULE hLoaded, HWND hEarlierParentWnd) {
   if (hEarlier == nullptr) return;
-  auto pfnCloseDialog = hEarlier != hLoaded ? FindUIExport<PFN_CLOSEDIALOG>(hEarlier, "CloseDialog") : nullptr;
-  if (pfnCloseDialog != nullptr) {
-    try {
-      pfnCloseDialog(hEarlierParentWnd);
-    } catch (...) {
-      // The library's failure must not keep its handle from being released.
-    }
-  }
+  if (hEarlier != hLoaded) CloseUIDialog(hEarlier, hEarlierParentWnd);
   FreeLibrary(hEarlier);
 }
 
