@@ -1,5 +1,4 @@
 // The waveform detail query, GetFRFileDetail: sampled values of chosen channels as chart rows.
-#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -16,10 +15,8 @@ namespace {
 void SetChannelList(Json::Value& rootSender, const std::list<std::string>& channelNames) {
   Json::ArrayIndex p = 0;
   for (auto itor = channelNames.begin(); itor != channelNames.end(); ++itor) {
-    std::string strChannelName = Utf8ToAnsi(itor->c_str());
     char chChannelName[64];
-    std::memset(chChannelName, 0, sizeof chChannelName);
-    std::strncpy(chChannelName, strChannelName.c_str(), sizeof chChannelName - 1);
+    CopyToField(chChannelName, Utf8ToAnsi(itor->c_str()));
     rootSender["channelList"][p] = chChannelName;
     ++p;
   }
