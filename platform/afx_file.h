@@ -49,7 +49,6 @@ class CStdioFile : public CFile {
   CStdioFile() = default;
   ~CStdioFile() override;
 
-  BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags) override;
   void Close() override;
   // Failures of the write itself are not reported; a closed file takes nothing.
   void WriteString(LPCSTR lpsz);

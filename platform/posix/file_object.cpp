@@ -36,7 +36,7 @@ int PosixOpenFlags(UINT nOpenFlags) {
 CFile::~CFile() { CFile::Close(); }
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
-  Close();
+  Close();  // virtual: a CStdioFile writes out the text of the file it had open first
   if (lpszFileName == nullptr || lpszFileName[0] == '\0') return FALSE;
   m_hFile = FrOsOpen(lpszFileName, PosixOpenFlags(nOpenFlags), 0666);
   if (m_hFile < 0) return FALSE;
@@ -71,11 +71,6 @@ BOOL CFile::Remove(LPCSTR lpszFileName) {
 }
 
 CStdioFile::~CStdioFile() { CStdioFile::Close(); }
-
-BOOL CStdioFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
-  Close();
-  return CFile::Open(lpszFileName, nOpenFlags);
-}
 
 void CStdioFile::Close() {
   Flush();
