@@ -43,7 +43,8 @@ class CFile {
 };
 
 // A file written as text with the platform's own line ending ("\n" here). The text is buffered
-// and goes to the file at Close in one write, so a message reaches an appended file whole.
+// and goes to the file at Close, in one write as long as it fits the buffer's 8 KiB, so a log
+// message reaches an appended file whole.
 class CStdioFile : public CFile {
  public:
   CStdioFile() = default;
