@@ -11,10 +11,16 @@ namespace {
 const size_t kFormatMax = 4339;  // characters of formatted text kept; the buffer holds one more
 const char kSectionMarker[] = "    <<<< New Section >>>>\n";
 
-void WriteTimePrefix(CStdioFile& file, const char* strTime) {
+// "[time]", the stamp a timed line starts with.
+void WriteTimeStamp(CStdioFile& file, const char* strTime) {
   file.WriteString("[");
   file.WriteString(strTime);
   file.WriteString("]");
+}
+
+// "[time] : ", in front of the text of a timed line.
+void WriteTimePrefix(CStdioFile& file, const char* strTime) {
+  WriteTimeStamp(file, strTime);
   file.WriteString(" : ");
 }
 
@@ -108,9 +114,7 @@ void CDebugLog::WriteLocated(const char* text, int level, const char* file, int 
   if (bTime) {
     char strTime[16];
     FormatTime(strTime, sizeof(strTime));
-    logFile.WriteString("[");
-    logFile.WriteString(strTime);
-    logFile.WriteString("]");
+    WriteTimeStamp(logFile, strTime);
   }
   if (file != nullptr && file[0] != '\0') logFile.WriteString(file);
   char szLine[24];
