@@ -33,8 +33,9 @@ struct HTTP_MESSAGE {
 class CHttpConnection;
 typedef void (*HTTP_EVENT_HANDLER)(CHttpConnection* nc, int ev, void* ev_data, void* user_data);
 
-// One call's manager (a libcurl multi handle; each connection is an easy handle). Its destructor closes every connection still open (each close reaches its
-// handler) and releases everything; nothing of it outlives the object. Not shared between threads.
+// One call's manager (a libcurl multi handle; each connection is an easy handle). Its destructor
+// closes every connection still open (each close reaches its handler) and releases everything;
+// nothing of it outlives the object. Not shared between threads.
 class CHttpManager {
  public:
   CHttpManager();
