@@ -85,6 +85,11 @@ std::string EscapedName(const char* pszName) {
   return strOut;
 }
 
+// True when this process opened the lock file itself; a forked child's descriptor is the parent's.
+bool OpenedInThisProcess(const FR_MUTEX_STATE* pState) {
+  return pState->nForkOpened == g_nForks.load(std::memory_order_relaxed);
+}
+
 // Opens the lock file for this process; false when it is not a plain file of the user's.
 bool OpenLockFile(FR_MUTEX_STATE* pState) {
   int fd = FrOsOpen(pState->strLockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -109,7 +114,7 @@ std::string LockPathOf(const char* pszName) {
 
 // Reopens the lock file in a forked child, which must not share the parent's flock.
 bool EnsureOwnDescriptor(FR_MUTEX_STATE* pState) {
-  if (pState->nForkOpened == g_nForks.load(std::memory_order_relaxed)) return true;
+  if (OpenedInThisProcess(pState)) return true;
   close(pState->fdLock);
   pState->fdLock = -1;
   return OpenLockFile(pState);
@@ -194,7 +199,7 @@ BOOL CMutex::Unlock() {
   FR_MUTEX_STATE* pState = static_cast<FR_MUTEX_STATE*>(m_hObject);
   if (pState == nullptr || pState->idOwner != std::this_thread::get_id()) return FALSE;
   // A forked child's inherited descriptor is the parent's: unlocking it would free the parent.
-  if (pState->fdLock >= 0 && pState->nForkOpened == g_nForks.load(std::memory_order_relaxed)) {
+  if (pState->fdLock >= 0 && OpenedInThisProcess(pState)) {
     flock(pState->fdLock, LOCK_UN);
   }
   pState->idOwner = std::thread::id();
