@@ -7,13 +7,10 @@
 
 namespace {
 
-// No '\n' here: it ends the line before trimming sees it.
-const char kBlanks[] = " \t\r\v\f";
-
 std::string Trimmed(const std::string& strText) {
-  size_t nFirst = strText.find_first_not_of(kBlanks);
+  size_t nFirst = strText.find_first_not_of(kProfileBlanks);
   if (nFirst == std::string::npos) return std::string();
-  size_t nLast = strText.find_last_not_of(kBlanks);
+  size_t nLast = strText.find_last_not_of(kProfileBlanks);
   return strText.substr(nFirst, nLast - nFirst + 1);
 }
 

@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+// The white space the rules drop around names and values. No '\n': it ends the line first.
+inline constexpr char kProfileBlanks[] = " \t\r\v\f";
+
 // Puts the value under key in section of the file into *pValue and answers true; false when
 // an argument is null, or the file, the section or the key is missing. The rules: "[section]"
 // headers and "key=value" lines; white space (blanks, tabs, the CR of CRLF lines) around names

@@ -44,5 +44,5 @@ long CReadConf::ReadLong(const char* pszSection, const char* pszKey, const char*
   }
   // The default has had no lookup to trim it.
   const char* pszText = pszDefault ? pszDefault : "";
-  return ParseLong(pszText + std::strspn(pszText, " \t\r\v\f"));
+  return ParseLong(pszText + std::strspn(pszText, kProfileBlanks));
 }
