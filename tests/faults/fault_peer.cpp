@@ -57,11 +57,7 @@ std::string CloseDelimitedBody() {
 
 CFaultPeer::CFaultPeer(FaultKind eKind) : m_eKind(eKind) {
   if (eKind == FaultKind::kFloodBody) FloodBlock();
-  m_fdListen = BindLoopback(0, false);
-  if (m_fdListen >= 0 && listen(m_fdListen, 16) != 0) {
-    close(m_fdListen);
-    m_fdListen = -1;
-  }
+  m_fdListen = ListenLoopback(0, false);
   if (m_fdListen < 0) return;
   m_nPort = BoundPort(m_fdListen);
   m_thread = std::thread([this] { Serve(); });

@@ -28,6 +28,16 @@ inline int BindLoopback(int nPort, bool bReuseAddress) {
   return fd;
 }
 
+// A TCP socket listening on 127.0.0.1:nPort (0: a free port), or -1; bReuseAddress as above.
+inline int ListenLoopback(int nPort, bool bReuseAddress) {
+  int fd = BindLoopback(nPort, bReuseAddress);
+  if (fd >= 0 && listen(fd, 16) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The port a socket is bound to, 0 when unknown.
 inline int BoundPort(int fd) {
   sockaddr_in addr = {};

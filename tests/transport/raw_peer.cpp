@@ -5,11 +5,7 @@
 
 CRawPeer::CRawPeer(Behaviour eBehaviour, int nPort, std::string strReply)
     : m_eBehaviour(eBehaviour), m_strReply(std::move(strReply)) {
-  m_fdListen = BindLoopback(nPort, true);
-  if (m_fdListen >= 0 && listen(m_fdListen, 16) != 0) {
-    close(m_fdListen);
-    m_fdListen = -1;
-  }
+  m_fdListen = ListenLoopback(nPort, true);
   if (m_fdListen < 0) return;
   m_nPort = BoundPort(m_fdListen);
   m_thread = std::thread([this] { Serve(); });
@@ -45,12 +41,7 @@ void CRawPeer::Serve() {
 }
 
 void CRawPeer::RunSession(int fdSession) {
-  if (m_eBehaviour == kSilent) {
-    char buf[4096];
-    while (recv(fdSession, buf, sizeof(buf), 0) > 0) {
-    }
-    return;
-  }
+  if (m_eBehaviour == kSilent) return ReadUntilHangUp(fdSession);
   std::string strRequest = ReadHttpRequest(fdSession);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
