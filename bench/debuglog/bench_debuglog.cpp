@@ -1,15 +1,14 @@
 // WriteLog messages per second against the floor of the same work here: a loop that opens the
 // same file for appending, writes the same line and closes it. Prints the ratios of the medians.
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "bench/support/median_reporter.h"
@@ -101,7 +100,6 @@ BENCHMARK(BM_Floor)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteLog)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FloorFourProcesses)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteLogFourProcesses)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
 
 void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const char* pszLog,
                 const char* pszFloor) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <thread>
 
 #include "bench/support/median_reporter.h"

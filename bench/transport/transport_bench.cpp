@@ -1,19 +1,15 @@
 // SendHttpRequest against a bare libcurl easy transfer of the same request to the same server.
 #include <benchmark/benchmark.h>
-
-#include "bench/support/median_reporter.h"
-#include "bench/support/median_reporter.h"
 #include <curl/curl.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/median_reporter.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_root.h"
 #include "transport/http_client.h"
@@ -118,7 +114,6 @@ FR_TRANSPORT_BENCH(BM_Large_Client);
 FR_TRANSPORT_BENCH(BM_Large_Bare);
 FR_TRANSPORT_BENCH(BM_Delayed_Client);
 FR_TRANSPORT_BENCH(BM_Delayed_Bare);
-
 
 void PrintRatios(const CMedianReporter& reporter) {
   double dSmall = reporter.Median("BM_Small_Client") / reporter.Median("BM_Small_Bare");
