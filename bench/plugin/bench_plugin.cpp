@@ -20,9 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <list>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -32,6 +30,7 @@
 #include "platform/ui_contract.h"
 #include "platform/win_api.h"
 #include "plugin/faultrecordplug.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -110,25 +109,19 @@ std::string g_strReply;
 SERVER_PROCESS g_server;
 CPlugFaultRecord* g_pPlug = nullptr;
 PFN_GETFRFILEDETAIL g_pfnGetFRFileDetail = nullptr;
-std::string g_strRoot;
-
-void WriteFile(const std::filesystem::path& path, const std::string& strText) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << strText;
-}
+std::unique_ptr<CTempRoot> g_pRoot;
 
 // A platform root naming the server, with the plug-in's log on, and one plug-in object whose
 // user-interface library is benchui.dll.
 void SetUpPlugIn() {
-  std::string strTemplate = (std::filesystem::temp_directory_path() / "frbenchXXXXXX").string();
-  if (mkdtemp(&strTemplate[0]) == nullptr) std::abort();
-  g_strRoot = strTemplate;
-  std::filesystem::create_directories(g_strRoot + "/cfg");
-  std::filesystem::create_directories(g_strRoot + "/log");
-  WriteFile(g_strRoot + "/cfg/FaultRecordSet.ini",
-            "[General]\nIP=127.0.0.1\nPort=" + std::to_string(g_server.nPort) + "\nTimeout=30\n");
-  WriteFile(g_strRoot + "/cfg/debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n");
-  setenv("KXROOT", g_strRoot.c_str(), 1);
+  g_pRoot = std::make_unique<CTempRoot>("frbench");
+  if (g_pRoot->Path().empty()) std::abort();
+  std::filesystem::create_directories(g_pRoot->Path() / "log");
+  if (!g_pRoot->WriteCfg("FaultRecordSet.ini",
+                         "[General]\nIP=127.0.0.1\nPort=" + std::to_string(g_server.nPort) + "\nTimeout=30\n") ||
+      !g_pRoot->WriteCfg("debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n")) {
+    std::abort();
+  }
 
   std::string strLib = std::string(FR_BENCH_LIB_DIR) + "/libfaultrecord.so";
   void* pModule = dlopen(strLib.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -204,7 +197,6 @@ BENCHMARK(BM_GetFRFileDetail)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-
 }  // namespace
 
 void* operator new(size_t nSize) {
@@ -253,7 +245,7 @@ int main(int argc, char** argv) {
   delete g_pPlug;
   kill(g_server.pid, SIGTERM);
   waitpid(g_server.pid, nullptr, 0);
-  std::filesystem::remove_all(g_strRoot);
+  g_pRoot.reset();
   curl_global_cleanup();
   return 0;
 }
