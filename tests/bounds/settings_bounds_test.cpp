@@ -2,7 +2,6 @@
 // around the 31 bytes of m_chUILibrary, and a huge "ChartNum". Paths that do not fit are refused
 // (the defaults apply), values are cut or, for the library name, refused with a log line.
 #include <cstdlib>
-#include <fstream>
 
 #include "plugin/fr_queries.h"
 #include "tests/bounds/bounds_fixture.h"
@@ -26,11 +25,6 @@ fs::path MakeRootOfLength(const fs::path& base, size_t nLength) {
   return strPath;
 }
 
-void WriteFile(const fs::path& path, const std::string& strText) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << strText;
-}
-
 class SettingsBoundsTest : public BoundsTest {
  protected:
   // Launches with FaultRecordSet.ini holding strGeneral under [General]; answers ShowPlugIn's result.
@@ -49,8 +43,8 @@ TEST_F(SettingsBoundsTest, LongPlatformRootIsRefusedWhereItsPathDoesNotFit) {
     SCOPED_TRACE("KXROOT of " + std::to_string(nLength) + " characters");
     fs::path root = MakeRootOfLength(m_root.Path() / std::to_string(nLength), nLength);
     ASSERT_EQ(root.string().size(), nLength);
-    WriteFile(root / "cfg" / "FaultRecordSet.ini", "[General]\nIP=10.9.8.7\nBKColor=1,2,3\n");
-    WriteFile(root / "cfg" / "debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n");
+    ASSERT_TRUE(WriteFileText(root / "cfg" / "FaultRecordSet.ini", "[General]\nIP=10.9.8.7\nBKColor=1,2,3\n"));
+    ASSERT_TRUE(WriteFileText(root / "cfg" / "debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n"));
     fs::create_directories(root / "log");
     fs::create_directories(root / "data");
     // SQLite itself takes no path of 512 characters or more, so the longest root gets no database.
