@@ -45,16 +45,20 @@ bool Contains(const std::vector<std::string>& names, const std::string& strName)
 
 }  // namespace
 
+std::string TrimSpaces(const std::string& strText) {
+  size_t nFirst = strText.find_first_not_of(' ');
+  if (nFirst == std::string::npos) return "";
+  return strText.substr(nFirst, strText.find_last_not_of(' ') - nFirst + 1);
+}
+
 std::vector<std::string> SplitNameList(const std::string& strList) {
   std::vector<std::string> names;
   size_t nStart = 0;
   while (nStart <= strList.size()) {
     size_t nComma = strList.find(',', nStart);
     if (nComma == std::string::npos) nComma = strList.size();
-    std::string strName = strList.substr(nStart, nComma - nStart);
-    size_t nFirst = strName.find_first_not_of(' ');
-    size_t nLast = strName.find_last_not_of(' ');
-    if (nFirst != std::string::npos) names.push_back(strName.substr(nFirst, nLast - nFirst + 1));
+    std::string strName = TrimSpaces(strList.substr(nStart, nComma - nStart));
+    if (!strName.empty()) names.push_back(strName);
     nStart = nComma + 1;
   }
   return names;

@@ -57,6 +57,9 @@ class CEnvironmentChooser : public IBrowseChooser {
   const BrowseOptions& m_opts;
 };
 
+// The text without the spaces at either end; "" when it holds nothing else.
+std::string TrimSpaces(const std::string& strText);
+
 // The comma-separated names of a list, blanks around each cut, empty ones dropped.
 std::vector<std::string> SplitNameList(const std::string& strList);
 

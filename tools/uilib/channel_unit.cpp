@@ -16,12 +16,6 @@ std::string BracketedUnit(const std::string& strName) {
   return strName.substr(nOpen + 1, strName.size() - nOpen - 2);
 }
 
-std::string Trimmed(const std::string& str) {
-  size_t nFirst = str.find_first_not_of(' ');
-  if (nFirst == std::string::npos) return "";
-  return str.substr(nFirst, str.find_last_not_of(' ') - nFirst + 1);
-}
-
 }  // namespace
 
 std::map<std::string, std::string> ParseUnitTable(const std::string& strList) {
@@ -29,8 +23,8 @@ std::map<std::string, std::string> ParseUnitTable(const std::string& strList) {
   for (const std::string& strPair : SplitNameList(strList)) {
     size_t nEq = strPair.find('=');
     if (nEq == std::string::npos) continue;
-    std::string strName = Trimmed(strPair.substr(0, nEq));
-    if (!strName.empty()) units[strName] = Trimmed(strPair.substr(nEq + 1));
+    std::string strName = TrimSpaces(strPair.substr(0, nEq));
+    if (!strName.empty()) units[strName] = TrimSpaces(strPair.substr(nEq + 1));
   }
   return units;
 }
