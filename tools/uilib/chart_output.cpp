@@ -42,10 +42,6 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::string& strTex
   return true;
 }
 
-std::string RgbText(const Rgb& rgb) {
-  return std::to_string(rgb.r) + "," + std::to_string(rgb.g) + "," + std::to_string(rgb.b);
-}
-
 ChartOutcome DrawOneChart(const std::string& strChannel, const std::string& strRow, int32_t nChannelType,
                           double dIntervalSeconds, const ChartContext& ctx, size_t nNumber) {
   ChartSeries series = ParseChartRow(strRow);

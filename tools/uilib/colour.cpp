@@ -39,9 +39,11 @@ bool ParseRgb(const std::string& strText, Rgb& rgb) {
   return true;
 }
 
-std::string SvgColour(const Rgb& rgb) {
-  return "rgb(" + std::to_string(rgb.r) + "," + std::to_string(rgb.g) + "," + std::to_string(rgb.b) + ")";
+std::string RgbText(const Rgb& rgb) {
+  return std::to_string(rgb.r) + "," + std::to_string(rgb.g) + "," + std::to_string(rgb.b);
 }
+
+std::string SvgColour(const Rgb& rgb) { return "rgb(" + RgbText(rgb) + ")"; }
 
 Rgb BackgroundColour(const std::string& strText) {
   Rgb rgb;

@@ -12,6 +12,9 @@ struct Rgb {
 // Parses "r,g,b" (blanks allowed around the numbers, each 0 to 255); false for anything else.
 bool ParseRgb(const std::string& strText, Rgb& rgb);
 
+// The settings form "r,g,b".
+std::string RgbText(const Rgb& rgb);
+
 // The SVG form "rgb(r,g,b)".
 std::string SvgColour(const Rgb& rgb);
 
