@@ -24,7 +24,7 @@ struct PlotBox {
   double Height() const { return dBottom - dTop; }
 };
 
-// The time axis: its unit, the factor from seconds to it, and the label.
+// The time axis in the unit ChooseTimeAxis picks: the step between samples and the label.
 struct TimeAxis {
   double dPerSample = 1.0;  // axis units between two samples
   std::string strLabel;
