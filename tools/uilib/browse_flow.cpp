@@ -1,12 +1,17 @@
 // Walks from the recorder groups down to charts, one query at a time.
 #include "tools/uilib/browse_flow.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "tools/uilib/chart_output.h"
 
 namespace {
+
+// The plug-in passes its background colour setting as a zero-terminated char[24].
+constexpr size_t kBkColorBytes = 24;
 
 // A fixed text field as a string: up to its first zero, never past its end.
 std::string FieldText(const char* pField, size_t nWidth) {
@@ -15,11 +20,10 @@ std::string FieldText(const char* pField, size_t nWidth) {
 
 std::vector<GroupEntry> ReadGroups(const FR_GROUP_TABLE& table, std::vector<std::string>& notes) {
   std::vector<GroupEntry> groups;
-  int32_t nCount = table.count;
-  if (nCount < 0 || nCount > 64) {
-    notes.push_back("the group table claims " + std::to_string(nCount) + " groups; read as " +
-                    std::to_string(nCount < 0 ? 0 : 64));
-    nCount = nCount < 0 ? 0 : 64;
+  const int32_t nCount = std::clamp(table.count, 0, static_cast<int32_t>(std::size(table.groups)));
+  if (nCount != table.count) {
+    notes.push_back("the group table claims " + std::to_string(table.count) + " groups; read as " +
+                    std::to_string(nCount));
   }
   for (int32_t i = 0; i < nCount; ++i) {
     const FR_GROUP& group = table.groups[i];
@@ -66,7 +70,7 @@ bool QueryChannels(UiSession& session) {
   report.strStartTime = FieldText(info.startTime, sizeof(info.startTime));
   report.nSampleCount = info.sampleCount;
   report.analogues.clear();
-  int32_t nCount = info.aiCount < 0 ? 0 : info.aiCount > 100 ? 100 : info.aiCount;
+  const int32_t nCount = std::clamp(info.aiCount, 0, static_cast<int32_t>(std::size(info.ai)));
   for (int32_t i = 0; i < nCount; ++i) {
     report.analogues.push_back({FieldText(info.ai[i].name, sizeof(info.ai[i].name)), info.ai[i].min, info.ai[i].max});
   }
@@ -171,7 +175,7 @@ void TakeDialogData(UiSession& session, const UI_PARAM* pParam, FR_GROUP_TABLE* 
   report.initialFiles.assign(fileNames.begin(), fileNames.end());
   report.chartColours.assign(chartColors.begin(), chartColors.end());
   report.nGridLineVisible = gridLineVisible;
-  report.strBkColor = pszBkColor != nullptr ? FieldText(pszBkColor, 24) : "";
+  report.strBkColor = pszBkColor != nullptr ? FieldText(pszBkColor, kBkColorBytes) : "";
 }
 
 void RunBrowseRound(UiSession& session, const BrowseOptions& opts, IBrowseChooser& chooser) {
