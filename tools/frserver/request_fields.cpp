@@ -55,8 +55,8 @@ bool ParseRequestBody(const std::string& strBody, Json::Value& request, std::str
   bool bParsed = false;
   try {
     bParsed = reader->parse(strBody.data(), strBody.data() + strBody.size(), &request, &strError);
-  } catch (const std::exception& e) {  // JsonCpp throws past its nesting limit
-    strError = e.what();
+  } catch (const std::exception&) {
+    // JsonCpp throws past its nesting limit: that body is not valid JSON either.
   }
   if (!bParsed) {
     strError = "the request is not valid JSON";
