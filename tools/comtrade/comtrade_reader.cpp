@@ -38,6 +38,17 @@ bool ReadWholeFile(const fs::path& path, std::string& strBytes, std::string& str
   return true;
 }
 
+// What fn answers; false with strError set when it runs out of memory, which never escapes.
+template <typename F>
+bool GuardMemory(std::string& strError, F fn) {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    strError = "not enough memory for the recording";
+    return false;
+  }
+}
+
 bool HasExtension(std::string_view name, std::string_view extension) {
   return name.size() > extension.size() && EqualsNoCase(name.substr(name.size() - extension.size()), extension);
 }
@@ -60,35 +71,24 @@ bool LoadPartsUnguarded(std::string_view cfgBytes, std::string_view datBytes, co
 
 bool LoadComtradeParts(std::string_view cfgBytes, std::string_view datBytes, const std::string& strEncoding,
                        CComtradeRecording& recording, std::string& strError) {
-  try {
-    return LoadPartsUnguarded(cfgBytes, datBytes, strEncoding, recording, strError);
-  } catch (const std::bad_alloc&) {
-    strError = "not enough memory for the recording";
-    return false;
-  }
+  return GuardMemory(strError,
+                     [&] { return LoadPartsUnguarded(cfgBytes, datBytes, strEncoding, recording, strError); });
 }
 
 bool LoadCfgDat(const fs::path& cfgPath, const fs::path& datPath, const std::string& strEncoding,
                 CComtradeRecording& recording, std::string& strError) {
   std::string strCfg, strDat;
-  try {
-    if (!ReadWholeFile(cfgPath, strCfg, strError) || !ReadWholeFile(datPath, strDat, strError)) return false;
-  } catch (const std::bad_alloc&) {
-    strError = "not enough memory for the recording";
-    return false;
-  }
+  const bool bRead = GuardMemory(strError, [&] {
+    return ReadWholeFile(cfgPath, strCfg, strError) && ReadWholeFile(datPath, strDat, strError);
+  });
+  if (!bRead) return false;
   return LoadComtradeParts(strCfg, strDat, strEncoding, recording, strError);
 }
 
 bool LoadCff(const fs::path& cffPath, const std::string& strEncoding, CComtradeRecording& recording,
              std::string& strError) {
   std::string strFile;
-  try {
-    if (!ReadWholeFile(cffPath, strFile, strError)) return false;
-  } catch (const std::bad_alloc&) {
-    strError = "not enough memory for the recording";
-    return false;
-  }
+  if (!GuardMemory(strError, [&] { return ReadWholeFile(cffPath, strFile, strError); })) return false;
   CCffSections sections;
   if (!SplitCff(strFile, sections, strError)) return false;
   return LoadComtradeParts(sections.m_cfg, sections.m_dat, strEncoding, recording, strError);
