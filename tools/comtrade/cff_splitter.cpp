@@ -26,7 +26,7 @@ std::string SectionType(std::string_view line) {
   return std::string(TrimBlanks(type));
 }
 
-// The end of the line that starts at nStart, past its line end.
+// The start of the line after the one at nStart; nLineEnd gets where that line's text ends.
 size_t NextLineStart(std::string_view file, size_t nStart, size_t& nLineEnd) {
   nLineEnd = file.find_first_of("\r\n", nStart);
   if (nLineEnd == std::string_view::npos) return nLineEnd = file.size();
