@@ -9,7 +9,8 @@
 
 namespace {
 
-// Parses a whole decimal or 0x-prefixed number; false on trailing text or overflow.
+// Parses a whole number as strtoul does with base 0 (decimal, 0x hexadecimal, 0 octal); false on
+// a leading "-", trailing text or overflow.
 bool ParseUnsigned(const char* psz, unsigned long& ulOut) {
   if (*psz == '\0' || *psz == '-') return false;
   char* pEnd = nullptr;
