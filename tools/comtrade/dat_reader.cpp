@@ -54,19 +54,6 @@ bool RowError(size_t nRow, const std::string& strWhat, std::string& strError) {
   return false;
 }
 
-// Splits one ASCII row into fields without allocating per field.
-size_t SplitRow(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  size_t nStart = 0;
-  for (;;) {
-    const size_t nComma = line.find(',', nStart);
-    fields.push_back(line.substr(nStart, nComma == std::string_view::npos ? nComma : nComma - nStart));
-    if (nComma == std::string_view::npos) break;
-    nStart = nComma + 1;
-  }
-  return fields.size();
-}
-
 bool ReadAsciiAnalog(std::string_view field, const CAnalogChannel& channel, bool bHasMissingMarker,
                      double& dValue) {
   field = TrimBlanks(field);
@@ -122,7 +109,7 @@ bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::st
   for (std::string_view line : lines) {
     if (nRow >= nLimit) break;
     if (TrimBlanks(line).empty()) continue;
-    if (SplitRow(line, fields) < nFields) {
+    if (SplitRawFields(line, fields) < nFields) {
       return RowError(nRow, std::to_string(fields.size()) + " fields where " + std::to_string(nFields) +
                                 " are needed", strError);
     }

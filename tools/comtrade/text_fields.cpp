@@ -33,15 +33,22 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
+size_t SplitRawFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t nStart = 0;
   for (;;) {
     const size_t nComma = line.find(',', nStart);
-    fields.push_back(TrimBlanks(line.substr(nStart, nComma - nStart)));
+    fields.push_back(line.substr(nStart, nComma - nStart));  // the last field runs to the end
     if (nComma == std::string_view::npos) break;
     nStart = nComma + 1;
   }
+  return fields.size();
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  SplitRawFields(line, fields);
+  for (std::string_view& field : fields) field = TrimBlanks(field);
   return fields;
 }
 

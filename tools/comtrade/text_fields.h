@@ -16,6 +16,10 @@ std::string_view TrimBlanks(std::string_view text);
 // The comma-separated fields of a line, each without surrounding blanks.
 std::vector<std::string_view> SplitFields(std::string_view line);
 
+// The comma-separated fields of a line as they stand, into fields (emptied first, its room kept,
+// so that splitting many rows does not allocate per row); answers their number.
+size_t SplitRawFields(std::string_view line, std::vector<std::string_view>& fields);
+
 // Whole-field number parsing: blanks around and a leading '+' are allowed, nothing else.
 bool ParseInt64(std::string_view text, int64_t& nValue);
 bool ParseInt(std::string_view text, int& nValue);
