@@ -1,7 +1,6 @@
 // The request client against misbehaving peers: every call ends within Timeout + 1 seconds with the
 // document it owes its caller, and leaves no descriptor, thread or connection behind.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,8 +18,9 @@
 #include <string>
 
 #include "tests/faults/fault_peer.h"
-#include "tests/transport/raw_peer.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/temp_root.h"
+#include "tests/transport/raw_peer.h"
 #include "transport/http_client.h"
 
 namespace {
@@ -105,17 +105,12 @@ CallOutcome CallClient() {
   CallOutcome outcome;
   outcome.nFdsBefore = CountEntries("/proc/self/fd");
   outcome.nThreadsBefore = CountEntries("/proc/self/task");
-  std::fflush(stdout);
-  int fdSaved = dup(1);
-  int fdNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  dup2(fdNull, 1);
-  close(fdNull);
-  auto start = std::chrono::steady_clock::now();
-  SendHttpRequest("getFileName_list", "{\"groupName\":\"G1\",\"type\":\"ALL\"}\n", outcome.strReply);
-  outcome.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fflush(stdout);
-  dup2(fdSaved, 1);
-  close(fdSaved);
+  {
+    CQuietStdout quiet;
+    auto start = std::chrono::steady_clock::now();
+    SendHttpRequest("getFileName_list", "{\"groupName\":\"G1\",\"type\":\"ALL\"}\n", outcome.strReply);
+    outcome.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
   return outcome;
 }
 

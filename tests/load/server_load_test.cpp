@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/compact_json.h"
+#include "support/quiet_stdout.h"
 #include "support/temp_root.h"
 #include "tools/samplegen/sample_set.h"
 #include "transport/http_client.h"
@@ -44,27 +45,6 @@ Json::Value Parse(const std::string& strText) {
   if (!Json::parseFromStream(builder, in, &root, &strErrors)) return Json::Value();
   return root;
 }
-
-// Sends standard output of the whole process to /dev/null while it lives: the client prints
-// every reply it gets.
-class CQuietStdout {
- public:
-  CQuietStdout() {
-    std::fflush(stdout);
-    m_fdSaved = dup(1);
-    int fdNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(fdNull, 1);
-    close(fdNull);
-  }
-  ~CQuietStdout() {
-    std::fflush(stdout);
-    dup2(m_fdSaved, 1);
-    close(m_fdSaved);
-  }
-
- private:
-  int m_fdSaved = -1;
-};
 
 std::string Send(const CRequest& request) {
   std::string strReply;
