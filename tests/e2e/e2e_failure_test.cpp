@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostFailureCase{"ui_library_missing", {}, "missing_ui.dll", 5, "ShowPlugIn answered 0",
                         " : LoadLibrary(missing_ui.dll) Error!---> ErrorCode: "},
         HostFailureCase{"bad_option", {"--rect", "1,2"}, "", 1, "--rect wants", ""},
+        HostFailureCase{"negative_handle", {"--hwnd", " -1"}, "", 1, "--hwnd wants", ""},
         HostFailureCase{"help", {"--help"}, "", 0, "Exit codes:", ""}),
     [](const ::testing::TestParamInfo<HostFailureCase>& info) { return std::string(info.param.pszName); });
 

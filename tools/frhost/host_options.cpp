@@ -9,10 +9,11 @@
 
 namespace {
 
-// Parses a whole number as strtoul does with base 0 (decimal, 0x hexadecimal, 0 octal); false on
-// a leading "-", trailing text or overflow.
+// Parses a whole number as strtoul does with base 0 (decimal, 0x hexadecimal, 0 octal); false
+// unless it starts with a digit, and on trailing text or overflow. strtoul alone would skip
+// blanks and take a sign, so " -1" would become the largest value.
 bool ParseUnsigned(const char* psz, unsigned long& ulOut) {
-  if (*psz == '\0' || *psz == '-') return false;
+  if (*psz < '0' || *psz > '9') return false;
   char* pEnd = nullptr;
   errno = 0;
   ulOut = std::strtoul(psz, &pEnd, 0);
