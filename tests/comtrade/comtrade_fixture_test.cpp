@@ -59,7 +59,8 @@ TEST(ComtradeFixture, Rev2013SingleFileWithNanosecondStampsAndBlankMissingValue)
   EXPECT_EQ(cfg.m_analogs[0].m_strName, "3I0 零序电流");
   EXPECT_EQ(cfg.m_digitals[0].m_strName, "保护启动");
   EXPECT_EQ(cfg.m_strTimeCode, "+8h00");
-  EXPECT_EQ(FormatIsoTime(cfg.m_startTime), "2026-03-12 06:30:15.123456789");
+  EXPECT_EQ(cfg.m_startTime.m_nFraction, 123456789);
+  EXPECT_EQ(FormatIsoTime(cfg.m_startTime), "2026-03-12 06:30:15.123456");  // cut to microseconds
   ASSERT_EQ(rec.m_nSamples, 3u);
   EXPECT_EQ(rec.m_analogValues[0][0], 1.0);
   EXPECT_TRUE(std::isnan(rec.m_analogValues[0][1]));

@@ -12,9 +12,14 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// The marker of a missing ASCII value before 2013, which leaves the field empty instead.
-constexpr double kAsciiMissing1999 = 99999.0;
+// The markers of a missing ASCII value: 999999 in 1991, 99999 in 1999; 2013 leaves the field
+// empty, but recorders still write 99999, which counts as missing outside the declared range.
+constexpr double kAsciiMissing1991 = 999999.0;
+constexpr double kAsciiMissing = 99999.0;
 constexpr uint32_t kMissingStamp32 = 0xFFFFFFFFu;
+
+// A product too large for a double is no value to show.
+double FiniteOrMissing(double dValue) { return std::isfinite(dValue) ? dValue : kNaN; }
 
 // a·x+b for a whole stored value x: computed exactly in decimal units and rounded once when
 // the factors are short decimals, so 0.6966 times 3 gives 2.0898 and not 2.0898000000000003.
@@ -23,7 +28,7 @@ double ScaleWhole(const CAnalogChannel& channel, int64_t nRaw) {
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const int64_t nMagnitude = nRaw < 0 ? -nRaw : nRaw;
   if (channel.m_nDecimals < 0 || nMagnitude > channel.m_nExactRawLimit) {
-    return channel.m_dA * static_cast<double>(nRaw) + channel.m_dB;
+    return FiniteOrMissing(channel.m_dA * static_cast<double>(nRaw) + channel.m_dB);
   }
   const double dUnits = static_cast<double>(nRaw * channel.m_nAUnits + channel.m_nBUnits);
   const double dValue = dUnits / kPowersOfTen[channel.m_nDecimals];
@@ -54,46 +59,63 @@ bool RowError(size_t nRow, const std::string& strWhat, std::string& strError) {
   return false;
 }
 
-bool ReadAsciiAnalog(std::string_view field, const CAnalogChannel& channel, bool bHasMissingMarker,
-                     double& dValue) {
+bool IsAsciiMissingMarker(double dRaw, const CAnalogChannel& channel, ComtradeRevision revision) {
+  switch (revision) {
+    case ComtradeRevision::Rev1991: return dRaw == kAsciiMissing1991;
+    case ComtradeRevision::Rev1999: return dRaw == kAsciiMissing;
+    default:
+      return dRaw == kAsciiMissing && channel.m_bRangeDeclared && (dRaw < channel.m_dMin || dRaw > channel.m_dMax);
+  }
+}
+
+// One ASCII value in engineering units; NaN when it is absent, unreadable or the missing marker.
+double ReadAsciiAnalog(std::string_view field, const CAnalogChannel& channel, ComtradeRevision revision) {
   field = TrimBlanks(field);
   double dRaw = 0.0;
-  if (field.empty()) {
-    dValue = kNaN;
-    return true;
+  if (!channel.m_bScaleKnown || field.empty() || !ParseDouble(field, dRaw) || !std::isfinite(dRaw) ||
+      IsAsciiMissingMarker(dRaw, channel, revision)) {
+    return kNaN;
   }
-  if (!ParseDouble(field, dRaw)) return false;
-  if (bHasMissingMarker && dRaw == kAsciiMissing1999) dValue = kNaN;
-  else if (std::fabs(dRaw) < 9e15 && dRaw == std::floor(dRaw)) dValue = ScaleWhole(channel, static_cast<int64_t>(dRaw));
-  else dValue = channel.m_dA * dRaw + channel.m_dB;
+  if (std::fabs(dRaw) < 9e15 && dRaw == std::floor(dRaw)) return ScaleWhole(channel, static_cast<int64_t>(dRaw));
+  return FiniteOrMissing(channel.m_dA * dRaw + channel.m_dB);
+}
+
+uint8_t ReadAsciiState(std::string_view field) {
+  int nState = 0;
+  if (!ParseInt(field, nState)) return kMissingState;
+  return nState != 0 ? 1 : 0;
+}
+
+// The field of a row, or an empty text when the row ends earlier: what a row lacks is missing.
+std::string_view RowField(const std::vector<std::string_view>& fields, size_t nIndex) {
+  return nIndex < fields.size() ? fields[nIndex] : std::string_view();
+}
+
+// The time stamp of a row. With a sampling rate the stamps are not needed, so nothing in them
+// fails the recording; when they carry the time, a stamp that is there but unreadable does.
+bool ReadAsciiStamp(std::string_view field, size_t nRow, CComtradeRecording& recording, std::string& strError) {
+  const std::string_view stamp = TrimBlanks(field);
+  int64_t nStamp = kMissingStamp;
+  if (!stamp.empty() && !ParseInt64(stamp, nStamp)) {
+    nStamp = kMissingStamp;
+    if (recording.m_config.TimeFromStamps()) {
+      return RowError(nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable", strError);
+    }
+  }
+  recording.m_timeStamps.push_back(nStamp);
   return true;
 }
 
 bool ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CComtradeRecording& recording,
                   std::string& strError) {
   const CComtradeConfig& config = recording.m_config;
-  const std::string_view stamp = TrimBlanks(fields[1]);
-  int64_t nStamp = kMissingStamp;
-  if (!stamp.empty() && (!ParseInt64(stamp, nStamp) || nStamp < 0)) {
-    return RowError(nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable", strError);
-  }
-  recording.m_timeStamps.push_back(nStamp);
-  const bool bHasMissingMarker = config.m_revision != ComtradeRevision::Rev2013;
+  if (!ReadAsciiStamp(RowField(fields, 1), nRow, recording, strError)) return false;
   for (size_t i = 0; i < config.m_analogs.size(); ++i) {
-    double dValue = 0.0;
-    if (!ReadAsciiAnalog(fields[2 + i], config.m_analogs[i], bHasMissingMarker, dValue)) {
-      return RowError(nRow, "value of \"" + config.m_analogs[i].m_strName + "\" is unreadable", strError);
-    }
-    recording.m_analogValues[i].push_back(dValue);
+    recording.m_analogValues[i].push_back(ReadAsciiAnalog(RowField(fields, 2 + i), config.m_analogs[i], config.m_revision));
   }
   const size_t nFirstDigital = 2 + config.m_analogs.size();
   for (size_t i = 0; i < config.m_digitals.size(); ++i) {
-    const std::string_view field = TrimBlanks(fields[nFirstDigital + i]);
-    int nState = 0;
-    if (!field.empty() && !ParseInt(field, nState)) {
-      return RowError(nRow, "state of \"" + config.m_digitals[i].m_strName + "\" is unreadable", strError);
-    }
-    recording.m_digitalValues[i].push_back(nState != 0 ? 1 : 0);
+    recording.m_digitalValues[i].push_back(ReadAsciiState(RowField(fields, nFirstDigital + i)));
   }
   return true;
 }
@@ -109,10 +131,7 @@ bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::st
   for (std::string_view line : lines) {
     if (nRow >= nLimit) break;
     if (TrimBlanks(line).empty()) continue;
-    if (SplitRawFields(line, fields) < nFields) {
-      return RowError(nRow, std::to_string(fields.size()) + " fields where " + std::to_string(nFields) +
-                                " are needed", strError);
-    }
+    SplitRawFields(line, fields);
     if (!ReadAsciiRow(fields, nRow, recording, strError)) return false;
     ++nRow;
   }
@@ -129,27 +148,31 @@ uint32_t LoadU32(const unsigned char* p) {
 
 size_t AnalogWidth(ComtradeFormat format) { return format == ComtradeFormat::Binary ? 2 : 4; }
 
-// One analogue value of a binary row in engineering units; NaN for the format's missing marker.
-double DecodeBinaryAnalog(const unsigned char* p, ComtradeFormat format, const CAnalogChannel& channel) {
-  switch (format) {
+// One analogue value of a binary row in engineering units; NaN for the format's missing marker,
+// which 1991 does not have (there 0x8000 is the value -32768).
+double DecodeBinaryAnalog(const unsigned char* p, const CComtradeConfig& config, const CAnalogChannel& channel) {
+  if (!channel.m_bScaleKnown) return kNaN;
+  const bool bHasMarker = config.m_revision != ComtradeRevision::Rev1991;
+  switch (config.m_format) {
     case ComtradeFormat::Binary: {
       const uint16_t nRaw = LoadU16(p);
-      if (nRaw == 0x8000u) return kNaN;
+      if (nRaw == 0x8000u && bHasMarker) return kNaN;
       return ScaleWhole(channel, static_cast<int16_t>(nRaw));
     }
     case ComtradeFormat::Binary32: {
       const uint32_t nRaw = LoadU32(p);
-      if (nRaw == 0x80000000u) return kNaN;
+      if (nRaw == 0x80000000u && bHasMarker) return kNaN;
       return ScaleWhole(channel, static_cast<int32_t>(nRaw));
     }
     default: {
       const uint32_t nBits = LoadU32(p);
       float fRaw = 0.0f;
       std::memcpy(&fRaw, &nBits, sizeof fRaw);
-      if (std::isnan(fRaw)) return kNaN;
+      if (!std::isfinite(fRaw)) return kNaN;
       // Float data stay floats: scaled in single precision, so every value is exactly a float.
       // The volatile store drops the excess precision that x87 arithmetic keeps in registers.
       volatile float fValue = static_cast<float>(channel.m_dA) * fRaw + static_cast<float>(channel.m_dB);
+      if (!std::isfinite(fValue)) return kNaN;
       return fValue;
     }
   }
@@ -162,7 +185,7 @@ void ReadBinaryRow(const unsigned char* pRow, CComtradeRecording& recording) {
   const size_t nWidth = AnalogWidth(config.m_format);
   const unsigned char* p = pRow + 8;
   for (size_t i = 0; i < config.m_analogs.size(); ++i, p += nWidth) {
-    recording.m_analogValues[i].push_back(DecodeBinaryAnalog(p, config.m_format, config.m_analogs[i]));
+    recording.m_analogValues[i].push_back(DecodeBinaryAnalog(p, config, config.m_analogs[i]));
   }
   for (size_t i = 0; i < config.m_digitals.size(); ++i) {
     const uint16_t nWord = LoadU16(p + 2 * (i / 16));

@@ -79,7 +79,10 @@ void AppendAnalogRow(std::string& strBody, const std::vector<double>& values, bo
 
 void AppendDigitalRow(std::string& strBody, const std::vector<uint8_t>& values) {
   strBody += '[';
-  for (size_t i = 0; i < values.size(); ++i) strBody += values[i] ? (i ? ",\"1\"" : "\"1\"") : (i ? ",\"0\"" : "\"0\"");
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) strBody += ',';
+    strBody += values[i] == kMissingState ? "\"\"" : values[i] ? "\"1\"" : "\"0\"";
+  }
   strBody += ']';
 }
 
@@ -168,7 +171,7 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   if (!IsSingleFileName(filePath.filename().string())) {
     datPath = FindDataFile(filePath);
     if (datPath.empty() || !m_folder.IsInside(datPath)) {
-      failure = FailureReply(kUnreadable, "the recording has no data file");
+      failure = FailureReply(kUnreadable, "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
       return nullptr;
     }
     strVersion += "," + FileVersion(datPath);
