@@ -96,6 +96,28 @@ TEST(ComtradeUntidy, RateZeroWithoutItsEndSampleLineReadsEveryRow) {
   EXPECT_EQ(FirstIntervalMicroseconds(loaded.rec), 1000);  // from the stamps
 }
 
+TEST(ComtradeUntidy, StampsThatCannotBeReadCostOnlyTheIntervalTheyGive) {
+  const struct {
+    const char* szCase;
+    std::string strRates, strDat, strFault;
+    int nInterval;
+  } kCases[] = {
+      {"rate: stamps not needed", "1\n1000,3\n", "1,x,2,0\n2,,4,1\n3,-5,6,1\n", "", 1000},
+      {"stamps only, second unreadable", "0\n0,3\n", "1,0,2,0\n2,1x,4,1\n3,2000,6,1\n",
+       "data row 2: time stamp \"1x\" is unreadable", 0},
+      {"stamps only, first missing", "0\n0,3\n", "1,,2,0\n2,1000,4,1\n3,2000,6,1\n", "data row 1: time stamp is missing", 0},
+      {"stamps only, third unreadable", "0\n0,3\n", "1,0,2,0\n2,1000,4,1\n3,2x,6,1\n", "", 1000},
+  };
+  for (const auto& c : kCases) {
+    const CLoaded loaded = Load(Cfg1999("1999", "ASCII", c.strRates), c.strDat);
+    ASSERT_TRUE(loaded.bOk) << c.szCase << ": " << loaded.strError;
+    EXPECT_EQ(loaded.rec.m_nSamples, 3u) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_analogValues[0], (std::vector<double>{1, 2, 3})) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_strTimingFault, c.strFault) << c.szCase;
+    EXPECT_EQ(FirstIntervalMicroseconds(loaded.rec), c.nInterval) << c.szCase;
+  }
+}
+
 TEST(ComtradeUntidy, RowsBeyondTheAnnouncedCountAndTrailingBytesAreIgnored) {
   const CLoaded ascii = Load(Cfg1999(), std::string(kAsciiRows) + "4,3000,8,0\n5,4000,10,0\n");
   ASSERT_TRUE(ascii.bOk) << ascii.strError;
@@ -210,8 +232,6 @@ TEST(ComtradeUntidy, UnreadableFilesAreRefusedWithTheReason) {
       {"unknown data type", Cfg1999("1999", "EBCDIC"), kAsciiRows, "EBCDIC"},
       {"unreadable channel count", Replace(Cfg1999(), "1A,1D", "xA,1D"), kAsciiRows, "line 2"},
       {"decreasing end samples", Cfg1999("1999", "ASCII", "2\n1000,3\n500,2\n"), kAsciiRows, "decrease"},
-      {"stamp not a number when the stamps carry the time", Cfg1999("1999", "ASCII", "0\n0,3\n"),
-       "1,0,2,0\n2,1x,4,1\n", "data row 2: time stamp \"1x\""},
       {"bad date", Replace(Cfg1999(), "01/02/2026", "31/31/2026"), kAsciiRows, "start time"},
   };
   for (const auto& c : kCases) {

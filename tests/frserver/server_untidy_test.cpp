@@ -42,6 +42,8 @@ const CRecordingWant kReadable[] = {
     {"stamps_zero_with_rate.cfg", {kVa}, {kTrip}, 1000, kStart},
     // Rate 0: the stamps carry the time, (-400 - -500) x 2.5 microseconds.
     {"stamps_only_negative.cfg", {kVa}, {kTrip}, 250, kStart},
+    // A stamp past the first two that cannot be read changes no answer.
+    {"stamps_only_unreadable_late.cfg", {kVa}, {kTrip}, 250, kStart},
     // Lines without min/max, factors or P/S flag, digital lines without state, extra fields.
     {"short_channel_lines.cfg",
      {{"IA", -1, 3, {"3", "-1"}}, {"IB", -20, 20, {"20", "-20"}}},
@@ -83,7 +85,6 @@ const CUnreadableWant kUnreadable[] = {
     {"bad_count.cfg", "bad_count.cfg, configuration line 2: channel count \"xA\" is unreadable"},
     {"bad_count_single.cff", "bad_count_single.cff, configuration line 3: channel count \"xA\" is unreadable"},
     {"no_data.cfg", "no data file no_data.dat beside no_data.cfg"},
-    {"stamps_only_unreadable.cfg", "stamps_only_unreadable.dat, data row 3: time stamp \"12x\" is unreadable"},
 };
 
 std::vector<std::string> Texts(const Json::Value& array) {
@@ -165,6 +166,17 @@ TEST_F(ServerUntidy, AnUnreadableRecordingNamesTheFileTheLineAndTheFault) {
   }
 }
 
+TEST_F(ServerUntidy, AStampThatCannotGiveTheIntervalFailsOnlyTheValues) {
+  const CPosted info = s_pServer->Post("getChannelInfo", ChannelInfoRequest("U", "stamps_only_unreadable.cfg"));
+  ASSERT_EQ(info.Result(), 200u) << info.strBody;
+  EXPECT_EQ(info.root["samp_count"].asInt(), 3);
+  const CPosted values = s_pServer->Post("getFileInfo", FileInfo("stamps_only_unreadable.cfg", {"VA"}, 0));
+  EXPECT_EQ(values.nHttpStatus, 500);
+  EXPECT_EQ(values.root["message"].asString(),
+            "the recording's sample times are unreadable: stamps_only_unreadable.dat, data row 2: time stamp \"1x\" is "
+            "unreadable");
+}
+
 TEST_F(ServerUntidy, TheFileListNamesEachRecordingOnce) {
   // both_forms.cfg is the recording of both_forms.cff; the link is short_data.cfg once more.
   std::vector<std::string> expected = {"Mixed_Case.cfg", "bad_count.cfg", "bad_count_single.cff", "both_forms.cff"};
@@ -173,7 +185,7 @@ TEST_F(ServerUntidy, TheFileListNamesEachRecordingOnce) {
         "missing_1999_binary.cfg", "missing_2013_ascii.cfg", "missing_2013_binary32.cfg", "missing_2013_float32.cfg",
         "names_gbk.cfg", "names_undecodable.cfg", "names_utf8.cfg", "no_data.cfg", "short_channel_lines.cfg",
         "short_data.cfg", "short_rows.cfg", "stamps_negative_with_rate.cfg", "stamps_only_negative.cfg",
-        "stamps_only_unreadable.cfg", "stamps_unreadable_with_rate.cfg", "stamps_zero_with_rate.cfg",
+        "stamps_only_unreadable.cfg", "stamps_only_unreadable_late.cfg", "stamps_unreadable_with_rate.cfg", "stamps_zero_with_rate.cfg",
         "start_nanoseconds.cfg", "unreadable_factor.cfg"}) {
     expected.push_back(szName);
   }

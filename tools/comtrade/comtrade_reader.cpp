@@ -84,10 +84,8 @@ bool LoadPartsUnguarded(const CRecordingParts& parts, const std::string& strEnco
     strError = Located(parts.strCfgName, strError);
     return false;
   }
-  if (!ReadComtradeData(parts.datBytes, loaded, strError)) {
-    strError = Located(parts.strDatName, strError);
-    return false;
-  }
+  ReadComtradeData(parts.datBytes, loaded);
+  if (!loaded.m_strTimingFault.empty()) loaded.m_strTimingFault = Located(parts.strDatName, loaded.m_strTimingFault);
   recording = std::move(loaded);
   return true;
 }

@@ -79,4 +79,7 @@ struct CComtradeRecording {
   std::vector<std::vector<double>> m_analogValues;   // a·x+b per channel; NaN where missing
   std::vector<std::vector<uint8_t>> m_digitalValues; // 0 or 1 per channel; kMissingState where missing
   bool m_bFloatValues = false;  // FLOAT32 data: each value is exactly a float
+  // When the stamps carry the time: why the first two samples have none (so no interval can be
+  // given), naming the row; empty when they have.
+  std::string m_strTimingFault;
 };

@@ -54,9 +54,11 @@ size_t RowLimit(const CComtradeConfig& config) {
   return nAnnounced > 0 ? static_cast<size_t>(nAnnounced) : std::numeric_limits<size_t>::max();
 }
 
-bool RowError(size_t nRow, const std::string& strWhat, std::string& strError) {
-  strError = "data row " + std::to_string(nRow + 1) + ": " + strWhat;
-  return false;
+// Notes why one of the first two samples has no time, when the stamps carry it: nothing else
+// needs them, so only the interval, which they give, is lost.
+void NoteStampFault(CComtradeRecording& recording, size_t nRow, const std::string& strWhat) {
+  if (!recording.m_config.TimeFromStamps() || nRow >= 2 || !recording.m_strTimingFault.empty()) return;
+  recording.m_strTimingFault = "data row " + std::to_string(nRow + 1) + ": " + strWhat;
 }
 
 bool IsAsciiMissingMarker(double dRaw, const CAnalogChannel& channel, ComtradeRevision revision) {
@@ -91,25 +93,23 @@ std::string_view RowField(const std::vector<std::string_view>& fields, size_t nI
   return nIndex < fields.size() ? fields[nIndex] : std::string_view();
 }
 
-// The time stamp of a row. With a sampling rate the stamps are not needed, so nothing in them
-// fails the recording; when they carry the time, a stamp that is there but unreadable does.
-bool ReadAsciiStamp(std::string_view field, size_t nRow, CComtradeRecording& recording, std::string& strError) {
+// The time stamp of a row; kMissingStamp when it is absent or unreadable, which never fails the
+// recording: with a sampling rate the stamps are not needed at all.
+void ReadAsciiStamp(std::string_view field, size_t nRow, CComtradeRecording& recording) {
   const std::string_view stamp = TrimBlanks(field);
   int64_t nStamp = kMissingStamp;
-  if (!stamp.empty() && !ParseInt64(stamp, nStamp)) {
+  if (stamp.empty()) {
+    NoteStampFault(recording, nRow, "time stamp is missing");
+  } else if (!ParseInt64(stamp, nStamp)) {
     nStamp = kMissingStamp;
-    if (recording.m_config.TimeFromStamps()) {
-      return RowError(nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable", strError);
-    }
+    NoteStampFault(recording, nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable");
   }
   recording.m_timeStamps.push_back(nStamp);
-  return true;
 }
 
-bool ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CComtradeRecording& recording,
-                  std::string& strError) {
+void ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
-  if (!ReadAsciiStamp(RowField(fields, 1), nRow, recording, strError)) return false;
+  ReadAsciiStamp(RowField(fields, 1), nRow, recording);
   for (size_t i = 0; i < config.m_analogs.size(); ++i) {
     recording.m_analogValues[i].push_back(ReadAsciiAnalog(RowField(fields, 2 + i), config.m_analogs[i], config.m_revision));
   }
@@ -117,10 +117,9 @@ bool ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CCom
   for (size_t i = 0; i < config.m_digitals.size(); ++i) {
     recording.m_digitalValues[i].push_back(ReadAsciiState(RowField(fields, nFirstDigital + i)));
   }
-  return true;
 }
 
-bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::string& strError) {
+void ReadAsciiData(std::string_view text, CComtradeRecording& recording) {
   const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
   const size_t nLimit = RowLimit(recording.m_config);
   PrepareSamples(recording, std::min(nLimit, lines.size()));
@@ -132,11 +131,10 @@ bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::st
     if (nRow >= nLimit) break;
     if (TrimBlanks(line).empty()) continue;
     SplitRawFields(line, fields);
-    if (!ReadAsciiRow(fields, nRow, recording, strError)) return false;
+    ReadAsciiRow(fields, nRow, recording);
     ++nRow;
   }
   recording.m_nSamples = nRow;
-  return true;
 }
 
 uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -178,9 +176,10 @@ double DecodeBinaryAnalog(const unsigned char* p, const CComtradeConfig& config,
   }
 }
 
-void ReadBinaryRow(const unsigned char* pRow, CComtradeRecording& recording) {
+void ReadBinaryRow(const unsigned char* pRow, size_t nRow, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   const uint32_t nStamp = LoadU32(pRow + 4);
+  if (nStamp == kMissingStamp32) NoteStampFault(recording, nRow, "time stamp is missing (0xFFFFFFFF)");
   recording.m_timeStamps.push_back(nStamp == kMissingStamp32 ? kMissingStamp : static_cast<int64_t>(nStamp));
   const size_t nWidth = AnalogWidth(config.m_format);
   const unsigned char* p = pRow + 8;
@@ -193,21 +192,22 @@ void ReadBinaryRow(const unsigned char* pRow, CComtradeRecording& recording) {
   }
 }
 
-bool ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
+void ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   const size_t nRowSize = 8 + config.m_analogs.size() * AnalogWidth(config.m_format) +
                           2 * ((config.m_digitals.size() + 15) / 16);
   const size_t nRows = std::min(data.size() / nRowSize, RowLimit(config));
   PrepareSamples(recording, nRows);
   const unsigned char* pData = reinterpret_cast<const unsigned char*>(data.data());
-  for (size_t nRow = 0; nRow < nRows; ++nRow) ReadBinaryRow(pData + nRow * nRowSize, recording);
+  for (size_t nRow = 0; nRow < nRows; ++nRow) ReadBinaryRow(pData + nRow * nRowSize, nRow, recording);
   recording.m_nSamples = nRows;
-  return true;
 }
 
 }  // namespace
 
-bool ReadComtradeData(std::string_view data, CComtradeRecording& recording, std::string& strError) {
-  if (recording.m_config.m_format == ComtradeFormat::Ascii) return ReadAsciiData(data, recording, strError);
-  return ReadBinaryData(data, recording);
+void ReadComtradeData(std::string_view data, CComtradeRecording& recording) {
+  recording.m_strTimingFault.clear();
+  if (recording.m_config.m_format == ComtradeFormat::Ascii) ReadAsciiData(data, recording);
+  else ReadBinaryData(data, recording);
+  if (recording.m_nSamples < 2) recording.m_strTimingFault.clear();  // no interval to give anyway
 }

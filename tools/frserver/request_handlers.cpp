@@ -235,6 +235,10 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
   if (!LocateRecording(request, filePath, reply)) return reply;
   const auto recording = Load(filePath, reply);
   if (!recording) return reply;
+  // Only this answer needs the sample times: the channel list stays available without them.
+  if (!recording->m_strTimingFault.empty()) {
+    return FailureReply(kUnreadable, "the recording's sample times are unreadable: " + recording->m_strTimingFault);
+  }
   const ChannelKind kind = nChannelType == 0 ? ChannelKind::Analog : ChannelKind::Digital;
   std::vector<size_t> indices;
   std::string strUnknown;
