@@ -107,6 +107,8 @@ TEST(ComtradeUntidy, StampsThatCannotBeReadCostOnlyTheIntervalTheyGive) {
        "data row 2: time stamp \"1x\" is unreadable", 0},
       {"stamps only, first missing", "0\n0,3\n", "1,,2,0\n2,1000,4,1\n3,2000,6,1\n", "data row 1: time stamp is missing", 0},
       {"stamps only, third unreadable", "0\n0,3\n", "1,0,2,0\n2,1000,4,1\n3,2x,6,1\n", "", 1000},
+      {"stamps only, at the ends of their range", "0\n0,3\n",
+       "1,-9223372036854775807,2,0\n2,9223372036854775807,4,1\n3,0,6,1\n", "", 2147483647},
   };
   for (const auto& c : kCases) {
     const CLoaded loaded = Load(Cfg1999("1999", "ASCII", c.strRates), c.strDat);
