@@ -1,5 +1,7 @@
 // libFuzzer harness: the COMTRADE reader on arbitrary configuration and data bytes. The input is
 // the .cfg text, a zero byte and the .dat bytes; an input without a zero byte is read as a .cff.
+// The seeds "untidy_*" are the hand-written files of tests/comtrade/data/untidy in that form.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +22,8 @@ bool LoadInput(std::string_view input, CComtradeRecording& recording, std::strin
   return LoadComtradeParts(sections.m_cfg, sections.m_dat, "UTF-8", recording, strError);
 }
 
-// Every channel holds one value per sample, and every sample has its time stamp.
+// Every channel holds one value per sample, and every sample has its time stamp; a value is a
+// finite number or missing, a state 0, 1 or missing.
 void CheckRecording(const CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   FR_FUZZ_CHECK(recording.m_timeStamps.size() == recording.m_nSamples);
@@ -28,6 +31,12 @@ void CheckRecording(const CComtradeRecording& recording) {
   FR_FUZZ_CHECK(recording.m_digitalValues.size() == config.m_digitals.size());
   for (const auto& values : recording.m_analogValues) FR_FUZZ_CHECK(values.size() == recording.m_nSamples);
   for (const auto& values : recording.m_digitalValues) FR_FUZZ_CHECK(values.size() == recording.m_nSamples);
+  for (const auto& values : recording.m_analogValues) {
+    for (double dValue : values) FR_FUZZ_CHECK(std::isnan(dValue) || std::isfinite(dValue));
+  }
+  for (const auto& values : recording.m_digitalValues) {
+    for (uint8_t nState : values) FR_FUZZ_CHECK(nState == 0 || nState == 1 || nState == kMissingState);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,25 @@ TEST(CffSplitter, AsciiDataRunsToTheEndAndCaseDoesNotMatter) {
   EXPECT_EQ(sections.m_dat, "1,0\n2,1\n");
 }
 
+TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
+  const char* const kCfgMarkers[] = {"--- file type: CFG ---", "- file type: CFG", "-------- file type: CFG --------",
+                                     "---   FILE    TYPE  :   cfg   ---", "---file type:CFG---", "\t--- File type: Cfg --- \t"};
+  for (const char* szMarker : kCfgMarkers) {
+    CCffSections sections;
+    std::string strError;
+    const std::string strFile = std::string(szMarker) + "\r\ncfg\r\n-- File Type : dat  Binary : 3 --  \r\nabcdef";
+    ASSERT_TRUE(SplitCff(strFile, sections, strError)) << szMarker << ": " << strError;
+    EXPECT_EQ(sections.m_cfg, "cfg\r\n") << szMarker;
+    EXPECT_EQ(sections.m_dat, "abc") << szMarker;
+    EXPECT_EQ(sections.m_nCfgFirstLine, 2) << szMarker;
+  }
+  // Lines that only resemble a marker are data.
+  CCffSections sections;
+  std::string strError;
+  ASSERT_TRUE(SplitCff("--- file type: CFG ---\nc\n--- file type: DAT ASCII ---\nfile type: HDR\n-1,file\n", sections, strError));
+  EXPECT_EQ(sections.m_dat, "file type: HDR\n-1,file\n");
+}
+
 TEST(CffSplitter, MissingSectionsAreNamed) {
   const struct {
     const char* szFile;
@@ -67,6 +86,11 @@ TEST(TextCodec, ConvertsAndReplacesWhatTheTargetLacks) {
     EXPECT_EQ(strOut, c.strOut) << c.szFrom << " to " << c.szTo;
   }
   std::string strOut;
+  // Bytes that do not decode can be kept visible instead, each one distinct.
+  ASSERT_TRUE(CTextCodec("UTF-8", "UTF-8").ConvertKeepingBytes("a\xFF" "b\xE4\xB8 零", strOut));
+  EXPECT_EQ(strOut, "a\\xFFb\\xE4\\xB8 零");
+  ASSERT_TRUE(CTextCodec("GBK", "UTF-8").ConvertKeepingBytes("\xC1\xE3,\xFF", strOut));
+  EXPECT_EQ(strOut, "零,\\xFF");
   EXPECT_FALSE(CTextCodec("UTF-8", "NO-SUCH-CODE-PAGE").Convert("x", strOut));
   EXPECT_TRUE(IsKnownEncoding("GB18030"));
   EXPECT_FALSE(IsKnownEncoding("NO-SUCH-CODE-PAGE"));

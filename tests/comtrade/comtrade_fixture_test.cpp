@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "support/temp_root.h"
 #include "tools/comtrade/comtrade_reader.h"
 #include "tools/comtrade/comtrade_time.h"
 #include "tools/comtrade/comtrade_timing.h"
@@ -59,7 +61,8 @@ TEST(ComtradeFixture, Rev2013SingleFileWithNanosecondStampsAndBlankMissingValue)
   EXPECT_EQ(cfg.m_analogs[0].m_strName, "3I0 零序电流");
   EXPECT_EQ(cfg.m_digitals[0].m_strName, "保护启动");
   EXPECT_EQ(cfg.m_strTimeCode, "+8h00");
-  EXPECT_EQ(FormatIsoTime(cfg.m_startTime), "2026-03-12 06:30:15.123456789");
+  EXPECT_EQ(cfg.m_startTime.m_nFraction, 123456789);
+  EXPECT_EQ(FormatIsoTime(cfg.m_startTime), "2026-03-12 06:30:15.123456");  // cut to microseconds
   ASSERT_EQ(rec.m_nSamples, 3u);
   EXPECT_EQ(rec.m_analogValues[0][0], 1.0);
   EXPECT_TRUE(std::isnan(rec.m_analogValues[0][1]));
@@ -73,7 +76,28 @@ TEST(ComtradeFixture, MissingDataFileIsReportedByName) {
   CComtradeRecording rec;
   std::string strError;
   EXPECT_FALSE(LoadComtradeFile(Fixture("absent.cfg"), "UTF-8", rec, strError));
-  EXPECT_NE(strError.find("absent.cfg"), std::string::npos) << strError;
+  EXPECT_EQ(strError, "no data file absent.dat beside absent.cfg");
+}
+
+TEST(ComtradeFixture, TheDataFileIsFoundInAnyLetterCaseTheClosestFirst) {
+  const struct {
+    const char* szCfg;
+    std::vector<const char*> others;
+    const char* szExpected;  // "" for none
+  } kCases[] = {
+      {"r.cfg", {"r.DAT"}, "r.DAT"},
+      {"r.cfg", {"R.dat"}, "R.dat"},
+      {"r.cfg", {"r.DAT", "r.dat", "R.dat"}, "r.dat"},
+      {"R.CFG", {"r.dat", "R.dat", "R.DAT"}, "R.DAT"},
+      {"r.cfg", {"R.DAT", "R.Dat"}, "R.DAT"},  // equal fits: byte order
+      {"r.cfg", {"r.dat.bak", "rr.dat", "r.cff"}, ""},
+  };
+  for (const auto& c : kCases) {
+    CTempFolder folder;
+    for (const char* szName : c.others) ASSERT_TRUE(folder.Write(szName, "x"));
+    const std::filesystem::path found = FindDataFile(folder.Path() / c.szCfg);
+    EXPECT_EQ(found.empty() ? std::string() : found.filename().string(), c.szExpected) << c.szCfg;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,16 @@ CComtradeRecording SampleRecording(size_t nSamples) {
   return rec;
 }
 
+// 1991 BINARY has no missing marker: the writer stores the lowest value, which reads back as a value.
+CComtradeRecording WithoutMissingValues(CComtradeRecording rec) {
+  for (size_t c = 0; c < rec.m_analogValues.size(); ++c) {
+    for (double& dValue : rec.m_analogValues[c]) {
+      if (std::isnan(dValue)) dValue = -32768 * rec.m_config.m_analogs[c].m_dA + rec.m_config.m_analogs[c].m_dB;
+    }
+  }
+  return rec;
+}
+
 void ExpectSameSamples(const CComtradeRecording& expected, const CComtradeRecording& actual) {
   ASSERT_EQ(actual.m_nSamples, expected.m_nSamples);
   ASSERT_EQ(actual.m_analogValues.size(), expected.m_analogValues.size());
@@ -101,7 +111,8 @@ TEST_P(ComtradeRoundTrip, ReadsBackWhatWasWritten) {
   EXPECT_EQ(read.m_bFloatValues, param.format == ComtradeFormat::Float32);
   EXPECT_EQ(FormatIsoTime(read.m_config.m_startTime), "2026-03-14 09:00:00.589793");
   EXPECT_EQ(FirstIntervalMicroseconds(read), 500);
-  ExpectSameSamples(written, read);
+  const bool bNoMarker = param.revision == ComtradeRevision::Rev1991 && param.format == ComtradeFormat::Binary;
+  ExpectSameSamples(bNoMarker ? WithoutMissingValues(written) : written, read);
 }
 
 const CFormatCase kFormatCases[] = {

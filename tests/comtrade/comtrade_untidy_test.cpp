@@ -96,6 +96,30 @@ TEST(ComtradeUntidy, RateZeroWithoutItsEndSampleLineReadsEveryRow) {
   EXPECT_EQ(FirstIntervalMicroseconds(loaded.rec), 1000);  // from the stamps
 }
 
+TEST(ComtradeUntidy, StampsThatCannotBeReadCostOnlyTheIntervalTheyGive) {
+  const struct {
+    const char* szCase;
+    std::string strRates, strDat, strFault;
+    int nInterval;
+  } kCases[] = {
+      {"rate: stamps not needed", "1\n1000,3\n", "1,x,2,0\n2,,4,1\n3,-5,6,1\n", "", 1000},
+      {"stamps only, second unreadable", "0\n0,3\n", "1,0,2,0\n2,1x,4,1\n3,2000,6,1\n",
+       "data row 2: time stamp \"1x\" is unreadable", 0},
+      {"stamps only, first missing", "0\n0,3\n", "1,,2,0\n2,1000,4,1\n3,2000,6,1\n", "data row 1: time stamp is missing", 0},
+      {"stamps only, third unreadable", "0\n0,3\n", "1,0,2,0\n2,1000,4,1\n3,2x,6,1\n", "", 1000},
+      {"stamps only, at the ends of their range", "0\n0,3\n",
+       "1,-9223372036854775807,2,0\n2,9223372036854775807,4,1\n3,0,6,1\n", "", 2147483647},
+  };
+  for (const auto& c : kCases) {
+    const CLoaded loaded = Load(Cfg1999("1999", "ASCII", c.strRates), c.strDat);
+    ASSERT_TRUE(loaded.bOk) << c.szCase << ": " << loaded.strError;
+    EXPECT_EQ(loaded.rec.m_nSamples, 3u) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_analogValues[0], (std::vector<double>{1, 2, 3})) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_strTimingFault, c.strFault) << c.szCase;
+    EXPECT_EQ(FirstIntervalMicroseconds(loaded.rec), c.nInterval) << c.szCase;
+  }
+}
+
 TEST(ComtradeUntidy, RowsBeyondTheAnnouncedCountAndTrailingBytesAreIgnored) {
   const CLoaded ascii = Load(Cfg1999(), std::string(kAsciiRows) + "4,3000,8,0\n5,4000,10,0\n");
   ASSERT_TRUE(ascii.bOk) << ascii.strError;
@@ -126,15 +150,24 @@ TEST(ComtradeUntidy, MissingMarkersOfEachRevisionAndFormat) {
     std::string strCfg, strDat;
     double dExpected;
   } kCases[] = {
+      {"1991 ASCII 999999", Cfg1999("1991"), "1,0,999999,0\n", kNaN},
+      {"1991 ASCII 99999 is a value", Cfg1999("1991"), "1,0,99999,0\n", 49999.5},
       {"1999 ASCII 99999", Cfg1999(), "1,0,99999,0\n", kNaN},
-      {"2013 ASCII 99999 is a value", Cfg1999("2013"), "1,0,99999,0\n", 49999.5},
+      {"1999 ASCII 999999 is a value", Cfg1999(), "1,0,999999,0\n", 499999.5},
+      {"2013 ASCII 99999 outside the declared range", Cfg1999("2013"), "1,0,99999,0\n", kNaN},
+      {"2013 ASCII 99999 inside the declared range is a value", Replace(Cfg1999("2013"), "32767", "99999"),
+       "1,0,99999,0\n", 49999.5},
+      {"2013 ASCII 99999 without a declared range is a value", Replace(Cfg1999("2013"), "-32767,32767", ","),
+       "1,0,99999,0\n", 49999.5},
       {"2013 ASCII blank", Cfg1999("2013"), "1,0,,0\n", kNaN},
       {"1999 ASCII blank", Cfg1999(), "1,0, ,0\n", kNaN},
       {"BINARY 0x8000", Cfg1999("1999", "BINARY"), row("\x00\x80", 2), kNaN},
+      {"1991 BINARY 0x8000 is -32768", Cfg1999("1991", "BINARY"), row("\x00\x80", 2), -16384},
       {"BINARY -32767", Cfg1999("1999", "BINARY"), row("\x01\x80", 2), -16383.5},
       {"BINARY32 0x80000000", Cfg1999("2013", "BINARY32"), row("\0\0\0\x80", 4), kNaN},
       {"BINARY32 -2147483647", Cfg1999("2013", "BINARY32"), row("\x01\0\0\x80", 4), -1073741823.5},
       {"FLOAT32 0xFFFFFFFF", Cfg1999("2013", "FLOAT32"), row("\xff\xff\xff\xff", 4), kNaN},
+      {"FLOAT32 infinity", Cfg1999("2013", "FLOAT32"), row("\0\0\x80\x7f", 4), kNaN},
       {"FLOAT32 1.5", Cfg1999("2013", "FLOAT32"), row("\0\0\xc0\x3f", 4), 0.75},
   };
   for (const auto& c : kCases) {
@@ -174,14 +207,18 @@ TEST(ComtradeUntidy, DigitalOnlyRecording) {
 }
 
 TEST(ComtradeUntidy, ChannelNamesInAnotherCodePage) {
-  // "零序" in GBK, and the same file read as UTF-8: the bytes that are not UTF-8 become U+FFFD.
+  // "零序" in GBK, and the same file read as UTF-8: the bytes that are not UTF-8 are shown as such.
   const std::string strCfg = Replace(Cfg1999(), "VA", "\xC1\xE3\xD0\xF2");
   const CLoaded gbk = Load(strCfg, kAsciiRows, "GBK");
   ASSERT_TRUE(gbk.bOk) << gbk.strError;
   EXPECT_EQ(gbk.rec.m_config.m_analogs[0].m_strName, "零序");
   const CLoaded utf8 = Load(strCfg, kAsciiRows, "UTF-8");
   ASSERT_TRUE(utf8.bOk) << utf8.strError;
-  EXPECT_EQ(utf8.rec.m_config.m_analogs[0].m_strName.find("\xEF\xBF\xBD"), 0u);
+  EXPECT_EQ(utf8.rec.m_config.m_analogs[0].m_strName, "\\xC1\\xE3\\xD0\\xF2");
+  // A file in UTF-8 is read as UTF-8 whatever encoding the server was given.
+  const CLoaded utf8File = Load(Replace(Cfg1999(), "VA", "零序"), kAsciiRows, "GBK");
+  ASSERT_TRUE(utf8File.bOk) << utf8File.strError;
+  EXPECT_EQ(utf8File.rec.m_config.m_analogs[0].m_strName, "零序");
   const CLoaded unknown = Load(strCfg, kAsciiRows, "NO-SUCH-CODE-PAGE");
   EXPECT_FALSE(unknown.bOk);
   EXPECT_NE(unknown.strError.find("NO-SUCH-CODE-PAGE"), std::string::npos);
@@ -193,13 +230,10 @@ TEST(ComtradeUntidy, UnreadableFilesAreRefusedWithTheReason) {
     std::string strCfg, strDat, strReason;
   } kCases[] = {
       {"empty configuration", "", kAsciiRows, "station line"},
-      {"cut after the channels", Cfg1999().substr(0, 60), kAsciiRows, "ends before"},
+      {"cut after the channels", Cfg1999().substr(0, 60), kAsciiRows, "ends after line 4, before"},
       {"unknown data type", Cfg1999("1999", "EBCDIC"), kAsciiRows, "EBCDIC"},
       {"unreadable channel count", Replace(Cfg1999(), "1A,1D", "xA,1D"), kAsciiRows, "line 2"},
-      {"analogue factor not a number", Replace(Cfg1999(), "0.5,", "half,"), kAsciiRows, "VA"},
       {"decreasing end samples", Cfg1999("1999", "ASCII", "2\n1000,3\n500,2\n"), kAsciiRows, "decrease"},
-      {"too few fields in a row", Cfg1999(), "1,0,2,0\n2,1000\n", "data row 2"},
-      {"value not a number", Cfg1999(), "1,0,2,0\n2,1000,abc,1\n", "data row 2"},
       {"bad date", Replace(Cfg1999(), "01/02/2026", "31/31/2026"), kAsciiRows, "start time"},
   };
   for (const auto& c : kCases) {

@@ -3,11 +3,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "support/temp_root.h"
 #include "tools/comtrade/comtrade_reader.h"
 #include "tools/samplegen/sample_set.h"
+#include "tools/samplegen/untidy_set.h"
 
 namespace fs = std::filesystem;
 
@@ -51,9 +56,48 @@ TEST(SampleData, EveryRecordingReadsAndTheCatalogueMatchesTheFolders) {
   EXPECT_GE(formats.size(), 6u);
   EXPECT_TRUE(bNonAsciiName);
   // Ordered by group number, not by insertion; no group of another type, none with code "0".
+  // Every folder but the untidy group's is listed.
   const std::vector<std::string> codes = CatalogueCodes(data.Path() / "KXMODEL.db");
   EXPECT_EQ(codes, (std::vector<std::string>{"FR02", "FR01", "FR03"}));
-  EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()), groups);
+  std::set<std::string> listed(codes.begin(), codes.end());
+  listed.insert(kUntidyGroup);
+  EXPECT_EQ(listed, groups);
+}
+
+// The untidy recordings are as untidy as they claim, and read as the tidy ones do.
+TEST(SampleData, TheUntidyGroupHoldsEachUntidyForm) {
+  CTempFolder data;
+  std::vector<std::string> written;
+  std::string strError;
+  ASSERT_TRUE(WriteSampleSet(data.Path(), data.Path() / "KXMODEL.db", written, strError)) << strError;
+  const fs::path group = data.Path() / kUntidyGroup;
+  const struct {
+    const char* szFile;     // the file whose text shows the untidiness
+    std::string strText;    // a piece of that text
+    size_t nMissing;        // values missing in the recording
+  } kCases[] = {
+      {"FR04_20260401_080000_NEGSTAMP.dat", "\r\n2,-500,", 0},
+      {"FR04_20260401_090000_SHORTLINES.cfg", "\r\n1,保护启动 Start\r\n", 0},
+      {"FR04_20260401_100000_LOOSE.cff", "\r\n---file   type:hdr---\r\n", 0},
+      {"FR04_19940401_110000_MISSING1991.dat", ",999999,", 11},
+      {"FR04_20260401_120000_MISSING1999.dat", std::string("\0\x80", 2), 11},
+      {"FR04_20260401_130000_MISSING2013.dat", ",99999,", 12},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.szFile);
+    std::ifstream in(group / c.szFile, std::ios::binary);
+    const std::string strText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(strText.find(c.strText), std::string::npos);
+    fs::path recording = group / c.szFile;
+    if (recording.extension() == ".dat") recording.replace_extension(".cfg");
+    CComtradeRecording rec;
+    ASSERT_TRUE(LoadComtradeFile(recording, "UTF-8", rec, strError)) << strError;
+    size_t nMissing = 0;
+    for (const auto& values : rec.m_analogValues) nMissing += std::count_if(values.begin(), values.end(), [](double d) { return std::isnan(d); });
+    EXPECT_EQ(nMissing, c.nMissing);
+    EXPECT_GT(rec.m_nSamples, 100u);
+    EXPECT_FALSE(rec.m_config.TimeFromStamps());
+  }
 }
 
 TEST(SampleData, WritingTwiceLeavesOneSetOfGroups) {

@@ -95,4 +95,18 @@ TEST(ServerEncoding, ACutNameSharedByTwoChannelsIsNotGuessed) {
   EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest(Gbk(strOther))).Result(), 200u);
 }
 
+TEST(ServerEncoding, ChannelsThatReadAlikeInTheClientsCodePageAreNotGuessedBetween) {
+  CTempFolder data;
+  WriteRecording(data.Path(), {"Ü A", "Ö A", "IA", "IA"}, "UTF-8");
+  CServerSettings settings;
+  settings.m_strRequestEncoding = "GBK";
+  CRunningServer server(data.Path(), settings);
+  // Both names reach the client as "? A": neither channel's values could be told apart.
+  EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest("? A")).Result(), 404u);
+  // A name the file gives twice still finds its first channel.
+  const CPosted twice = server.Post("getFileInfo", RawFileInfoRequest("IA"));
+  ASSERT_EQ(twice.Result(), 200u) << twice.strBody;
+  EXPECT_EQ(twice.root["comDataList"][0][1].asString(), "20");
+}
+
 }  // namespace

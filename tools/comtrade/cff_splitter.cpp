@@ -13,15 +13,35 @@ std::string UpperCase(std::string_view text) {
   return strUpper;
 }
 
-// For a section line such as "--- file type: DAT BINARY: 1234 ---", the text between
-// "file type:" and the closing dashes, upper case ("DAT BINARY: 1234"); empty for other lines.
+// The line with every run of blanks made one blank and no blank beside a colon, upper case:
+// "--  File   Type :  dat  binary : 12 --" becomes "-- FILE TYPE:DAT BINARY:12 --".
+std::string NormalisedMarker(std::string_view line) {
+  std::string strOut;
+  bool bBlank = false;
+  for (char ch : TrimBlanks(line)) {
+    if (ch == ' ' || ch == '\t') {
+      bBlank = true;
+      continue;
+    }
+    if (bBlank && ch != ':' && !strOut.empty() && strOut.back() != ':') strOut += ' ';
+    bBlank = false;
+    strOut += ch;
+  }
+  return UpperCase(strOut);
+}
+
+// For a section line such as "--- file type: DAT BINARY: 1234 ---", the text after "file type:"
+// without the closing dashes, upper case ("DAT BINARY:1234"); empty for other lines. Recorders
+// write the markers loosely: any number of dashes (at least one before), blanks and letter case.
 std::string SectionType(std::string_view line) {
-  const std::string strLine = UpperCase(TrimBlanks(line));
-  if (strLine.compare(0, 3, "---") != 0) return std::string();
-  const size_t nLabel = strLine.find("FILE TYPE:");
-  if (nLabel == std::string::npos) return std::string();
+  const std::string strLine = NormalisedMarker(line);
+  size_t nStart = strLine.find_first_not_of('-');
+  if (nStart == 0 || nStart == std::string::npos) return std::string();
+  if (strLine[nStart] == ' ') ++nStart;
+  static const char kLabel[] = "FILE TYPE:";
+  if (strLine.compare(nStart, sizeof kLabel - 1, kLabel) != 0) return std::string();
   std::string_view type(strLine);
-  type.remove_prefix(nLabel + 10);
+  type.remove_prefix(nStart + sizeof kLabel - 1);
   while (!type.empty() && type.back() == '-') type.remove_suffix(1);
   return std::string(TrimBlanks(type));
 }
@@ -59,7 +79,9 @@ bool SplitCff(std::string_view file, CCffSections& sections, std::string& strErr
   sections = CCffSections();
   std::string_view* pCurrent = nullptr;
   size_t nSectionStart = 0, nPos = 0;
+  int nLine = 0;
   while (nPos < file.size()) {
+    ++nLine;
     const size_t nLineStart = nPos;
     size_t nLineEnd = 0;
     const size_t nNext = NextLineStart(file, nLineStart, nLineEnd);
@@ -69,7 +91,10 @@ bool SplitCff(std::string_view file, CCffSections& sections, std::string& strErr
     if (pCurrent) *pCurrent = file.substr(nSectionStart, nLineStart - nSectionStart);
     pCurrent = TextSection(sections, strType);
     nSectionStart = nNext;
-    sections.m_bHasCfg |= strType.compare(0, 3, "CFG") == 0;
+    if (strType.compare(0, 3, "CFG") == 0) {
+      sections.m_bHasCfg = true;
+      sections.m_nCfgFirstLine = nLine + 1;
+    }
     if (strType.compare(0, 3, "DAT") != 0) continue;
     sections.m_bHasDat = true;
     if (strType.find("ASCII") == std::string::npos) {

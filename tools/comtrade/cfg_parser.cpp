@@ -2,6 +2,7 @@
 #include "tools/comtrade/cfg_parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "tools/comtrade/comtrade_time.h"
@@ -15,10 +16,10 @@ constexpr int kMaxChannels = 100000;
 // Walks the non-blank lines of the configuration and knows the line number for messages.
 class CCfgCursor {
  public:
-  explicit CCfgCursor(std::string_view text) {
+  CCfgCursor(std::string_view text, int nFirstLine) : m_nFirstLine(nFirstLine) {
     const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (!TrimBlanks(lines[i]).empty()) m_lines.push_back({lines[i], static_cast<int>(i + 1)});
+      if (!TrimBlanks(lines[i]).empty()) m_lines.push_back({lines[i], static_cast<int>(i) + nFirstLine});
     }
   }
   bool AtEnd() const { return m_nNext >= m_lines.size(); }
@@ -26,12 +27,16 @@ class CCfgCursor {
   std::vector<std::string_view> NextFields() { return SplitFields(m_lines[m_nNext++].text); }
   // Sets the error text for the line last taken and answers false.
   bool Fail(const std::string& strWhat, std::string& strError) const {
-    const int nLine = m_nNext == 0 ? 1 : m_lines[m_nNext - 1].nNumber;
+    const int nLine = m_nNext == 0 ? m_nFirstLine : m_lines[m_nNext - 1].nNumber;
     strError = "configuration line " + std::to_string(nLine) + ": " + strWhat;
     return false;
   }
   bool Missing(const char* szWhat, std::string& strError) const {
-    strError = std::string("configuration ends before the ") + szWhat;
+    if (m_lines.empty()) {
+      strError = std::string("configuration is empty: no ") + szWhat;
+    } else {
+      strError = "configuration ends after line " + std::to_string(m_lines.back().nNumber) + ", before the " + szWhat;
+    }
     return false;
   }
 
@@ -42,6 +47,7 @@ class CCfgCursor {
   };
   std::vector<Line> m_lines;
   size_t m_nNext = 0;
+  int m_nFirstLine = 1;
 };
 
 // The field or an empty text when the line is shorter.
@@ -119,44 +125,56 @@ void SetDecimalScale(std::string_view a, std::string_view b, CAnalogChannel& cha
   channel.m_nExactRawLimit = (nExact - (nB < 0 ? -nB : nB)) / (nA < 0 ? -nA : nA);
 }
 
-// An analogue line: 13 fields from 1999 on, 10 in the 1991 form (no primary, secondary, PS).
-bool ReadAnalogLine(CCfgCursor& cursor, CAnalogChannel& channel, std::string& strError) {
-  const std::vector<std::string_view> fields = cursor.NextFields();
-  if (fields.size() < 6) return cursor.Fail("analogue channel line has too few fields", strError);
-  ParseInt(fields[0], channel.m_nIndex);
-  channel.m_strName = std::string(fields[1]);
-  channel.m_strPhase = std::string(fields[2]);
-  channel.m_strCircuit = std::string(fields[3]);
-  channel.m_strUnit = std::string(fields[4]);
-  if (!ParseDouble(fields[5], channel.m_dA) || !ParseOptionalDouble(FieldAt(fields, 6), channel.m_dB) ||
-      !ParseOptionalDouble(FieldAt(fields, 7), channel.m_dSkew) ||
-      !ParseOptionalDouble(FieldAt(fields, 8), channel.m_dMin) ||
-      !ParseOptionalDouble(FieldAt(fields, 9), channel.m_dMax) ||
-      !ParseOptionalDouble(FieldAt(fields, 10), channel.m_dPrimary) ||
-      !ParseOptionalDouble(FieldAt(fields, 11), channel.m_dSecondary)) {
-    return cursor.Fail("analogue channel \"" + channel.m_strName + "\" has an unreadable number", strError);
-  }
-  SetDecimalScale(fields[5], FieldAt(fields, 6), channel);
-  const std::string_view ps = FieldAt(fields, 12);
-  channel.m_chPS = (!ps.empty() && (ps[0] == 'S' || ps[0] == 's')) ? 'S' : 'P';
-  return true;
+// A number of the line that the server does not need: its default when absent or unreadable.
+void ReadSpareDouble(std::string_view text, double& dValue) {
+  double dRead = 0.0;
+  if (ParseDouble(text, dRead) && std::isfinite(dRead)) dValue = dRead;
 }
 
-// A digital line: "Dn,ch_id,ph,ccbm,y" from 1999 on, "Dn,ch_id,y" in the 1991 form.
-bool ReadDigitalLine(CCfgCursor& cursor, CDigitalChannel& channel, std::string& strError) {
+// a and b: without a readable a (and a readable or empty b) the channel's values stay missing.
+void ReadScale(std::string_view a, std::string_view b, CAnalogChannel& channel) {
+  const bool bReadable = ParseDouble(a, channel.m_dA) && std::isfinite(channel.m_dA) &&
+                         ParseOptionalDouble(b, channel.m_dB) && std::isfinite(channel.m_dB);
+  channel.m_bScaleKnown = bReadable;
+  if (bReadable) SetDecimalScale(a, b, channel);
+}
+
+// An analogue line: 13 fields from 1999 on, 10 in the 1991 form (no primary, secondary, PS).
+// Whatever is absent takes the default; fields past the last are ignored.
+void ReadAnalogLine(CCfgCursor& cursor, CAnalogChannel& channel) {
   const std::vector<std::string_view> fields = cursor.NextFields();
-  if (fields.size() < 2) return cursor.Fail("digital channel line has too few fields", strError);
-  ParseInt(fields[0], channel.m_nIndex);
-  channel.m_strName = std::string(fields[1]);
-  if (fields.size() >= 5) {
-    channel.m_strPhase = std::string(fields[2]);
-    channel.m_strCircuit = std::string(fields[3]);
+  ParseInt(FieldAt(fields, 0), channel.m_nIndex);
+  channel.m_strName = std::string(FieldAt(fields, 1));
+  channel.m_strPhase = std::string(FieldAt(fields, 2));
+  channel.m_strCircuit = std::string(FieldAt(fields, 3));
+  channel.m_strUnit = std::string(FieldAt(fields, 4));
+  ReadScale(FieldAt(fields, 5), FieldAt(fields, 6), channel);
+  ReadSpareDouble(FieldAt(fields, 7), channel.m_dSkew);
+  double dMin = 0.0, dMax = 0.0;
+  if (ParseDouble(FieldAt(fields, 8), dMin) && ParseDouble(FieldAt(fields, 9), dMax) && dMin < dMax) {
+    channel.m_dMin = dMin;
+    channel.m_dMax = dMax;
+    channel.m_bRangeDeclared = true;
   }
-  const std::string_view state = fields.size() >= 3 ? fields.back() : std::string_view();
-  if (!state.empty() && !ParseInt(state, channel.m_nNormalState)) {
-    return cursor.Fail("digital channel \"" + channel.m_strName + "\" has an unreadable state", strError);
+  ReadSpareDouble(FieldAt(fields, 10), channel.m_dPrimary);
+  ReadSpareDouble(FieldAt(fields, 11), channel.m_dSecondary);
+  const std::string_view ps = FieldAt(fields, 12);
+  channel.m_chPS = (!ps.empty() && (ps[0] == 'S' || ps[0] == 's')) ? 'S' : 'P';
+}
+
+// A digital line: "Dn,ch_id,ph,ccbm,y" from 1999 on, "Dn,ch_id,y" in the 1991 form, which later
+// files also use. Absent or unreadable fields take their defaults (the server needs only the name).
+void ReadDigitalLine(CCfgCursor& cursor, ComtradeRevision revision, CDigitalChannel& channel) {
+  const std::vector<std::string_view> fields = cursor.NextFields();
+  ParseInt(FieldAt(fields, 0), channel.m_nIndex);
+  channel.m_strName = std::string(FieldAt(fields, 1));
+  int nState = 0;
+  const bool bShortForm = revision == ComtradeRevision::Rev1991 || (fields.size() == 3 && ParseInt(fields[2], nState));
+  if (!bShortForm) {
+    channel.m_strPhase = std::string(FieldAt(fields, 2));
+    channel.m_strCircuit = std::string(FieldAt(fields, 3));
   }
-  return true;
+  if (ParseInt(FieldAt(fields, bShortForm ? 2 : 4), nState)) channel.m_nNormalState = nState;
 }
 
 bool ReadChannels(CCfgCursor& cursor, int nAnalogs, int nDigitals, CComtradeConfig& config,
@@ -164,12 +182,12 @@ bool ReadChannels(CCfgCursor& cursor, int nAnalogs, int nDigitals, CComtradeConf
   config.m_analogs.assign(nAnalogs, CAnalogChannel());
   for (CAnalogChannel& channel : config.m_analogs) {
     if (cursor.AtEnd()) return cursor.Missing("last analogue channel", strError);
-    if (!ReadAnalogLine(cursor, channel, strError)) return false;
+    ReadAnalogLine(cursor, channel);
   }
   config.m_digitals.assign(nDigitals, CDigitalChannel());
   for (CDigitalChannel& channel : config.m_digitals) {
     if (cursor.AtEnd()) return cursor.Missing("last digital channel", strError);
-    if (!ReadDigitalLine(cursor, channel, strError)) return false;
+    ReadDigitalLine(cursor, config.m_revision, channel);
   }
   return true;
 }
@@ -191,10 +209,8 @@ bool LooksLikeRateLine(std::string_view line) {
 bool ReadRates(CCfgCursor& cursor, CComtradeConfig& config, std::string& strError) {
   if (cursor.AtEnd()) return cursor.Missing("line frequency", strError);
   std::vector<std::string_view> fields = cursor.NextFields();
-  config.m_dLineFrequency = 0.0;
-  if (!ParseOptionalDouble(FieldAt(fields, 0), config.m_dLineFrequency)) {
-    return cursor.Fail("line frequency is unreadable", strError);
-  }
+  config.m_dLineFrequency = 0.0;  // not needed: an unreadable one stays 0
+  ReadSpareDouble(FieldAt(fields, 0), config.m_dLineFrequency);
   if (cursor.AtEnd()) return cursor.Missing("number of sample rates", strError);
   fields = cursor.NextFields();
   int nRates = 0;
@@ -226,6 +242,16 @@ bool ReadTimeLine(CCfgCursor& cursor, const char* szWhat, CComtradeTime& time, C
   return true;
 }
 
+// The trigger time is not needed: unreadable, it is taken to be the start time.
+bool ReadTriggerTime(CCfgCursor& cursor, CComtradeConfig& config) {
+  if (!cursor.AtEnd()) {
+    const std::vector<std::string_view> fields = cursor.NextFields();
+    if (ParseComtradeTime(FieldAt(fields, 0), FieldAt(fields, 1), config.m_revision, config.m_triggerTime)) return true;
+  }
+  config.m_triggerTime = config.m_startTime;
+  return true;
+}
+
 bool ReadFileType(CCfgCursor& cursor, CComtradeConfig& config, std::string& strError) {
   if (cursor.AtEnd()) return cursor.Missing("data file type", strError);
   const std::string_view type = FieldAt(cursor.NextFields(), 0);
@@ -241,8 +267,10 @@ bool ReadFileType(CCfgCursor& cursor, CComtradeConfig& config, std::string& strE
 bool ReadTrailer(CCfgCursor& cursor, CComtradeConfig& config, std::string& strError) {
   config.m_dTimeMult = 1.0;
   if (cursor.AtEnd()) return true;
-  if (!ParseOptionalDouble(FieldAt(cursor.NextFields(), 0), config.m_dTimeMult)) {
-    return cursor.Fail("time multiplier is unreadable", strError);
+  // Needed only when the stamps carry the time; with a sampling rate an unreadable one is let be.
+  if (!ParseOptionalDouble(FieldAt(cursor.NextFields(), 0), config.m_dTimeMult) || !std::isfinite(config.m_dTimeMult)) {
+    config.m_dTimeMult = 1.0;
+    if (config.TimeFromStamps()) return cursor.Fail("time multiplier is unreadable", strError);
   }
   if (!(config.m_dTimeMult > 0.0)) config.m_dTimeMult = 1.0;  // a zero factor would stop the clock
   if (cursor.AtEnd()) return true;
@@ -264,14 +292,14 @@ ComtradeRevision NearestRevision(int nYear) {
   return ComtradeRevision::Rev2013;
 }
 
-bool ParseComtradeConfig(std::string_view text, CComtradeConfig& config, std::string& strError) {
-  CCfgCursor cursor(text);
+bool ParseComtradeConfig(std::string_view text, CComtradeConfig& config, std::string& strError, int nFirstLine) {
+  CCfgCursor cursor(text, nFirstLine);
   CComtradeConfig parsed;
   int nAnalogs = 0, nDigitals = 0;
   if (!ReadStationLine(cursor, parsed, strError) || !ReadCountLine(cursor, nAnalogs, nDigitals, strError) ||
       !ReadChannels(cursor, nAnalogs, nDigitals, parsed, strError) || !ReadRates(cursor, parsed, strError) ||
       !ReadTimeLine(cursor, "start time", parsed.m_startTime, parsed.m_revision, strError) ||
-      !ReadTimeLine(cursor, "trigger time", parsed.m_triggerTime, parsed.m_revision, strError) ||
+      !ReadTriggerTime(cursor, parsed) ||
       !ReadFileType(cursor, parsed, strError) || !ReadTrailer(cursor, parsed, strError)) {
     return false;
   }

@@ -17,8 +17,12 @@ bool LoadCfgDat(const std::filesystem::path& cfgPath, const std::filesystem::pat
 bool LoadCff(const std::filesystem::path& cffPath, const std::string& strEncoding, CComtradeRecording& recording,
              std::string& strError);
 
-// The data file beside a configuration: the same stem with "dat" in any case; empty when none.
+// The data file beside a configuration: the same stem with "dat", each in any letter case (the
+// exact stem first, then ".dat" in the configuration's case, then byte order); empty when none.
 std::filesystem::path FindDataFile(const std::filesystem::path& cfgPath);
+
+// The message for a configuration without its data file, naming both.
+std::string MissingDataFileText(const std::string& strCfgName);
 
 // True for names ending in ".cfg" or ".cff" in any case.
 bool IsRecordingName(std::string_view name);

@@ -77,11 +77,9 @@ static long long ScaledFraction(const CComtradeTime& time, int nDigits) {
 }
 
 std::string FormatIsoTime(const CComtradeTime& time) {
-  const int nDigits = time.m_nFractionDigits > 6 ? 9 : 6;
   char szText[48];
-  std::snprintf(szText, sizeof szText, "%04d-%02d-%02d %02d:%02d:%02d.%0*lld", time.m_nYear,
-                time.m_nMonth, time.m_nDay, time.m_nHour, time.m_nMinute, time.m_nSecond, nDigits,
-                ScaledFraction(time, nDigits));
+  std::snprintf(szText, sizeof szText, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", time.m_nYear, time.m_nMonth,
+                time.m_nDay, time.m_nHour, time.m_nMinute, time.m_nSecond, ScaledFraction(time, 6));
   return szText;
 }
 

@@ -10,7 +10,7 @@
 bool ParseComtradeTime(std::string_view date, std::string_view clock, ComtradeRevision revision,
                        CComtradeTime& time);
 
-// "2026-03-14 09:26:53.589793": six fraction digits, or nine when the file has more than six.
+// "2026-03-14 09:26:53.589793": always six fraction digits; finer fractions are cut, not rounded.
 std::string FormatIsoTime(const CComtradeTime& time);
 
 // The two configuration fields "date,time" in the form of the given revision.

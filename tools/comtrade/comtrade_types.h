@@ -1,5 +1,6 @@
 // The content of one COMTRADE recording: its configuration and its samples, channel by channel.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct CAnalogChannel {
   std::string m_strName, m_strPhase, m_strCircuit, m_strUnit;
   double m_dA = 1.0, m_dB = 0.0, m_dSkew = 0.0;
   double m_dMin = 0.0, m_dMax = 0.0;  // limits of the stored (unscaled) values
+  bool m_bRangeDeclared = false;      // min and max were given, readable, min below max
+  bool m_bScaleKnown = true;          // a and b were readable: without them no value can be shown
   double m_dPrimary = 1.0, m_dSecondary = 1.0;
   char m_chPS = 'P';  // whether a·x+b gives primary ('P') or secondary ('S') values
   // a and b as whole numbers of 10^-m_nDecimals when both are short decimals (-1 otherwise), so
@@ -64,13 +67,19 @@ struct CComtradeConfig {
   double StampUnitMicroseconds() const { return m_startTime.m_nFractionDigits > 6 ? 0.001 : 1.0; }
 };
 
-constexpr int64_t kMissingStamp = -1;
+// A stamp that is absent or unreadable. Real stamps may be negative too, but never this low.
+constexpr int64_t kMissingStamp = INT64_MIN;
+// A digital state that is absent or unreadable in its row.
+constexpr uint8_t kMissingState = 0xFF;
 
 struct CComtradeRecording {
   CComtradeConfig m_config;
   size_t m_nSamples = 0;
   std::vector<int64_t> m_timeStamps;                 // raw stamps, kMissingStamp where absent
   std::vector<std::vector<double>> m_analogValues;   // a·x+b per channel; NaN where missing
-  std::vector<std::vector<uint8_t>> m_digitalValues; // 0 or 1 per channel
+  std::vector<std::vector<uint8_t>> m_digitalValues; // 0 or 1 per channel; kMissingState where missing
   bool m_bFloatValues = false;  // FLOAT32 data: each value is exactly a float
+  // When the stamps carry the time: why the first two samples have none (so no interval can be
+  // given), naming the row; empty when they have.
+  std::string m_strTimingFault;
 };

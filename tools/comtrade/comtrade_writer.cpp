@@ -99,14 +99,19 @@ void AppendAsciiRow(std::string& strText, const CComtradeRecording& recording, s
   const int64_t nStamp = StampOf(recording, nRow);
   strText += std::to_string(nRow + 1) + ",";
   if (nStamp != kMissingStamp) strText += std::to_string(nStamp);
+  // The missing marker of each revision: 999999 (1991), 99999 (1999), an empty field (2013).
   const bool bBlankMissing = options.m_revision == ComtradeRevision::Rev2013;
+  const int64_t nMarker = Is1991(options) ? 999999 : 99999;
   for (size_t i = 0; i < config.m_analogs.size(); ++i) {
     const double dValue = recording.m_analogValues[i][nRow];
     strText += ",";
     if (std::isnan(dValue) && bBlankMissing) continue;
-    strText += std::to_string(StoredInteger(dValue, config.m_analogs[i], 99998, 99999));
+    strText += std::to_string(StoredInteger(dValue, config.m_analogs[i], nMarker - 1, nMarker));
   }
-  for (size_t i = 0; i < config.m_digitals.size(); ++i) strText += recording.m_digitalValues[i][nRow] ? ",1" : ",0";
+  for (size_t i = 0; i < config.m_digitals.size(); ++i) {
+    const uint8_t nState = recording.m_digitalValues[i][nRow];
+    strText += nState == kMissingState ? "," : nState ? ",1" : ",0";
+  }
   strText += options.m_strLineEnd;
 }
 
@@ -140,7 +145,7 @@ void AppendBinaryRow(std::string& strBytes, const CComtradeRecording& recording,
   for (size_t nWord = 0; nWord * 16 < config.m_digitals.size(); ++nWord) {
     uint32_t nBits = 0;
     for (size_t k = 0; k < 16 && nWord * 16 + k < config.m_digitals.size(); ++k) {
-      if (recording.m_digitalValues[nWord * 16 + k][nRow]) nBits |= 1u << k;
+      if (recording.m_digitalValues[nWord * 16 + k][nRow] == 1) nBits |= 1u << k;  // binary has no missing state
     }
     AppendLittleEndian(strBytes, nBits, 2);
   }

@@ -12,9 +12,14 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// The marker of a missing ASCII value before 2013, which leaves the field empty instead.
-constexpr double kAsciiMissing1999 = 99999.0;
+// The markers of a missing ASCII value: 999999 in 1991, 99999 in 1999; 2013 leaves the field
+// empty, but recorders still write 99999, which counts as missing outside the declared range.
+constexpr double kAsciiMissing1991 = 999999.0;
+constexpr double kAsciiMissing = 99999.0;
 constexpr uint32_t kMissingStamp32 = 0xFFFFFFFFu;
+
+// A product too large for a double is no value to show.
+double FiniteOrMissing(double dValue) { return std::isfinite(dValue) ? dValue : kNaN; }
 
 // a·x+b for a whole stored value x: computed exactly in decimal units and rounded once when
 // the factors are short decimals, so 0.6966 times 3 gives 2.0898 and not 2.0898000000000003.
@@ -23,7 +28,7 @@ double ScaleWhole(const CAnalogChannel& channel, int64_t nRaw) {
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const int64_t nMagnitude = nRaw < 0 ? -nRaw : nRaw;
   if (channel.m_nDecimals < 0 || nMagnitude > channel.m_nExactRawLimit) {
-    return channel.m_dA * static_cast<double>(nRaw) + channel.m_dB;
+    return FiniteOrMissing(channel.m_dA * static_cast<double>(nRaw) + channel.m_dB);
   }
   const double dUnits = static_cast<double>(nRaw * channel.m_nAUnits + channel.m_nBUnits);
   const double dValue = dUnits / kPowersOfTen[channel.m_nDecimals];
@@ -49,56 +54,72 @@ size_t RowLimit(const CComtradeConfig& config) {
   return nAnnounced > 0 ? static_cast<size_t>(nAnnounced) : std::numeric_limits<size_t>::max();
 }
 
-bool RowError(size_t nRow, const std::string& strWhat, std::string& strError) {
-  strError = "data row " + std::to_string(nRow + 1) + ": " + strWhat;
-  return false;
+// Notes why one of the first two samples has no time, when the stamps carry it: nothing else
+// needs them, so only the interval, which they give, is lost.
+void NoteStampFault(CComtradeRecording& recording, size_t nRow, const std::string& strWhat) {
+  if (!recording.m_config.TimeFromStamps() || nRow >= 2 || !recording.m_strTimingFault.empty()) return;
+  recording.m_strTimingFault = "data row " + std::to_string(nRow + 1) + ": " + strWhat;
 }
 
-bool ReadAsciiAnalog(std::string_view field, const CAnalogChannel& channel, bool bHasMissingMarker,
-                     double& dValue) {
+bool IsAsciiMissingMarker(double dRaw, const CAnalogChannel& channel, ComtradeRevision revision) {
+  switch (revision) {
+    case ComtradeRevision::Rev1991: return dRaw == kAsciiMissing1991;
+    case ComtradeRevision::Rev1999: return dRaw == kAsciiMissing;
+    default:
+      return dRaw == kAsciiMissing && channel.m_bRangeDeclared && (dRaw < channel.m_dMin || dRaw > channel.m_dMax);
+  }
+}
+
+// One ASCII value in engineering units; NaN when it is absent, unreadable or the missing marker.
+double ReadAsciiAnalog(std::string_view field, const CAnalogChannel& channel, ComtradeRevision revision) {
   field = TrimBlanks(field);
   double dRaw = 0.0;
-  if (field.empty()) {
-    dValue = kNaN;
-    return true;
+  if (!channel.m_bScaleKnown || field.empty() || !ParseDouble(field, dRaw) || !std::isfinite(dRaw) ||
+      IsAsciiMissingMarker(dRaw, channel, revision)) {
+    return kNaN;
   }
-  if (!ParseDouble(field, dRaw)) return false;
-  if (bHasMissingMarker && dRaw == kAsciiMissing1999) dValue = kNaN;
-  else if (std::fabs(dRaw) < 9e15 && dRaw == std::floor(dRaw)) dValue = ScaleWhole(channel, static_cast<int64_t>(dRaw));
-  else dValue = channel.m_dA * dRaw + channel.m_dB;
-  return true;
+  if (std::fabs(dRaw) < 9e15 && dRaw == std::floor(dRaw)) return ScaleWhole(channel, static_cast<int64_t>(dRaw));
+  return FiniteOrMissing(channel.m_dA * dRaw + channel.m_dB);
 }
 
-bool ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CComtradeRecording& recording,
-                  std::string& strError) {
-  const CComtradeConfig& config = recording.m_config;
-  const std::string_view stamp = TrimBlanks(fields[1]);
+uint8_t ReadAsciiState(std::string_view field) {
+  int nState = 0;
+  if (!ParseInt(field, nState)) return kMissingState;
+  return nState != 0 ? 1 : 0;
+}
+
+// The field of a row, or an empty text when the row ends earlier: what a row lacks is missing.
+std::string_view RowField(const std::vector<std::string_view>& fields, size_t nIndex) {
+  return nIndex < fields.size() ? fields[nIndex] : std::string_view();
+}
+
+// The time stamp of a row; kMissingStamp when it is absent or unreadable, which never fails the
+// recording: with a sampling rate the stamps are not needed at all.
+void ReadAsciiStamp(std::string_view field, size_t nRow, CComtradeRecording& recording) {
+  const std::string_view stamp = TrimBlanks(field);
   int64_t nStamp = kMissingStamp;
-  if (!stamp.empty() && (!ParseInt64(stamp, nStamp) || nStamp < 0)) {
-    return RowError(nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable", strError);
+  if (stamp.empty()) {
+    NoteStampFault(recording, nRow, "time stamp is missing");
+  } else if (!ParseInt64(stamp, nStamp)) {
+    nStamp = kMissingStamp;
+    NoteStampFault(recording, nRow, "time stamp \"" + std::string(stamp) + "\" is unreadable");
   }
   recording.m_timeStamps.push_back(nStamp);
-  const bool bHasMissingMarker = config.m_revision != ComtradeRevision::Rev2013;
+}
+
+void ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CComtradeRecording& recording) {
+  const CComtradeConfig& config = recording.m_config;
+  ReadAsciiStamp(RowField(fields, 1), nRow, recording);
   for (size_t i = 0; i < config.m_analogs.size(); ++i) {
-    double dValue = 0.0;
-    if (!ReadAsciiAnalog(fields[2 + i], config.m_analogs[i], bHasMissingMarker, dValue)) {
-      return RowError(nRow, "value of \"" + config.m_analogs[i].m_strName + "\" is unreadable", strError);
-    }
-    recording.m_analogValues[i].push_back(dValue);
+    recording.m_analogValues[i].push_back(ReadAsciiAnalog(RowField(fields, 2 + i), config.m_analogs[i], config.m_revision));
   }
   const size_t nFirstDigital = 2 + config.m_analogs.size();
   for (size_t i = 0; i < config.m_digitals.size(); ++i) {
-    const std::string_view field = TrimBlanks(fields[nFirstDigital + i]);
-    int nState = 0;
-    if (!field.empty() && !ParseInt(field, nState)) {
-      return RowError(nRow, "state of \"" + config.m_digitals[i].m_strName + "\" is unreadable", strError);
-    }
-    recording.m_digitalValues[i].push_back(nState != 0 ? 1 : 0);
+    recording.m_digitalValues[i].push_back(ReadAsciiState(RowField(fields, nFirstDigital + i)));
   }
-  return true;
 }
 
-bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::string& strError) {
+void ReadAsciiData(std::string_view text, CComtradeRecording& recording) {
   const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
   const size_t nLimit = RowLimit(recording.m_config);
   PrepareSamples(recording, std::min(nLimit, lines.size()));
@@ -109,15 +130,11 @@ bool ReadAsciiData(std::string_view text, CComtradeRecording& recording, std::st
   for (std::string_view line : lines) {
     if (nRow >= nLimit) break;
     if (TrimBlanks(line).empty()) continue;
-    if (SplitRawFields(line, fields) < nFields) {
-      return RowError(nRow, std::to_string(fields.size()) + " fields where " + std::to_string(nFields) +
-                                " are needed", strError);
-    }
-    if (!ReadAsciiRow(fields, nRow, recording, strError)) return false;
+    SplitRawFields(line, fields);
+    ReadAsciiRow(fields, nRow, recording);
     ++nRow;
   }
   recording.m_nSamples = nRow;
-  return true;
 }
 
 uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -129,40 +146,45 @@ uint32_t LoadU32(const unsigned char* p) {
 
 size_t AnalogWidth(ComtradeFormat format) { return format == ComtradeFormat::Binary ? 2 : 4; }
 
-// One analogue value of a binary row in engineering units; NaN for the format's missing marker.
-double DecodeBinaryAnalog(const unsigned char* p, ComtradeFormat format, const CAnalogChannel& channel) {
-  switch (format) {
+// One analogue value of a binary row in engineering units; NaN for the format's missing marker,
+// which 1991 does not have (there 0x8000 is the value -32768).
+double DecodeBinaryAnalog(const unsigned char* p, const CComtradeConfig& config, const CAnalogChannel& channel) {
+  if (!channel.m_bScaleKnown) return kNaN;
+  const bool bHasMarker = config.m_revision != ComtradeRevision::Rev1991;
+  switch (config.m_format) {
     case ComtradeFormat::Binary: {
       const uint16_t nRaw = LoadU16(p);
-      if (nRaw == 0x8000u) return kNaN;
+      if (nRaw == 0x8000u && bHasMarker) return kNaN;
       return ScaleWhole(channel, static_cast<int16_t>(nRaw));
     }
     case ComtradeFormat::Binary32: {
       const uint32_t nRaw = LoadU32(p);
-      if (nRaw == 0x80000000u) return kNaN;
+      if (nRaw == 0x80000000u && bHasMarker) return kNaN;
       return ScaleWhole(channel, static_cast<int32_t>(nRaw));
     }
     default: {
       const uint32_t nBits = LoadU32(p);
       float fRaw = 0.0f;
       std::memcpy(&fRaw, &nBits, sizeof fRaw);
-      if (std::isnan(fRaw)) return kNaN;
+      if (!std::isfinite(fRaw)) return kNaN;
       // Float data stay floats: scaled in single precision, so every value is exactly a float.
       // The volatile store drops the excess precision that x87 arithmetic keeps in registers.
       volatile float fValue = static_cast<float>(channel.m_dA) * fRaw + static_cast<float>(channel.m_dB);
+      if (!std::isfinite(fValue)) return kNaN;
       return fValue;
     }
   }
 }
 
-void ReadBinaryRow(const unsigned char* pRow, CComtradeRecording& recording) {
+void ReadBinaryRow(const unsigned char* pRow, size_t nRow, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   const uint32_t nStamp = LoadU32(pRow + 4);
+  if (nStamp == kMissingStamp32) NoteStampFault(recording, nRow, "time stamp is missing (0xFFFFFFFF)");
   recording.m_timeStamps.push_back(nStamp == kMissingStamp32 ? kMissingStamp : static_cast<int64_t>(nStamp));
   const size_t nWidth = AnalogWidth(config.m_format);
   const unsigned char* p = pRow + 8;
   for (size_t i = 0; i < config.m_analogs.size(); ++i, p += nWidth) {
-    recording.m_analogValues[i].push_back(DecodeBinaryAnalog(p, config.m_format, config.m_analogs[i]));
+    recording.m_analogValues[i].push_back(DecodeBinaryAnalog(p, config, config.m_analogs[i]));
   }
   for (size_t i = 0; i < config.m_digitals.size(); ++i) {
     const uint16_t nWord = LoadU16(p + 2 * (i / 16));
@@ -170,21 +192,22 @@ void ReadBinaryRow(const unsigned char* pRow, CComtradeRecording& recording) {
   }
 }
 
-bool ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
+void ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   const size_t nRowSize = 8 + config.m_analogs.size() * AnalogWidth(config.m_format) +
                           2 * ((config.m_digitals.size() + 15) / 16);
   const size_t nRows = std::min(data.size() / nRowSize, RowLimit(config));
   PrepareSamples(recording, nRows);
   const unsigned char* pData = reinterpret_cast<const unsigned char*>(data.data());
-  for (size_t nRow = 0; nRow < nRows; ++nRow) ReadBinaryRow(pData + nRow * nRowSize, recording);
+  for (size_t nRow = 0; nRow < nRows; ++nRow) ReadBinaryRow(pData + nRow * nRowSize, nRow, recording);
   recording.m_nSamples = nRows;
-  return true;
 }
 
 }  // namespace
 
-bool ReadComtradeData(std::string_view data, CComtradeRecording& recording, std::string& strError) {
-  if (recording.m_config.m_format == ComtradeFormat::Ascii) return ReadAsciiData(data, recording, strError);
-  return ReadBinaryData(data, recording);
+void ReadComtradeData(std::string_view data, CComtradeRecording& recording) {
+  recording.m_strTimingFault.clear();
+  if (recording.m_config.m_format == ComtradeFormat::Ascii) ReadAsciiData(data, recording);
+  else ReadBinaryData(data, recording);
+  if (recording.m_nSamples < 2) recording.m_strTimingFault.clear();  // no interval to give anyway
 }

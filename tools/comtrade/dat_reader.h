@@ -7,5 +7,6 @@
 
 // Fills the samples of a recording whose configuration is already set, from the data in the
 // configuration's format. Rows past the announced sample count, a last incomplete binary row and
-// trailing padding are ignored. On failure strError names the row and the reason.
-bool ReadComtradeData(std::string_view data, CComtradeRecording& recording, std::string& strError);
+// trailing padding are ignored. Nothing in the data fails the recording: what is absent or
+// unreadable is missing in its sample (m_strTimingFault tells when that costs the interval).
+void ReadComtradeData(std::string_view data, CComtradeRecording& recording);

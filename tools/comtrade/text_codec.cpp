@@ -41,7 +41,19 @@ static size_t Utf8SequenceLength(const char* pText, size_t nLeft) {
   return nLength;
 }
 
-bool CTextCodec::Convert(std::string_view in, std::string& out) const {
+bool CTextCodec::Convert(std::string_view in, std::string& out) const { return Run(in, out, false); }
+
+bool CTextCodec::ConvertKeepingBytes(std::string_view in, std::string& out) const { return Run(in, out, true); }
+
+// "\xC1" for the byte 0xC1.
+static void AppendByteEscape(std::string& out, unsigned char chByte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[chByte >> 4];
+  out += kHex[chByte & 0xF];
+}
+
+bool CTextCodec::Run(std::string_view in, std::string& out, bool bEscapeBytes) const {
   out.clear();
   if (m_bCopy) {
     out.assign(in);
@@ -62,9 +74,13 @@ bool CTextCodec::Convert(std::string_view in, std::string& out) const {
     if (nDone != static_cast<size_t>(-1) || errno == E2BIG) continue;
     // EILSEQ or EINVAL: skip the offending character and put the replacement in its place.
     const size_t nSkip = bFromUtf8 ? Utf8SequenceLength(pIn, nInLeft) : 1;
+    if (bEscapeBytes) {
+      for (size_t i = 0; i < nSkip; ++i) AppendByteEscape(out, static_cast<unsigned char>(pIn[i]));
+    } else {
+      out += szReplacement;
+    }
     pIn += nSkip;
     nInLeft -= nSkip;
-    out += szReplacement;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   char* pOut = buffer;

@@ -15,7 +15,13 @@ class CTextCodec {
   // Answers false only when the system knows one of the encodings not.
   bool Convert(std::string_view in, std::string& out) const;
 
+  // As Convert, but each source byte that cannot be decoded becomes the text "\xNN" (its value in
+  // hexadecimal): texts that differ only in such bytes stay different, in every code page.
+  bool ConvertKeepingBytes(std::string_view in, std::string& out) const;
+
  private:
+  bool Run(std::string_view in, std::string& out, bool bEscapeBytes) const;
+
   std::string m_strFrom, m_strTo;
   bool m_bIdentity = false;
   bool m_bCopy = false;

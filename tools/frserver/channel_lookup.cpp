@@ -35,14 +35,20 @@ bool FindByPrefix(const std::vector<std::string>& names, const std::string& strC
   return nFound == 1;
 }
 
-bool FindOne(const std::vector<std::string>& names, const std::string& strWanted, size_t& nIndex) {
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == strWanted) {
-      nIndex = i;
-      return true;
-    }
+// The channel spelt strWanted in the client's code page. Channels whose names differ but read
+// alike there ("Ü A" and "Ö A" both as "? A") are not guessed between; a name the file itself
+// gives twice finds its first channel, as before.
+bool FindOne(const std::vector<std::string>& encoded, const std::vector<std::string>& original,
+             const std::string& strWanted, size_t& nIndex) {
+  bool bFound = false;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != strWanted) continue;
+    if (bFound && original[i] != original[nIndex]) return false;
+    if (!bFound) nIndex = i;
+    bFound = true;
   }
-  return strWanted.size() == kClientNameLimit && FindByPrefix(names, strWanted, nIndex);
+  if (bFound) return true;
+  return strWanted.size() == kClientNameLimit && FindByPrefix(encoded, strWanted, nIndex);
 }
 
 }  // namespace
@@ -53,9 +59,10 @@ bool FindChannels(const CComtradeRecording& recording, ChannelKind kind, const s
   if (names.empty()) return true;
   const CTextCodec codec("UTF-8", strRequestEncoding);
   const std::vector<std::string> encoded = EncodedNames(recording, kind, codec);
+  const std::vector<std::string> original = EncodedNames(recording, kind, CTextCodec("UTF-8", "UTF-8"));
   for (const std::string& strWanted : names) {
     size_t nIndex = 0;
-    if (!FindOne(encoded, strWanted, nIndex)) {
+    if (!FindOne(encoded, original, strWanted, nIndex)) {
       strUnknown = strWanted;
       return false;
     }

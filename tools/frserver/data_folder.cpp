@@ -2,6 +2,7 @@
 #include "tools/frserver/data_folder.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "tools/comtrade/comtrade_reader.h"
@@ -40,14 +41,46 @@ bool CDataFolder::FindGroup(const std::string& strGroup, fs::path& groupPath) co
   return true;
 }
 
+namespace {
+
+std::string LowerCase(std::string strText) {
+  for (char& ch : strText) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return strText;
+}
+
+// A .cfg without its data file, which a .cff of the same recording would stand in for.
+bool LacksData(const fs::path& path) {
+  return !IsSingleFileName(path.filename().string()) && FindDataFile(path).empty();
+}
+
+}  // namespace
+
 std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) const {
-  std::vector<std::string> names;
+  std::vector<fs::path> found;
   std::error_code ec;
   for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string strName = it->path().filename().string();
     std::error_code ecType;
     if (IsRecordingName(strName) && fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
-      names.push_back(strName);
+      found.push_back(it->path());
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
+  // file under two names (a link), keeps its first name in byte order that has its data.
+  std::vector<std::string> names;
+  std::set<std::string> stems, files;
+  for (int nPass = 0; nPass < 2; ++nPass) {
+    for (const fs::path& path : found) {
+      if (nPass == 0 && LacksData(path)) continue;
+      std::error_code ecCanonical;
+      const std::string strFile = fs::canonical(path, ecCanonical).string();
+      if (stems.count(LowerCase(path.stem().string())) || (!ecCanonical && files.count(strFile))) continue;
+      stems.insert(LowerCase(path.stem().string()));
+      if (!ecCanonical) files.insert(strFile);
+      names.push_back(path.filename().string());
     }
   }
   std::sort(names.begin(), names.end());

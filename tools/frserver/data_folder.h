@@ -15,7 +15,8 @@ class CDataFolder {
   // The folder of a group; false when the name is unsafe or no such folder lies below the root.
   bool FindGroup(const std::string& strGroup, std::filesystem::path& groupPath) const;
 
-  // The recording names of a group folder (.cfg and .cff files), in byte order.
+  // The recording names of a group folder (.cfg and .cff files), in byte order, each recording
+  // once (see the .cpp for which name stands for a recording that has several).
   std::vector<std::string> ListRecordings(const std::filesystem::path& groupPath) const;
 
   // A recording of a group; false when the name is unsafe, names no recording, or leads out.

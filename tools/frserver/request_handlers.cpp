@@ -79,7 +79,10 @@ void AppendAnalogRow(std::string& strBody, const std::vector<double>& values, bo
 
 void AppendDigitalRow(std::string& strBody, const std::vector<uint8_t>& values) {
   strBody += '[';
-  for (size_t i = 0; i < values.size(); ++i) strBody += values[i] ? (i ? ",\"1\"" : "\"1\"") : (i ? ",\"0\"" : "\"0\"");
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) strBody += ',';
+    strBody += values[i] == kMissingState ? "\"\"" : values[i] ? "\"1\"" : "\"0\"";
+  }
   strBody += ']';
 }
 
@@ -168,7 +171,7 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   if (!IsSingleFileName(filePath.filename().string())) {
     datPath = FindDataFile(filePath);
     if (datPath.empty() || !m_folder.IsInside(datPath)) {
-      failure = FailureReply(kUnreadable, "the recording has no data file");
+      failure = FailureReply(kUnreadable, "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
       return nullptr;
     }
     strVersion += "," + FileVersion(datPath);
@@ -232,6 +235,10 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
   if (!LocateRecording(request, filePath, reply)) return reply;
   const auto recording = Load(filePath, reply);
   if (!recording) return reply;
+  // Only this answer needs the sample times: the channel list stays available without them.
+  if (!recording->m_strTimingFault.empty()) {
+    return FailureReply(kUnreadable, "the recording's sample times are unreadable: " + recording->m_strTimingFault);
+  }
   const ChannelKind kind = nChannelType == 0 ? ChannelKind::Analog : ChannelKind::Digital;
   std::vector<size_t> indices;
   std::string strUnknown;

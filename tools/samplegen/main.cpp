@@ -9,7 +9,8 @@ namespace {
 const char kUsage[] =
     "Usage: fr_samplegen --data DIR [--db FILE]\n"
     "Writes sample COMTRADE recordings of three-phase faults below DIR, one folder per recorder\n"
-    "group, and the model database FILE (default DIR/KXMODEL.db) listing those groups.\n";
+    "group, and the model database FILE (default DIR/KXMODEL.db) listing those groups. The group\n"
+    "FR04, which the database does not list, holds recordings as untidy as real recorders write.\n";
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "tools/comtrade/comtrade_writer.h"
 #include "tools/samplegen/fault_model.h"
+#include "tools/samplegen/untidy_set.h"
 
 namespace fs = std::filesystem;
 
@@ -96,5 +97,6 @@ bool WriteSampleSet(const fs::path& dataDir, const fs::path& dbPath, std::vector
     if (!WriteSample(dataDir, file, nSeed++, strError)) return false;
     written.push_back(std::string(file.szGroup) + "/" + file.szName + (file.bSingleFile ? ".cff" : ".cfg"));
   }
+  if (!WriteUntidySet(dataDir, written, strError)) return false;
   return WriteModelDatabase(dbPath.string(), SampleGroups(), strError);
 }
