@@ -122,6 +122,7 @@ std::string HostUsage(const char* pszProgram) {
       "  --hwnd N         the host window handle value (default: 0x1001)\n"
       "  --launches N     open the plug-in N times in the same window (default: 1)\n"
       "  --help           this text\n"
+      "  --version        the version (as the only argument)\n"
       "\n"
       "The plug-in reads its settings below $KXROOT. Exit codes:\n"
       "  0 opened and destroyed   1 usage error   2 library not loadable\n"
