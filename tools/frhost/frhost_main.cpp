@@ -6,6 +6,7 @@
 
 #include "tools/frhost/host_options.h"
 #include "tools/frhost/plugin_session.h"
+#include "tools/version_option.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ std::string ExecutablePath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerVersion("frhost", argc, argv)) return HOST_OK;
   HostOptions opts;
   std::string strError;
   if (!ParseHostOptions(argc, argv, opts, strError)) {

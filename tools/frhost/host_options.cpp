@@ -1,6 +1,8 @@
 // Parses frhost's command line into HostOptions.
 #include "tools/frhost/host_options.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -115,13 +117,15 @@ std::string HostUsage(const char* pszProgram) {
       " [options]\n"
       "Loads the fault-record plug-in, opens it in a host window and destroys it again.\n"
       "\n"
-      "  --library PATH   the plug-in shared object (default: ../lib/libfaultrecord.so\n"
-      "                   beside this program)\n"
+      "  --library PATH   the plug-in shared object (default, from this program's folder:\n"
+      "                   " FR_PLUGIN_FROM_BINDIR "/libfaultrecord.so when installed,\n"
+      "                   else ../lib/libfaultrecord.so)\n"
       "  --arg TEXT       the argument given to CreatePlugIn (default: empty)\n"
       "  --rect L,T,R,B   the window placement left,top,right,bottom (default: 0,0,1024,768)\n"
       "  --hwnd N         the host window handle value (default: 0x1001)\n"
       "  --launches N     open the plug-in N times in the same window (default: 1)\n"
       "  --help           this text\n"
+      "  --version        the version (as the only argument)\n"
       "\n"
       "The plug-in reads its settings below $KXROOT. Exit codes:\n"
       "  0 opened and destroyed   1 usage error   2 library not loadable\n"
@@ -132,5 +136,7 @@ std::string HostUsage(const char* pszProgram) {
 std::string DefaultLibraryPath(const std::string& strExePath) {
   size_t nSlash = strExePath.rfind('/');
   std::string strFolder = nSlash == std::string::npos ? "." : strExePath.substr(0, nSlash);
+  std::string strInstalled = strFolder + "/" FR_PLUGIN_FROM_BINDIR "/libfaultrecord.so";
+  if (access(strInstalled.c_str(), F_OK) == 0) return strInstalled;
   return strFolder + "/../lib/libfaultrecord.so";
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 struct HostOptions {
-  std::string strLibraryPath;  // empty: libfaultrecord.so in ../lib beside the executable
+  std::string strLibraryPath;  // empty: DefaultLibraryPath
   std::string strPlugInArg;
   unsigned long ulWindowHandle = 0x1001;
   int nLeft = 0;
@@ -20,5 +20,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& opts, std::string& str
 // The --help text.
 std::string HostUsage(const char* pszProgram);
 
-// The default plug-in path for an executable at pszExePath: <its folder>/../lib/libfaultrecord.so.
+// The default plug-in path for an executable at strExePath: libfaultrecord.so in the installed
+// plug-in folder relative to the executable's folder when it is there, else in the build folder's
+// <its folder>/../lib.
 std::string DefaultLibraryPath(const std::string& strExePath);

@@ -8,6 +8,7 @@
 
 #include "tools/frserver/fr_server.h"
 #include "tools/frserver/server_options.h"
+#include "tools/version_option.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int Serve(const CServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerVersion("frserver", argc, argv)) return 0;
   CServerOptions options;
   std::string strError;
   switch (ParseServerOptions(argc, argv, options, strError)) {

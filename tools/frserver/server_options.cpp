@@ -80,6 +80,7 @@ std::string ServerUsage() {
          "  --threads N              worker threads (default: one per processor, at least 8)\n"
          "  --cache N                recordings kept in memory (default 4; 0 keeps none)\n"
          "  --help                   this text\n"
+         "  --version                the version (as the only argument)\n"
          "\n"
          "Prints the port it listens on as one line to standard output; stops on SIGTERM or SIGINT.\n";
 }

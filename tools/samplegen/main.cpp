@@ -3,11 +3,12 @@
 #include <string>
 
 #include "tools/samplegen/sample_set.h"
+#include "tools/version_option.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: fr_samplegen --data DIR [--db FILE]\n"
+    "Usage: fr_samplegen --data DIR [--db FILE] | --version\n"
     "Writes sample COMTRADE recordings of three-phase faults below DIR, one folder per recorder\n"
     "group, and the model database FILE (default DIR/KXMODEL.db) listing those groups. The group\n"
     "FR04, which the database does not list, holds recordings as untidy as real recorders write.\n";
@@ -15,6 +16,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerVersion("fr_samplegen", argc, argv)) return 0;
   std::string strData, strDb;
   for (int i = 1; i < argc; ++i) {
     const std::string strArg = argv[i];
