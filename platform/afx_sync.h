@@ -5,6 +5,7 @@
 // A mutex named lpszName is shared by every process of the same user that opens that name, and
 // serialises the threads of one process as well. When its holder dies, the next waiter gets it.
 // Unlike the framework's, it is not recursive: a thread that holds it and waits again gets FALSE.
+// A forked child shares it with its parent: it waits while a thread of the parent holds it.
 class CMutex {
  public:
   explicit CMutex(BOOL bInitiallyOwn = FALSE, LPCSTR lpszName = nullptr,

@@ -85,6 +85,7 @@ class LogRootTest : public ::testing::Test {
 
   CTempFolder m_root;
   CScopedEnv m_env{"KXROOT", m_root.Path().c_str()};
+  CScopedEnv m_lockEnv{"FR_LOCK_DIR", (m_root / "locks").c_str()};  // goes with the root
 };
 
 // What a file holds after the start banner and, when present, the date line.
