@@ -11,6 +11,18 @@ namespace {
 const size_t kFormatMax = 4339;  // characters of formatted text kept; the buffer holds one more
 const char kSectionMarker[] = "    <<<< New Section >>>>\n";
 
+// Holds the object's critical section for a scope.
+class CObjectLock {
+ public:
+  explicit CObjectLock(CCriticalSection& section) : m_section(section) { m_section.Lock(); }
+  ~CObjectLock() { m_section.Unlock(); }
+  CObjectLock(const CObjectLock&) = delete;
+  CObjectLock& operator=(const CObjectLock&) = delete;
+
+ private:
+  CCriticalSection& m_section;
+};
+
 // "[time]", the stamp a timed line starts with.
 void WriteTimeStamp(CStdioFile& file, const char* strTime) {
   file.WriteString("[");
@@ -55,7 +67,7 @@ FR_DEFINE_WRITER(WriteLogReloadL3, 3, true, true, false)
 
 #undef FR_DEFINE_WRITER
 
-// A re-read replaces settings and paths but never m_bEnabled; the caller holds m_mtxObject.
+// A re-read replaces settings and paths but never m_bEnabled; the caller holds m_csObject.
 bool CDebugLog::IsEnabledFor(bool bReload) {
   return bReload ? LoadConfig() != 0 : m_bEnabled != 0;
 }
@@ -66,7 +78,7 @@ bool CDebugLog::PassesLevel(int nLevel) const {
 }
 
 void CDebugLog::WriteFormatted(const WRITER_KIND& kind, const char* fmt, va_list args) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if (fmt == nullptr || !IsEnabledFor(kind.bReload) || !PassesLevel(kind.nLevel)) return;
   if (kind.bRefuseLongFormat && std::strlen(fmt) > kFormatMax) return;
   CSingleLock lock(m_pMutex);
@@ -83,7 +95,7 @@ void CDebugLog::WriteFormatted(const WRITER_KIND& kind, const char* fmt, va_list
 }
 
 void CDebugLog::WriteText(const char* text, int level, int bSection, int bTime, int bReload) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
   CSingleLock lock(m_pMutex);
   CStdioFile file;
@@ -106,7 +118,7 @@ void CDebugLog::WriteText(const char* text, int level, int bSection, int bTime, 
 
 void CDebugLog::WriteLocated(const char* text, int level, const char* file, int line, int bTime,
                              int bReload) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
   CSingleLock lock(m_pMutex);
   CStdioFile logFile;
@@ -125,12 +137,12 @@ void CDebugLog::WriteLocated(const char* text, int level, const char* file, int 
 }
 
 int CDebugLog::IsDataLogOn() {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   return (m_bEnabled && m_bDataLog) ? 1 : 0;
 }
 
 int CDebugLog::IsLevelOn(int level) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if (!LoadConfig()) return 0;
   return PassesLevel(level) ? 1 : 0;
 }

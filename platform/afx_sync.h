@@ -1,4 +1,5 @@
-// The window framework's named mutex and its lock: system-wide for the processes of one user.
+// The window framework's locks: the named mutex, system-wide for the processes of one user, its
+// scoped lock, and the critical section that keeps the threads of one process apart.
 #pragma once
 #include "platform/win_types.h"
 
@@ -38,4 +39,21 @@ class CSingleLock {
  private:
   CMutex* m_pObject;
   BOOL m_bAcquired;
+};
+
+// A lock for the threads of one process. Unlike the framework's, it is not recursive. A child
+// forked while another thread held it finds it free: that thread does not exist in the child.
+class CCriticalSection {
+ public:
+  CCriticalSection();
+  ~CCriticalSection();
+  CCriticalSection(const CCriticalSection&) = delete;
+  CCriticalSection& operator=(const CCriticalSection&) = delete;
+
+  // FALSE only when the lock could not be set up; the caller then goes on unguarded.
+  BOOL Lock();
+  BOOL Unlock();
+
+ private:
+  void* m_pState;
 };
