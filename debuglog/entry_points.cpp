@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "debuglog/debug_log.h"
+#include "debuglog/message_write.h"
 #include "platform/afx_file.h"
 #include "platform/afx_sync.h"
 
@@ -81,14 +82,15 @@ void CDebugLog::WriteFormatted(const WRITER_KIND& kind, const char* fmt, va_list
   CObjectLock guard(m_csObject);
   if (fmt == nullptr || !IsEnabledFor(kind.bReload) || !PassesLevel(kind.nLevel)) return;
   if (kind.bRefuseLongFormat && std::strlen(fmt) > kFormatMax) return;
-  CSingleLock lock(m_pMutex);
-  CStdioFile file;  // declared after the lock, so it closes before the lock is released
-  if (!BeginWrite(lock, file, kind.bTimeStamp)) return;
-  char strTime[16];
-  if (kind.bTimeStamp) FormatTime(strTime, sizeof(strTime));
+  // The body is formatted before the lock is taken: other writers need not wait for it.
   char buff[kFormatMax + 1];
   std::memset(buff, 0, sizeof(buff));
   std::vsnprintf(buff, sizeof(buff), fmt, args);
+  CMessageWrite message(m_pMutex);
+  CStdioFile& file = message.m_file;
+  if (!BeginWrite(message.m_lock, file, kind.bTimeStamp)) return;
+  char strTime[16];
+  if (kind.bTimeStamp) FormatTime(strTime, sizeof(strTime));
   if (kind.bTimeStamp) WriteTimePrefix(file, strTime);
   file.WriteString(buff);
   file.WriteString("\n");
@@ -97,9 +99,9 @@ void CDebugLog::WriteFormatted(const WRITER_KIND& kind, const char* fmt, va_list
 void CDebugLog::WriteText(const char* text, int level, int bSection, int bTime, int bReload) {
   CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
-  CSingleLock lock(m_pMutex);
-  CStdioFile file;
-  if (!BeginWrite(lock, file, bTime != 0)) return;
+  CMessageWrite message(m_pMutex);
+  CStdioFile& file = message.m_file;
+  if (!BeginWrite(message.m_lock, file, bTime != 0)) return;
   char strTime[16];
   if (bTime) {
     FormatTime(strTime, sizeof(strTime));
@@ -120,17 +122,17 @@ void CDebugLog::WriteLocated(const char* text, int level, const char* file, int 
                              int bReload) {
   CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
-  CSingleLock lock(m_pMutex);
-  CStdioFile logFile;
-  if (!BeginWrite(lock, logFile, bTime != 0) || text == nullptr) return;
+  char szLine[24];
+  std::snprintf(szLine, sizeof(szLine), "(%d) : ", line);
+  CMessageWrite message(m_pMutex);
+  CStdioFile& logFile = message.m_file;
+  if (!BeginWrite(message.m_lock, logFile, bTime != 0) || text == nullptr) return;
   if (bTime) {
     char strTime[16];
     FormatTime(strTime, sizeof(strTime));
     WriteTimeStamp(logFile, strTime);
   }
   if (file != nullptr && file[0] != '\0') logFile.WriteString(file);
-  char szLine[24];
-  std::snprintf(szLine, sizeof(szLine), "(%d) : ", line);
   logFile.WriteString(szLine);
   logFile.WriteString(text);
   logFile.WriteString("\n");
