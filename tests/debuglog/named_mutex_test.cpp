@@ -1,5 +1,4 @@
 // The named mutex across processes and threads, with a holder that dies, and safe names.
-#include <glob.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +19,8 @@ std::string UniqueName(const char* pszWhat) {
   return std::string("test_") + pszWhat + "_" + std::to_string(getpid());
 }
 
-// The folder the lock files go to: FR_LOCK_DIR when set, else the user's folder in shared memory.
+// The folder the lock files go to: FR_LOCK_DIR when set (the fixture sets it for the whole
+// process), else the user's folder in shared memory.
 std::string LockFolder() {
   const char* pszChosen = getenv("FR_LOCK_DIR");
   if (pszChosen != nullptr && pszChosen[0] != '\0') return pszChosen;
@@ -28,18 +28,6 @@ std::string LockFolder() {
   struct stat st;
   return lstat(strFolder.c_str(), &st) == 0 ? strFolder : "/tmp/fr-mutex-" + std::to_string(geteuid());
 }
-
-// Removes this process's lock files at exit, so test runs leave none behind.
-struct CLockFileSweeper {
-  ~CLockFileSweeper() {
-    std::string strPattern = LockFolder() + "/test_*_" + std::to_string(getpid()) + ".mutex*";
-    glob_t found = {};
-    if (glob(strPattern.c_str(), 0, nullptr, &found) == 0) {
-      for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
-    }
-    globfree(&found);
-  }
-} g_sweeper;
 
 // A forked child that takes the mutex, says so through a pipe, then waits for the parent's word
 // and either releases it or dies holding it.
