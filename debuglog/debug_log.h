@@ -3,10 +3,9 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
-#include <mutex>
 
-class CMutex;
-class CSingleLock;
+#include "platform/afx_sync.h"
+
 class CStdioFile;
 
 #if defined(__GNUC__)
@@ -90,7 +89,7 @@ class CDebugLog {
   int32_t m_nDataLogType;
   int32_t m_nStatisticsCount;
   // Serialises this object's threads: a re-read never changes a path under another thread's write.
-  std::mutex m_mtxObject;
+  CCriticalSection m_csObject;
 };
 
 // Free helpers of the log; each answers in its return value and never writes past size bytes.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "debuglog/debug_log.h"
+#include "debuglog/message_write.h"
 #include "platform/afx_file.h"
 #include "platform/afx_sync.h"
 
@@ -10,6 +11,18 @@ namespace {
 
 const size_t kFormatMax = 4339;  // characters of formatted text kept; the buffer holds one more
 const char kSectionMarker[] = "    <<<< New Section >>>>\n";
+
+// Holds the object's critical section for a scope.
+class CObjectLock {
+ public:
+  explicit CObjectLock(CCriticalSection& section) : m_section(section) { m_section.Lock(); }
+  ~CObjectLock() { m_section.Unlock(); }
+  CObjectLock(const CObjectLock&) = delete;
+  CObjectLock& operator=(const CObjectLock&) = delete;
+
+ private:
+  CCriticalSection& m_section;
+};
 
 // "[time]", the stamp a timed line starts with.
 void WriteTimeStamp(CStdioFile& file, const char* strTime) {
@@ -55,7 +68,7 @@ FR_DEFINE_WRITER(WriteLogReloadL3, 3, true, true, false)
 
 #undef FR_DEFINE_WRITER
 
-// A re-read replaces settings and paths but never m_bEnabled; the caller holds m_mtxObject.
+// A re-read replaces settings and paths but never m_bEnabled; the caller holds m_csObject.
 bool CDebugLog::IsEnabledFor(bool bReload) {
   return bReload ? LoadConfig() != 0 : m_bEnabled != 0;
 }
@@ -66,28 +79,29 @@ bool CDebugLog::PassesLevel(int nLevel) const {
 }
 
 void CDebugLog::WriteFormatted(const WRITER_KIND& kind, const char* fmt, va_list args) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if (fmt == nullptr || !IsEnabledFor(kind.bReload) || !PassesLevel(kind.nLevel)) return;
   if (kind.bRefuseLongFormat && std::strlen(fmt) > kFormatMax) return;
-  CSingleLock lock(m_pMutex);
-  CStdioFile file;  // declared after the lock, so it closes before the lock is released
-  if (!BeginWrite(lock, file, kind.bTimeStamp)) return;
-  char strTime[16];
-  if (kind.bTimeStamp) FormatTime(strTime, sizeof(strTime));
+  // The body is formatted before the lock is taken: other writers need not wait for it.
   char buff[kFormatMax + 1];
   std::memset(buff, 0, sizeof(buff));
   std::vsnprintf(buff, sizeof(buff), fmt, args);
+  CMessageWrite message(m_pMutex);
+  CStdioFile& file = message.m_file;
+  if (!BeginWrite(message.m_lock, file, kind.bTimeStamp)) return;
+  char strTime[16];
+  if (kind.bTimeStamp) FormatTime(strTime, sizeof(strTime));
   if (kind.bTimeStamp) WriteTimePrefix(file, strTime);
   file.WriteString(buff);
   file.WriteString("\n");
 }
 
 void CDebugLog::WriteText(const char* text, int level, int bSection, int bTime, int bReload) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
-  CSingleLock lock(m_pMutex);
-  CStdioFile file;
-  if (!BeginWrite(lock, file, bTime != 0)) return;
+  CMessageWrite message(m_pMutex);
+  CStdioFile& file = message.m_file;
+  if (!BeginWrite(message.m_lock, file, bTime != 0)) return;
   char strTime[16];
   if (bTime) {
     FormatTime(strTime, sizeof(strTime));
@@ -106,31 +120,31 @@ void CDebugLog::WriteText(const char* text, int level, int bSection, int bTime, 
 
 void CDebugLog::WriteLocated(const char* text, int level, const char* file, int line, int bTime,
                              int bReload) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
-  CSingleLock lock(m_pMutex);
-  CStdioFile logFile;
-  if (!BeginWrite(lock, logFile, bTime != 0) || text == nullptr) return;
+  char szLine[24];
+  std::snprintf(szLine, sizeof(szLine), "(%d) : ", line);
+  CMessageWrite message(m_pMutex);
+  CStdioFile& logFile = message.m_file;
+  if (!BeginWrite(message.m_lock, logFile, bTime != 0) || text == nullptr) return;
   if (bTime) {
     char strTime[16];
     FormatTime(strTime, sizeof(strTime));
     WriteTimeStamp(logFile, strTime);
   }
   if (file != nullptr && file[0] != '\0') logFile.WriteString(file);
-  char szLine[24];
-  std::snprintf(szLine, sizeof(szLine), "(%d) : ", line);
   logFile.WriteString(szLine);
   logFile.WriteString(text);
   logFile.WriteString("\n");
 }
 
 int CDebugLog::IsDataLogOn() {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   return (m_bEnabled && m_bDataLog) ? 1 : 0;
 }
 
 int CDebugLog::IsLevelOn(int level) {
-  std::lock_guard<std::mutex> guard(m_mtxObject);
+  CObjectLock guard(m_csObject);
   if (!LoadConfig()) return 0;
   return PassesLevel(level) ? 1 : 0;
 }

@@ -21,7 +21,8 @@ void FormatBackupName(char* sBacFile, int nSize, const char* pszLogPath, int nNu
 }  // namespace
 
 // Steps 1 to 5 of the write procedure. The caller writes its body when this answers true and
-// lets file close before lock unlocks. m_bFirstWrite is cleared whether or not the file opened.
+// lets the file's text go out before lock unlocks. m_bFirstWrite is cleared whether or not the
+// file opened.
 bool CDebugLog::BeginWrite(CSingleLock& lock, CStdioFile& file, bool bDateLine) {
   lock.Lock(INFINITE);  // without the system mutex the message is still written
   bool bOpen = OpenIfNotFull(file);

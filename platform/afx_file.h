@@ -53,9 +53,10 @@ class CStdioFile : public CFile {
   void Close() override;
   // Failures of the write itself are not reported; a closed file takes nothing.
   void WriteString(LPCSTR lpsz);
+  // Writes out the buffered text now; Close then has nothing left to write.
+  void Flush();
 
  private:
-  void Flush();
 
   char m_achBuffer[8192];
   size_t m_nBuffered = 0;

@@ -1,5 +1,6 @@
-// WriteLog messages per second against the floor of the same work here: a loop that opens the
-// same file for appending, writes the same line and closes it. Prints the ratios of the medians.
+// WriteLog messages per second: one writer against the floor of the same work here (a loop that
+// opens the same file for appending, writes the same line and closes it), and 2, 4 and 8 processes
+// writing one log together against one writer. Prints the ratios of the medians.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -8,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/support/median_reporter.h"
 #include "debuglog/debug_log.h"
@@ -19,13 +20,14 @@ namespace {
 const char kModule[] = "BENCHLOG";
 const char kFile[] = "bench.log";
 const char kLine[] = "[12:34:56:0789] : benchmark message 12345\n";  // what WriteLog writes
-const int kMessagesPerProcess = 2000;
+const int kMessagesPerProcess = 5000;
 
 std::string g_strRoot;
 
 std::string FloorPath() { return g_strRoot + "/floor.log"; }
 
-// A KXROOT whose debug.ini enables level 3 and never rotates, as the floor does not.
+// A KXROOT whose debug.ini enables level 3 and never rotates, as the floor does not; the lock
+// files go into the root too, so the run leaves none behind.
 bool PrepareRoot() {
   char szTemplate[] = "/tmp/frbench-XXXXXX";
   if (mkdtemp(szTemplate) == nullptr) return false;
@@ -36,7 +38,7 @@ bool PrepareRoot() {
   if (pIni == nullptr) return false;
   std::fprintf(pIni, "[%s]\nDebugFlag=1\nDebugLevel=3\nMaxFileSize=2147483647\n", kModule);
   std::fclose(pIni);
-  return setenv("KXROOT", g_strRoot.c_str(), 1) == 0;
+  return setenv("KXROOT", g_strRoot.c_str(), 1) == 0 && setenv("FR_LOCK_DIR", (g_strRoot + "/locks").c_str(), 1) == 0;
 }
 
 // Empties both files between benchmarks so neither grows through the whole run.
@@ -68,45 +70,39 @@ void BM_WriteLog(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Four processes at once, each writing kMessagesPerProcess lines; wall time of the whole batch.
-void RunFourProcesses(benchmark::State& state, const std::function<void()>& write) {
+// nProcesses processes at once, each writing kMessagesPerProcess lines; wall time of the batch.
+template <int nProcesses>
+void BM_WriteLogProcesses(benchmark::State& state) {
   TruncateFiles();
   for (auto _ : state) {
     auto tpStart = std::chrono::steady_clock::now();
-    pid_t aChildren[4];
-    for (pid_t& pid : aChildren) {
-      pid = fork();
+    std::vector<pid_t> children;
+    for (int p = 0; p < nProcesses; ++p) {
+      pid_t pid = fork();
       if (pid == 0) {
-        for (int i = 0; i < kMessagesPerProcess; ++i) write();
+        CDebugLog log(kModule, kFile);
+        for (int i = 0; i < kMessagesPerProcess; ++i) log.WriteLog("benchmark message %d", 12345);
         _exit(0);
       }
+      children.push_back(pid);
     }
-    for (pid_t pid : aChildren) waitpid(pid, nullptr, 0);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count());
   }
-  state.SetItemsProcessed(state.iterations() * 4 * kMessagesPerProcess);
-}
-
-void BM_FloorFourProcesses(benchmark::State& state) { RunFourProcesses(state, AppendFloorLine); }
-
-void BM_WriteLogFourProcesses(benchmark::State& state) {
-  RunFourProcesses(state, [] {
-    static CDebugLog* pLog = new CDebugLog(kModule, kFile);  // one per child, made after the fork
-    pLog->WriteLog("benchmark message %d", 12345);
-  });
+  state.SetItemsProcessed(state.iterations() * nProcesses * kMessagesPerProcess);
 }
 
 BENCHMARK(BM_Floor)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteLog)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FloorFourProcesses)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WriteLogFourProcesses)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 2)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 4)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 8)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const char* pszLog,
-                const char* pszFloor) {
-  double dLog = reporter.MedianRate(pszLog), dFloor = reporter.MedianRate(pszFloor);
-  if (std::isnan(dLog) || std::isnan(dFloor)) return;
-  std::printf("WriteLog/floor ratio, %s: %.2f (%.0f vs %.0f messages/s)\n", pszWhat,
-              dLog / dFloor, dLog, dFloor);
+void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const std::string& strName,
+                const char* pszBase) {
+  double dRate = reporter.MedianRate(strName), dBase = reporter.MedianRate(pszBase);
+  if (std::isnan(dRate) || std::isnan(dBase)) return;
+  std::printf("%s: %.2f (%.0f vs %.0f messages/s)\n", pszWhat, dRate / dBase, dRate, dBase);
 }
 
 }  // namespace
@@ -117,8 +113,11 @@ int main(int argc, char** argv) {
   CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::fflush(stdout);
-  PrintRatio(reporter, "one writer", "BM_WriteLog", "BM_Floor");
-  PrintRatio(reporter, "four processes", "BM_WriteLogFourProcesses", "BM_FloorFourProcesses");
+  PrintRatio(reporter, "WriteLog/floor ratio, one writer", "BM_WriteLog", "BM_Floor");
+  for (int nProcesses : {2, 4, 8}) {
+    std::string strWhat = std::to_string(nProcesses) + " processes together/one writer ratio";
+    PrintRatio(reporter, strWhat.c_str(), "BM_WriteLogProcesses<" + std::to_string(nProcesses) + ">", "BM_WriteLog");
+  }
   std::string strCommand = "rm -rf " + g_strRoot;
   return std::system(strCommand.c_str()) == 0 ? 0 : 1;
 }

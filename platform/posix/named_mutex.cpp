@@ -1,73 +1,89 @@
-// The framework's named mutex on POSIX: flock(2) on a lock file in a folder of the user's own,
-// plus a process-local mutex, since flock does not exclude threads sharing one descriptor.
+// The framework's named mutex on POSIX: a robust, process-shared pthread mutex that lives in a
+// small file of the user's own, mapped into every process that opens the name.
 //
-// The lock file lives in <shared memory or temp folder>/fr-mutex-<uid>/<name>.lock. The folder has
-// mode 0700 and must belong to the user and not be a link, so other users can neither create nor
-// replace the lock; the sticky parent keeps them from renaming it away. The kernel drops a flock
-// when its holder dies, so the next waiter gets the mutex.
+// The file is <shared memory or temp folder>/fr-mutex-<uid>/<name>.mutex<bits>, or lies in the
+// folder that FR_LOCK_DIR names. The folder must be mode 0700, belong to the user and not be a
+// link; files are made and opened through its verified descriptor, so other users can neither
+// create nor replace a lock. One pthread mutex excludes threads and processes alike, and a forked
+// child shares it through the inherited mapping, so no process-local state has to be renewed.
+// When a holder dies, the kernel marks the mutex and the next waiter takes it (EOWNERDEAD).
+//
+// The mutex's layout differs between 32-bit and 64-bit processes; each kind keeps a file of its
+// own ("<bits>" in the name), so processes of different kinds are not serialised against each other.
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <mutex>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "platform/afx_sync.h"
-#include "platform/os_calls.h"
 
 namespace {
 
-struct FR_MUTEX_STATE {
-  std::timed_mutex mtxThreads;
-  std::atomic<std::thread::id> idOwner;
-  std::string strLockPath;  // empty for an unnamed mutex, which is local to the process
-  int fdLock = -1;
-  unsigned nForkOpened = 0;  // a forked child must not share the parent's open file description
+// What a mutex file holds. A file of another size, magic or layout is not ours to use.
+struct FR_MUTEX_FILE {
+  uint32_t nMagic;
+  uint32_t nLayout;
+  pthread_mutex_t mutex;
 };
 
-// Counts the forks this process came through, so a child notices it without a system call.
-std::atomic<unsigned> g_nForks{0};
+const uint32_t kMutexFileMagic = 0x584D5246;  // "FRMX"
+// A waiter first watches a held mutex this many times before it sleeps: the holder usually
+// leaves within a few microseconds, and a sleep and wake-up per message cost more than the write.
+const int kSpinsBeforeSleep = 2000;
 
-void CountFork() { g_nForks.fetch_add(1, std::memory_order_relaxed); }
+struct FR_MUTEX_STATE {
+  pthread_mutex_t* pMutex = nullptr;
+  FR_MUTEX_FILE* pMapped = nullptr;  // null for an unnamed mutex, whose mutex is local below
+  pthread_mutex_t localMutex;
+};
 
-void WatchForks() {
-  static std::once_flag once;
-  std::call_once(once, [] { pthread_atfork(nullptr, nullptr, CountFork); });
+// Error-checking, so a holder waiting again or a stranger unlocking is refused; robust, so the
+// death of a holder frees it.
+bool InitMutex(pthread_mutex_t* pMutex, bool bShared) {
+  pthread_mutexattr_t attr;
+  if (pthread_mutexattr_init(&attr) != 0) return false;
+  bool bDone = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) == 0 &&
+               pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+               pthread_mutexattr_setpshared(&attr, bShared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE) == 0 &&
+               pthread_mutex_init(pMutex, &attr) == 0;
+  pthread_mutexattr_destroy(&attr);
+  return bDone;
 }
 
-// The first parent folder that exists: shared memory (never aged out) or the temp folder.
-const char* LockParentFolder() {
+// The user's lock folder, opened; -1 when it is not safely the user's own.
+int OpenUserLockFolder() {
+  std::string strFolder;
+  const char* pszChosen = std::getenv("FR_LOCK_DIR");
   struct stat st;
-  if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) return "/dev/shm";
-  return "/tmp";
-}
-
-// The user's lock folder, created on first use; empty when it is not safely the user's own.
-std::string UserLockFolder() {
-  const char* pszParent = LockParentFolder();
-  struct stat st;
-  // Others may write into the parent only if its sticky bit keeps them from renaming our folder.
-  if (stat(pszParent, &st) != 0 || ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))) {
-    return std::string();
+  if (pszChosen != nullptr && pszChosen[0] != '\0') {
+    strFolder = pszChosen;
+  } else {
+    const char* pszParent = (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) ? "/dev/shm" : "/tmp";
+    // Others may write into the parent only if its sticky bit keeps them from renaming our folder.
+    if (stat(pszParent, &st) != 0 || ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))) return -1;
+    strFolder = std::string(pszParent) + "/fr-mutex-" + std::to_string(static_cast<unsigned>(geteuid()));
   }
-  std::string strFolder =
-      std::string(pszParent) + "/fr-mutex-" + std::to_string(static_cast<unsigned>(geteuid()));
-  if (mkdir(strFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  if (lstat(strFolder.c_str(), &st) != 0) return std::string();
-  bool bSafe = S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-  return bSafe ? strFolder : std::string();
+  if (mkdir(strFolder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  int fdFolder = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdFolder < 0) return -1;
+  if (fstat(fdFolder, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    close(fdFolder);
+    return -1;
+  }
+  return fdFolder;
 }
 
-// The name as a file name: letters, digits, '-' and '_' stay, every other byte becomes %XX,
-// so distinct names give distinct files and no name can leave the folder.
+// The name as a file name: letters, digits, '-' and '_' stay, every other byte becomes %XX, so
+// distinct names give distinct files, no name can leave the folder, and no name holds a point.
 std::string EscapedName(const char* pszName) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string strOut;
@@ -85,69 +101,105 @@ std::string EscapedName(const char* pszName) {
   return strOut;
 }
 
-// True when this process opened the lock file itself; a forked child's descriptor is the parent's.
-bool OpenedInThisProcess(const FR_MUTEX_STATE* pState) {
-  return pState->nForkOpened == g_nForks.load(std::memory_order_relaxed);
-}
-
-// Opens the lock file for this process; false when it is not a plain file of the user's.
-bool OpenLockFile(FR_MUTEX_STATE* pState) {
-  int fd = FrOsOpen(pState->strLockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Makes the mutex file under a name of its own, then links it into place, so no process ever sees
+// a file whose mutex is not yet set up. True when the name now exists, made by us or by another.
+bool CreateMutexFile(int fdFolder, const std::string& strFile) {
+  static std::atomic<unsigned> nMade{0};
+  std::string strTemp = strFile + ".new" + std::to_string(getpid()) + "-" + std::to_string(nMade++);
+  int fd = openat(fdFolder, strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    close(fd);
-    return false;
-  }
-  pState->fdLock = fd;
-  pState->nForkOpened = g_nForks.load(std::memory_order_relaxed);
-  return true;
-}
-
-// The lock file of a name; empty when the name cannot be kept safely.
-std::string LockPathOf(const char* pszName) {
-  std::string strFolder = UserLockFolder();
-  std::string strFile = EscapedName(pszName);
-  if (strFolder.empty() || strFile.size() + 5 > 255) return std::string();
-  return strFolder + "/" + strFile + ".lock";
-}
-
-// Reopens the lock file in a forked child, which must not share the parent's flock.
-bool EnsureOwnDescriptor(FR_MUTEX_STATE* pState) {
-  if (OpenedInThisProcess(pState)) return true;
-  close(pState->fdLock);
-  pState->fdLock = -1;
-  return OpenLockFile(pState);
-}
-
-// Takes the flock, waiting until the deadline; a null deadline waits without limit.
-bool LockFile(int fd, const std::chrono::steady_clock::time_point* pDeadline) {
-  if (pDeadline == nullptr) {
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) return false;
+  bool bReady = false;
+  if (ftruncate(fd, sizeof(FR_MUTEX_FILE)) == 0) {
+    void* pMap = mmap(nullptr, sizeof(FR_MUTEX_FILE), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pMap != MAP_FAILED) {
+      FR_MUTEX_FILE* pFile = static_cast<FR_MUTEX_FILE*>(pMap);
+      if (InitMutex(&pFile->mutex, true)) {
+        pFile->nLayout = sizeof(pthread_mutex_t);
+        pFile->nMagic = kMutexFileMagic;
+        bReady = true;
+      }
+      munmap(pMap, sizeof(FR_MUTEX_FILE));
     }
-    return true;
   }
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= *pDeadline) return false;
-    struct timespec tsStep = {0, 1000000};  // flock has no timed wait
-    nanosleep(&tsStep, nullptr);
-  }
+  bool bLinked = bReady && (linkat(fdFolder, strTemp.c_str(), fdFolder, strFile.c_str(), 0) == 0 || errno == EEXIST);
+  unlinkat(fdFolder, strTemp.c_str(), 0);
+  close(fd);
+  return bLinked;
 }
 
-bool LockThreads(FR_MUTEX_STATE* pState, const std::chrono::steady_clock::time_point* pDeadline) {
-  if (pDeadline == nullptr) {
-    pState->mtxThreads.lock();
-    return true;
+// Maps an opened mutex file; null when it is not a plain file of the user's with our layout.
+FR_MUTEX_FILE* MapMutexFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      st.st_size != static_cast<off_t>(sizeof(FR_MUTEX_FILE))) {
+    return nullptr;
   }
-  return pState->mtxThreads.try_lock_until(*pDeadline);
+  void* pMap = mmap(nullptr, sizeof(FR_MUTEX_FILE), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (pMap == MAP_FAILED) return nullptr;
+  FR_MUTEX_FILE* pFile = static_cast<FR_MUTEX_FILE*>(pMap);
+  if (pFile->nMagic != kMutexFileMagic || pFile->nLayout != sizeof(pthread_mutex_t)) {
+    munmap(pMap, sizeof(FR_MUTEX_FILE));
+    return nullptr;
+  }
+  return pFile;
 }
 
-bool LockSystem(FR_MUTEX_STATE* pState, const std::chrono::steady_clock::time_point* pDeadline) {
-  if (pState->strLockPath.empty()) return true;
-  return EnsureOwnDescriptor(pState) && LockFile(pState->fdLock, pDeadline);
+// The shared mutex of a name, made on first use; null when it cannot be kept safely.
+FR_MUTEX_FILE* OpenNamedMutex(const char* pszName) {
+  std::string strFile = EscapedName(pszName) + ".mutex" + std::to_string(sizeof(void*) * 8);
+  if (strFile.size() + 32 > 255) return nullptr;  // room for the temporary name's ending
+  int fdFolder = OpenUserLockFolder();
+  if (fdFolder < 0) return nullptr;
+  FR_MUTEX_FILE* pFile = nullptr;
+  for (int nTry = 0; nTry < 2 && pFile == nullptr; ++nTry) {
+    int fd = openat(fdFolder, strFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      pFile = MapMutexFile(fd);
+      close(fd);
+      break;
+    }
+    if (errno != ENOENT || !CreateMutexFile(fdFolder, strFile)) break;
+  }
+  close(fdFolder);
+  return pFile;
+}
+
+// While the mutex is held, reads its lock word without writing to it, so that waiters do not take
+// the holder's cache line from it; answers as soon as it looks free.
+void WatchWhileHeld(pthread_mutex_t* pMutex, int* pnSpins) {
+#if defined(__GLIBC__)
+  while (*pnSpins > 0 && __atomic_load_n(&pMutex->__data.__lock, __ATOMIC_RELAXED) != 0) {
+    --*pnSpins;
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+  }
+#else
+  (void)pMutex;
+  (void)pnSpins;
+#endif
+}
+
+// Spins a little, then sleeps until the mutex comes free or the deadline passes.
+int WaitForMutex(pthread_mutex_t* pMutex, DWORD dwTimeout) {
+  int nSpins = kSpinsBeforeSleep;
+  int nResult = EBUSY;
+  while (nResult == EBUSY && nSpins > 0) {
+    WatchWhileHeld(pMutex, &nSpins);
+    nResult = pthread_mutex_trylock(pMutex);
+    --nSpins;
+  }
+  if (nResult != EBUSY) return nResult;
+  if (dwTimeout == INFINITE) return pthread_mutex_lock(pMutex);
+  struct timespec tsDeadline;
+  clock_gettime(CLOCK_MONOTONIC, &tsDeadline);
+  tsDeadline.tv_sec += static_cast<time_t>(dwTimeout / 1000);
+  tsDeadline.tv_nsec += static_cast<long>(dwTimeout % 1000) * 1000000L;
+  if (tsDeadline.tv_nsec >= 1000000000L) {
+    tsDeadline.tv_sec += 1;
+    tsDeadline.tv_nsec -= 1000000000L;
+  }
+  return pthread_mutex_clocklock(pMutex, CLOCK_MONOTONIC, &tsDeadline);
 }
 
 }  // namespace
@@ -156,12 +208,14 @@ CMutex::CMutex(BOOL bInitiallyOwn, LPCSTR lpszName, LPVOID /*lpsaAttribute*/) : 
   FR_MUTEX_STATE* pState = new (std::nothrow) FR_MUTEX_STATE;
   if (pState == nullptr) return;
   if (lpszName != nullptr && lpszName[0] != '\0') {
-    WatchForks();
-    pState->strLockPath = LockPathOf(lpszName);
-    if (pState->strLockPath.empty() || !OpenLockFile(pState)) {
-      delete pState;
-      return;
-    }
+    pState->pMapped = OpenNamedMutex(lpszName);
+    pState->pMutex = pState->pMapped != nullptr ? &pState->pMapped->mutex : nullptr;
+  } else if (InitMutex(&pState->localMutex, false)) {
+    pState->pMutex = &pState->localMutex;
+  }
+  if (pState->pMutex == nullptr) {
+    delete pState;
+    return;
   }
   m_hObject = pState;
   if (bInitiallyOwn) Lock(INFINITE);
@@ -171,38 +225,28 @@ CMutex::~CMutex() {
   FR_MUTEX_STATE* pState = static_cast<FR_MUTEX_STATE*>(m_hObject);
   if (pState == nullptr) return;
   Unlock();
-  // The lock file stays: removing it could split waiters between two files.
-  if (pState->fdLock >= 0) close(pState->fdLock);
+  // The file stays: removing it could split waiters between two mutexes.
+  if (pState->pMapped != nullptr) {
+    munmap(pState->pMapped, sizeof(FR_MUTEX_FILE));
+  } else {
+    pthread_mutex_destroy(&pState->localMutex);
+  }
   delete pState;
   m_hObject = nullptr;
 }
 
 BOOL CMutex::Lock(DWORD dwTimeout) {
   FR_MUTEX_STATE* pState = static_cast<FR_MUTEX_STATE*>(m_hObject);
-  if (pState == nullptr || pState->idOwner == std::this_thread::get_id()) return FALSE;
-  std::chrono::steady_clock::time_point tpDeadline;
-  const std::chrono::steady_clock::time_point* pDeadline = nullptr;
-  if (dwTimeout != INFINITE) {
-    tpDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeout);
-    pDeadline = &tpDeadline;
-  }
-  if (!LockThreads(pState, pDeadline)) return FALSE;
-  if (!LockSystem(pState, pDeadline)) {
-    pState->mtxThreads.unlock();
-    return FALSE;
-  }
-  pState->idOwner = std::this_thread::get_id();
-  return TRUE;
+  if (pState == nullptr) return FALSE;
+  int nResult = pthread_mutex_trylock(pState->pMutex);
+  if (nResult == EBUSY && dwTimeout != 0) nResult = WaitForMutex(pState->pMutex, dwTimeout);
+  // The holder died: what it was writing stays as far as it got, and the mutex is ours to use.
+  if (nResult == EOWNERDEAD) nResult = pthread_mutex_consistent(pState->pMutex);
+  return nResult == 0 ? TRUE : FALSE;
 }
 
 BOOL CMutex::Unlock() {
   FR_MUTEX_STATE* pState = static_cast<FR_MUTEX_STATE*>(m_hObject);
-  if (pState == nullptr || pState->idOwner != std::this_thread::get_id()) return FALSE;
-  // A forked child's inherited descriptor is the parent's: unlocking it would free the parent.
-  if (pState->fdLock >= 0 && OpenedInThisProcess(pState)) {
-    flock(pState->fdLock, LOCK_UN);
-  }
-  pState->idOwner = std::thread::id();
-  pState->mtxThreads.unlock();
-  return TRUE;
+  if (pState == nullptr) return FALSE;
+  return pthread_mutex_unlock(pState->pMutex) == 0 ? TRUE : FALSE;
 }

@@ -39,6 +39,18 @@ class CTempFolder {
   std::string m_strPath;
 };
 
+// The mutex files this test process and its children make go into a folder of the process's
+// own, removed at its exit, so the tests leave none in the user's shared folder.
+class CProcessLockFolder {
+ public:
+  CProcessLockFolder() : m_env("FR_LOCK_DIR", (m_folder / "locks").c_str()) {}
+
+ private:
+  CTempFolder m_folder;
+  CScopedEnv m_env;
+};
+inline CProcessLockFolder g_processLockFolder;
+
 inline void MakeFolders(const std::string& strPath) {
   std::string strCommand = "mkdir -p '" + strPath + "'";
   ASSERT_EQ(std::system(strCommand.c_str()), 0) << strPath;

@@ -1,10 +1,11 @@
 // The named mutex across processes and threads, with a holder that dies, and safe names.
-#include <glob.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,20 +19,15 @@ std::string UniqueName(const char* pszWhat) {
   return std::string("test_") + pszWhat + "_" + std::to_string(getpid());
 }
 
-// Removes this process's lock files at exit, so test runs leave none behind.
-struct CLockFileSweeper {
-  ~CLockFileSweeper() {
-    for (const char* pszParent : {"/dev/shm", "/tmp"}) {
-      std::string strPattern = std::string(pszParent) + "/fr-mutex-" + std::to_string(geteuid()) +
-                               "/test_*_" + std::to_string(getpid()) + ".lock";
-      glob_t found = {};
-      if (glob(strPattern.c_str(), 0, nullptr, &found) == 0) {
-        for (size_t i = 0; i < found.gl_pathc; ++i) unlink(found.gl_pathv[i]);
-      }
-      globfree(&found);
-    }
-  }
-} g_sweeper;
+// The folder the lock files go to: FR_LOCK_DIR when set (the fixture sets it for the whole
+// process), else the user's folder in shared memory.
+std::string LockFolder() {
+  const char* pszChosen = getenv("FR_LOCK_DIR");
+  if (pszChosen != nullptr && pszChosen[0] != '\0') return pszChosen;
+  std::string strFolder = "/dev/shm/fr-mutex-" + std::to_string(geteuid());
+  struct stat st;
+  return lstat(strFolder.c_str(), &st) == 0 ? strFolder : "/tmp/fr-mutex-" + std::to_string(geteuid());
+}
 
 // A forked child that takes the mutex, says so through a pipe, then waits for the parent's word
 // and either releases it or dies holding it.
@@ -158,19 +154,85 @@ TEST(LogPlatformMutex, NamesThatAreNoFileNamesStaySafeAndDistinct) {
       other.Unlock();
     }
   }
-  EXPECT_FALSE(FileExists("/dev/shm/x.lock"));
+  std::string strOutside = "/../../x_" + std::to_string(getpid()) + ".mutex" + std::to_string(sizeof(void*) * 8);
+  EXPECT_FALSE(FileExists(LockFolder() + strOutside));
 }
 
 TEST(LogPlatformMutex, TheLockFolderIsTheUsersAlone) {
-  CMutex mutex(FALSE, UniqueName("folder").c_str());
+  CScopedEnv env("FR_LOCK_DIR", nullptr);
+  std::string strName = UniqueName("folder");
+  CMutex mutex(FALSE, strName.c_str());
   ASSERT_NE(mutex.m_hObject, nullptr);
-  std::string strFolder = "/dev/shm/fr-mutex-" + std::to_string(geteuid());
+  std::string strFolder = LockFolder();
   struct stat st;
-  if (lstat(strFolder.c_str(), &st) != 0) strFolder = "/tmp/fr-mutex-" + std::to_string(geteuid());
   ASSERT_EQ(lstat(strFolder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 077, 0u);
+  std::string strFile = strFolder + "/" + strName + ".mutex" + std::to_string(sizeof(void*) * 8);
+  ASSERT_EQ(lstat(strFile.c_str(), &st), 0) << strFile;
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(unlink(strFile.c_str()), 0);  // the default folder is shared with real writers: only ours goes
+}
+
+// A folder named by FR_LOCK_DIR and a file at the lock's name are used only when they are safely
+// the user's: anything else leaves the mutex uncreated.
+TEST(LogPlatformMutex, AFolderOrFileThatIsNotSafelyOursIsRefused) {
+  const std::string strFile = "case.mutex" + std::to_string(sizeof(void*) * 8);
+  struct FR_CASE {
+    const char* pszWhat;
+    std::function<void(const std::string&)> prepare;  // given the chosen folder's path
+    bool bUsable;
+  };
+  auto writeFile = [](const std::string& strPath, const std::string& strText) {
+    WriteWholeFile(strPath, strText);
+    chmod(strPath.c_str(), 0600);
+  };
+  const FR_CASE kCases[] = {
+      {"a missing folder is made", [](const std::string&) {}, true},
+      {"a private folder", [](const std::string& f) { mkdir(f.c_str(), 0700); }, true},
+      {"a folder others may enter", [](const std::string& f) { mkdir(f.c_str(), 0755); }, false},
+      {"a link to a private folder",
+       [](const std::string& f) {
+         mkdir((f + "-real").c_str(), 0700);
+         if (symlink((f + "-real").c_str(), f.c_str()) != 0) ADD_FAILURE();
+       },
+       false},
+      {"an empty file at the name",
+       [&](const std::string& f) {
+         mkdir(f.c_str(), 0700);
+         writeFile(f + "/" + strFile, "");
+       },
+       false},
+      {"a file of the right size but not a mutex",
+       [&](const std::string& f) {
+         mkdir(f.c_str(), 0700);
+         writeFile(f + "/" + strFile, std::string(8 + sizeof(pthread_mutex_t), 'x'));
+       },
+       false},
+      {"a link at the name",
+       [&](const std::string& f) {
+         mkdir(f.c_str(), 0700);
+         if (symlink("/dev/null", (f + "/" + strFile).c_str()) != 0) ADD_FAILURE();
+       },
+       false},
+  };
+  for (const FR_CASE& testCase : kCases) {
+    CTempFolder root;
+    std::string strFolder = root / "locks";
+    testCase.prepare(strFolder);
+    CScopedEnv env("FR_LOCK_DIR", strFolder.c_str());
+    CMutex mutex(FALSE, "case");
+    EXPECT_EQ(mutex.m_hObject != nullptr, testCase.bUsable) << testCase.pszWhat;
+    if (!testCase.bUsable) continue;
+    struct stat st;
+    ASSERT_EQ(lstat(strFolder.c_str(), &st), 0) << testCase.pszWhat;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << testCase.pszWhat;
+    EXPECT_TRUE(mutex.Lock(0)) << testCase.pszWhat;
+    CMutex other(FALSE, "case");  // a second opening finds the mutex the first one made
+    EXPECT_FALSE(other.Lock(0)) << testCase.pszWhat;
+    EXPECT_TRUE(mutex.Unlock()) << testCase.pszWhat;
+  }
 }
 
 TEST(LogPlatformMutex, AnUnnamedMutexAndAScopedLock) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "debuglog/debug_log.h"
+#include "support/scoped_env.h"
 #include "support/temp_root.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,7 @@ class LogLoadTest : public testing::Test {
   fs::path LogDir() const { return m_root.Path() / "log" / kModule; }
 
   CTempRoot m_root;
+  CScopedEnv m_lockEnv{"FR_LOCK_DIR", (m_root.Path() / "locks").string()};  // goes with the root
   std::string m_strFileName;
 };
 
