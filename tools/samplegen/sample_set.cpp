@@ -96,5 +96,5 @@ bool WriteSampleSet(const fs::path& dataDir, const fs::path& dbPath, std::vector
     if (!WriteSample(dataDir, file, nSeed++, strError)) return false;
     written.push_back(std::string(file.szGroup) + "/" + file.szName + (file.bSingleFile ? ".cff" : ".cfg"));
   }
-  return WriteModelDatabase(dbPath.string(), SampleGroups(), strError);
+  return dbPath.empty() || WriteModelDatabase(dbPath.string(), SampleGroups(), strError);
 }

@@ -10,7 +10,7 @@
 // The groups of the sample model database, folders or not, in insertion order.
 std::vector<CModelGroup> SampleGroups();
 
-// Writes one folder per recorder group below dataDir, then the database at dbPath. Fills
-// written with the recordings' paths relative to dataDir.
+// Writes one folder per recorder group below dataDir, then the SQLite database at dbPath unless
+// dbPath is empty. Fills written with the recordings' paths relative to dataDir.
 bool WriteSampleSet(const std::filesystem::path& dataDir, const std::filesystem::path& dbPath,
                     std::vector<std::string>& written, std::string& strError);
