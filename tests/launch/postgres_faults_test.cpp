@@ -1,9 +1,11 @@
-// The catalogue against a PostgreSQL server that fails: each fault leaves the catalogue empty within
-// the time-outs with one log line saying why, and no password ever reaches the log or the terminal.
+// The catalogue against a PostgreSQL server that fails or cannot be trusted: each fault leaves the
+// catalogue empty within the time-outs with one log line saying why, no password ever reaches the
+// log or the terminal, and only the catalogue's statement reaches the server.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -46,6 +48,20 @@ class CCapturedOutput {
   int m_fdOut = -1;
   int m_fdErr = -1;
 };
+
+// A certificate authority, another one, and a certificate of the first for the server at
+// 127.0.0.1 (by address, not by name), made with openssl in dir.
+bool MakeCertificates(const fs::path& dir) {
+  const std::string strKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 2";
+  if (!WriteFileText(dir / "server.ext", "subjectAltName=IP:127.0.0.1\n")) return false;
+  const std::string strCommands = "cd '" + dir.string() + "' && " +
+                                  "openssl req -x509" + strKey + " -keyout ca.key -out ca.crt -subj /CN=frtest-ca && " +
+                                  "openssl req -x509" + strKey + " -keyout other.key -out other.crt -subj /CN=frtest-other && " +
+                                  "openssl req" + strKey + " -keyout server.key -out server.csr -subj /CN=frtest-server && " +
+                                  "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 " +
+                                  "-extfile server.ext -out server.crt";
+  return std::system(("(" + strCommands + ") >openssl.log 2>&1").c_str()) == 0;
+}
 
 // What one launch gave: the catalogue's size, how long it took, and its model-database log lines.
 struct LaunchOutcome {
@@ -162,6 +178,33 @@ TEST_F(PostgresFaultsTest, AServerStoppedBetweenTwoLaunchesEmptiesOnlyTheLaunchI
   ExpectFault("cannot connect", 2);
   ASSERT_TRUE(m_cluster.Start()) << m_cluster.Error();
   EXPECT_EQ(3, TimedLaunch().nCount);
+}
+
+// sslmode=verify-full with sslrootcert, the README's setting: the server must hold a certificate of
+// that authority for the name or address connected to.
+TEST_F(PostgresFaultsTest, VerifyFullAcceptsOnlyAServerItsRootCertifiesForTheAddress) {
+  CTempFolder certs("frcerts.");
+  ASSERT_TRUE(MakeCertificates(certs.Path())) << ReadFileText(certs.Path() / "openssl.log");
+  ASSERT_TRUE(m_cluster.EnableTls((certs.Path() / "server.crt").string(), (certs.Path() / "server.key").string()))
+      << m_cluster.Error();
+  const std::string strPort = " port=" + std::to_string(m_cluster.Port());
+  const std::string strRest = " user=kxreader dbname=kxmodel sslmode=verify-full sslrootcert=";
+  const std::string strCa = (certs.Path() / "ca.crt").string();
+
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + strCa, 2, 2));
+  EXPECT_EQ(3, TimedLaunch().nCount);
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + (certs.Path() / "other.crt").string(), 2, 2));
+  ExpectFault("certificate verify failed", 2);
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=localhost hostaddr=127.0.0.1" + strPort + strRest + strCa, 2, 2));
+  ExpectFault("does not match host name \"localhost\"", 2);
+
+  ASSERT_TRUE(m_cluster.Stop());
+  int nEncrypted = 0;
+  for (const std::string& strLine : m_cluster.LogLines()) {
+    nEncrypted += strLine.rfind("kxreader@kxmodel ", 0) == 0 && strLine.find("connection authorized") != std::string::npos &&
+                  strLine.find("SSL enabled") != std::string::npos;
+  }
+  EXPECT_EQ(1, nEncrypted) << "the one launch that connected did so over TLS";
 }
 
 // The server's statement log: one connection per launch, and on it only the catalogue's

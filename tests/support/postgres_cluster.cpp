@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include "loopback_socket.h"
 
@@ -171,13 +172,15 @@ bool CPostgresCluster::Start() {
     m_bLogEnded = false;
   }
   const std::string strPort = std::to_string(m_nPort);
-  m_pid = Spawn({Binary("postgres"), "-D", "data", "-c", "listen_addresses=127.0.0.1", "-c", "port=" + strPort,
-                 "-c", "unix_socket_directories=" + (m_folder.Path() / "sock").string(), "-c", "fsync=off",
-                 "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=16MB",
-                 "-c", "max_connections=120", "-c", "huge_pages=off", "-c", "logging_collector=off",
-                 "-c", "log_connections=on", "-c", "log_disconnections=on", "-c", "log_statement=all",
-                 "-c", "log_line_prefix=%u@%d "},
-                m_folder.Path().string(), fds[1]);
+  std::vector<std::string> argv = {
+      Binary("postgres"), "-D", "data", "-c", "listen_addresses=127.0.0.1", "-c", "port=" + strPort,
+      "-c", "unix_socket_directories=" + (m_folder.Path() / "sock").string(), "-c", "fsync=off",
+      "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=16MB",
+      "-c", "max_connections=120", "-c", "huge_pages=off", "-c", "logging_collector=off",
+      "-c", "log_connections=on", "-c", "log_disconnections=on", "-c", "log_statement=all",
+      "-c", "log_line_prefix=%u@%d "};
+  argv.insert(argv.end(), m_extraSettings.begin(), m_extraSettings.end());
+  m_pid = Spawn(argv, m_folder.Path().string(), fds[1]);
   close(fds[1]);
   if (m_pid < 0) {
     close(fds[0]);
@@ -207,6 +210,21 @@ bool CPostgresCluster::Stop() {
   m_pid = -1;
   if (m_logReader.joinable()) m_logReader.join();
   return bOk;
+}
+
+bool CPostgresCluster::EnableTls(const std::string& strCertFile, const std::string& strKeyFile) {
+  std::error_code ec;
+  for (const auto& [source, name] : {std::pair(strCertFile, "server.crt"), std::pair(strKeyFile, "server.key")}) {
+    fs::path target = m_folder.Path() / "data" / name;
+    // The server refuses a key that others may read.
+    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) || !GiveToServerUser(target) ||
+        chmod(target.c_str(), 0600) != 0) {
+      m_strError = "cannot put " + source + " into the cluster";
+      return false;
+    }
+  }
+  m_extraSettings = {"-c", "ssl=on", "-c", "ssl_cert_file=server.crt", "-c", "ssl_key_file=server.key"};
+  return Stop() && Start();
 }
 
 void CPostgresCluster::ReadLog(int fdLog) {

@@ -31,6 +31,8 @@ class CPostgresCluster {
   // Stops the server (fast shutdown) and waits for its end; Start runs it again on the same port.
   bool Stop();
   bool Start();
+  // Runs the server again with TLS from the PEM files, which are copied into the cluster's folder.
+  bool EnableTls(const std::string& strCertFile, const std::string& strKeyFile);
 
   // Runs the statements as the superuser in the database; answers the error text, empty on success.
   std::string Exec(const std::string& strDatabase, const std::string& strSql,
@@ -68,6 +70,7 @@ class CPostgresCluster {
   std::string m_strError;
   std::string m_strReaderPassword;
   int m_nPort = 0;
+  std::vector<std::string> m_extraSettings;  // "-c name=value" pairs of the server's command line
   pid_t m_pid = -1;
   std::thread m_logReader;
   mutable std::mutex m_mutex;
