@@ -60,7 +60,7 @@ bool MakeCertificates(const fs::path& dir) {
                                   "openssl req" + strKey + " -keyout server.key -out server.csr -subj /CN=frtest-server && " +
                                   "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 " +
                                   "-extfile server.ext -out server.crt";
-  return std::system(("(" + strCommands + ") >openssl.log 2>&1").c_str()) == 0;
+  return std::system(("(" + strCommands + ") >'" + (dir / "openssl.log").string() + "' 2>&1").c_str()) == 0;
 }
 
 // What one launch gave: the catalogue's size, how long it took, and its model-database log lines.
