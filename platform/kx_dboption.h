@@ -1,11 +1,17 @@
 // The platform's database access class: runs a select on a model database and keeps its rows.
 #pragma once
+#include <string>
 
-// A model database named NAME is the SQLite file NAME.db in the "data" folder below the
-// platform root (environment variable KXROOT; an empty value counts as unset), opened
-// read-only. Statements name their tables in the qualified form NAME.dbo.TABLE; that form,
-// and only that form, is mapped onto the table of the file. Every qualified name of one
-// statement must name the same database. A statement that cannot run gives no rows.
+// Statements name their tables in the qualified form NAME.dbo.TABLE; every qualified name of
+// one statement must name the same database NAME. The settings file KXROOT/cfg/ModelDatabase.ini
+// (KXROOT unset or empty: no database at all) names the backend of NAME in its section [NAME]:
+// - SQLite, the default: the file NAME.db in KXROOT/data, opened read-only; NAME.dbo.TABLE is
+//   mapped onto the file's table TABLE.
+// - PostgreSQL: a server reached with a libpq connection string, read-only and within the
+//   connect and statement time-outs; NAME must be the connected database (without regard to
+//   case), NAME.dbo.TABLE is mapped onto table TABLE of schema dbo.
+// Only one statement that reads is run. A statement that cannot run gives no rows, and
+// GetLastErrorText says why.
 class CKX_DBOption {
  public:
   CKX_DBOption();
@@ -17,6 +23,9 @@ class CKX_DBOption {
   // mode is accepted for the platform's interface and not interpreted. Answers 1 when
   // the statement ran, 0 otherwise.
   short BeginSelectRcdSet(const char* pszStatement, int nMode);
+  // Why the last BeginSelectRcdSet gave no result, on one line; empty after one that ran.
+  // It never holds a password.
+  const char* GetLastErrorText() const;
   // Rows of the current result; 0 when there is none.
   int GetRcdCount() const;
   // The cell as zero-terminated text, valid until the result is released; null for an SQL
@@ -30,4 +39,5 @@ class CKX_DBOption {
  private:
   struct CResult;
   CResult* m_pResult = nullptr;
+  std::string m_strLastError;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "e2e_fixture.h"
+#include "support/postgres_cluster.h"
 #include "svg_check.h"
 
 namespace {
@@ -182,6 +183,42 @@ TEST_F(EndToEndBrowse, ARepeatedLaunchOpensTheDialogAgainAndClosesItOnce) {
   EXPECT_TRUE(run.record["closed"].asBool());
   EXPECT_EQ(run.record["callbacks"]["UpdateChart"].asInt(), 1) << "the record counts the last dialog";
   ExpectChartsComplete(run.record);
+}
+
+// The same browse with the catalogue served by a PostgreSQL server and no model database file.
+TEST_F(EndToEndBrowse, TheCatalogueServedByPostgreSqlGivesTheSameBrowse) {
+  CPostgresCluster cluster;
+  ASSERT_EQ(cluster.Error(), "");
+  std::vector<ModelGroup> groups = ExpectedGroups();
+  ASSERT_FALSE(groups.empty());
+  CTempFolder scratch("fre2e-pg-");
+  std::string strOutput;
+  ASSERT_EQ(RunToEnd({FR_E2E_SAMPLEGEN, "--data", scratch.Path().string(), "--postgresql",
+                      cluster.AdminConnection("kxmodel")},
+                     {}, strOutput),
+            0)
+      << strOutput;
+  std::filesystem::remove(m_strRoot + "/data/KXMODEL.db");
+  const std::string strPassFile = (scratch.Path() / "pgpass").string();
+  ASSERT_TRUE(cluster.WritePassFile(strPassFile, cluster.ReaderPassword()));
+  ASSERT_TRUE(WriteFileText(m_strRoot + "/cfg/ModelDatabase.ini",
+                            "[KXMODEL]\nBackend=postgresql\nConnection=" + cluster.ReaderConnection("kxmodel") + "\n"));
+
+  HostRun run = RunHost({{"PGPASSFILE", strPassFile}});
+  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  const Json::Value& dialog = run.record["dialog"];
+  ASSERT_EQ(dialog["groups"].size(), groups.size()) << run.strLog;
+  for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
+    EXPECT_EQ(dialog["groups"][i]["code"].asString(), groups[i].strCode);
+    EXPECT_EQ(dialog["groups"][i]["desc"].asString(), groups[i].strDesc);
+    EXPECT_EQ(dialog["groups"][i]["number"].asInt(), groups[i].nNumber);
+  }
+  EXPECT_EQ(Sorted(Texts(dialog["fileNames"])), RecordingsOf(groups[0].strCode));
+  EXPECT_EQ(run.record["charts"].size(), run.record["waveforms"][0]["requested"].size());
+  ExpectChartsComplete(run.record);
+  EXPECT_EQ(run.strLog.find("Model database"), std::string::npos) << run.strLog;
+  EXPECT_EQ(run.strLog.find(cluster.ReaderPassword()), std::string::npos);
+  EXPECT_EQ(run.strOutput.find(cluster.ReaderPassword()), std::string::npos);
 }
 
 class EndToEndCodePage : public CEndToEnd {};

@@ -101,6 +101,10 @@ TEST_F(KxDbOptionTest, StatementsThatGiveNoRows) {
   for (const char* pszStatement : statements) {
     SCOPED_TRACE(pszStatement);
     EXPECT_EQ(0, RowsOf(pszStatement));
+    CKX_DBOption dboption;
+    dboption.BeginSelectRcdSet(pszStatement, 101);
+    EXPECT_NE(std::string(pszStatement).find("F1001_GROUPNO<0"), std::string(dboption.GetLastErrorText()).empty())
+        << "only a statement that ran, with no rows, leaves no reason: " << dboption.GetLastErrorText();
   }
   CKX_DBOption dboption;
   EXPECT_EQ(0, dboption.BeginSelectRcdSet(nullptr, 101));
@@ -133,6 +137,44 @@ TEST_F(KxDbOptionTest, MissingDatabaseOrRootGivesNoRowsAndCreatesNothing) {
   for (std::optional<std::string> root : {std::optional<std::string>(), std::optional<std::string>("")}) {
     CScopedEnv unset("KXROOT", root);
     EXPECT_EQ(0, RowsOf(kSelectGroups));
+  }
+}
+
+// Which backend a database name gets, and settings that read nothing; no server is reached here.
+TEST_F(KxDbOptionTest, TheSettingsFileChoosesTheBackendPerDatabase) {
+  const std::string strSecret = "s3cret-in-the-file";
+  const struct {
+    const char* pszCase;
+    std::string strSettings;
+    int nRows;
+    const char* pszWhy;
+  } cases[] = {
+      {"no settings file", "", 3, ""},
+      {"SQLite named", "[kxmodel]\nBackend=SQLite\n", 3, ""},
+      {"another database's section", "[OTHER]\nBackend=postgresql\nConnection=host=127.0.0.1 port=1\n", 3, ""},
+      {"a misspelt backend reads nothing", "[KXMODEL]\nBackend=postgres\n", 0, "unknown Backend \"postgres\""},
+      {"a password in the connection string",
+       "[KXMODEL]\nBackend=postgresql\nConnection=host=127.0.0.1 port=1 password=" + strSecret + "\n", 0,
+       "holds a password"},
+      {"a password in a connection URI",
+       "[KXMODEL]\nBackend=postgresql\nConnection=postgresql://kxreader:" + strSecret + "@127.0.0.1:1/kxmodel\n", 0,
+       "holds a password"},
+      {"a connection string libpq cannot read",
+       "[KXMODEL]\nBackend=postgresql\nConnection=host=127.0.0.1 " + strSecret + "\n", 0,
+       "not a connection string libpq can read"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.pszCase);
+    std::filesystem::remove(m_root.Path() / "cfg" / "ModelDatabase.ini");
+    if (!test.strSettings.empty()) {
+      ASSERT_TRUE(WriteFileText(m_root.Path() / "cfg" / "ModelDatabase.ini", test.strSettings));
+    }
+    CKX_DBOption dboption;
+    dboption.BeginSelectRcdSet(kSelectGroups, 101);
+    EXPECT_EQ(test.nRows, dboption.GetRcdCount());
+    std::string strWhy = dboption.GetLastErrorText();
+    EXPECT_NE(std::string::npos, strWhy.find(test.pszWhy)) << strWhy;
+    EXPECT_EQ(std::string::npos, strWhy.find(strSecret)) << strWhy;
   }
 }
 

@@ -13,21 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fields are compared whole: the stored text followed by zeros up to the field's end.
-template <size_t N>
-std::string Field(const char (&field)[N]) {
-  return std::string(field, N);
-}
-template <size_t N>
-std::string Padded(const std::string& strText) {
-  return strText + std::string(N - strText.size(), '\0');
-}
-
-bool AllZero(const void* pBlock, size_t nSize) {
-  const unsigned char* pByte = static_cast<const unsigned char*>(pBlock);
-  return std::all_of(pByte, pByte + nSize, [](unsigned char c) { return c == 0; });
-}
-
 class LaunchCatalogueTest : public LaunchTest {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +61,21 @@ class CUiRecord {
 
 // True when the process has the library of that path loaded.
 bool IsLoaded(const std::filesystem::path& path);
+
+// Fields are compared whole: the stored text followed by zeros up to the field's end.
+template <size_t N>
+std::string Field(const char (&field)[N]) {
+  return std::string(field, N);
+}
+template <size_t N>
+std::string Padded(const std::string& strText) {
+  return strText + std::string(N - strText.size(), '\0');
+}
+
+inline bool AllZero(const void* pBlock, size_t nSize) {
+  const unsigned char* pByte = static_cast<const unsigned char*>(pBlock);
+  return std::all_of(pByte, pByte + nSize, [](unsigned char c) { return c == 0; });
+}
 
 // nCount groups of device type 201: codes "G1".., descriptions "Group 1".., numbers 1...
 std::vector<GroupRow> NumberedGroups(int nCount);

@@ -98,5 +98,5 @@ bool WriteSampleSet(const fs::path& dataDir, const fs::path& dbPath, std::vector
     written.push_back(std::string(file.szGroup) + "/" + file.szName + (file.bSingleFile ? ".cff" : ".cfg"));
   }
   if (!WriteUntidySet(dataDir, written, strError)) return false;
-  return WriteModelDatabase(dbPath.string(), SampleGroups(), strError);
+  return dbPath.empty() || WriteModelDatabase(dbPath.string(), SampleGroups(), strError);
 }

@@ -11,6 +11,7 @@
 std::vector<CModelGroup> SampleGroups();
 
 // Writes one folder per recorder group below dataDir, the untidy recordings (untidy_set.h), then
-// the database at dbPath. Fills written with the recordings' paths relative to dataDir.
+// the SQLite database at dbPath unless dbPath is empty. Fills written with the recordings' paths
+// relative to dataDir.
 bool WriteSampleSet(const std::filesystem::path& dataDir, const std::filesystem::path& dbPath,
                     std::vector<std::string>& written, std::string& strError);

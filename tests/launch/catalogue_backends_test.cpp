@@ -1,0 +1,129 @@
+// One table of catalogue cases launched against each backend of the model database, SQLite and a
+// real PostgreSQL server: what the launch's group table holds must be the same for both.
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "tests/launch/launch_fixture.h"
+#include "tests/launch/postgres_model.h"
+
+namespace frtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class EBackend { kSqlite, kPostgres };
+
+struct CatalogueCase {
+  const char* pszName;
+  std::vector<GroupRow> rows;
+  bool bTable = true;  // false: the database has no group table
+};
+
+std::vector<GroupRow> Shuffled(std::vector<GroupRow> rows) {
+  std::shuffle(rows.begin(), rows.end(), std::mt19937(13));
+  return rows;
+}
+
+std::vector<CatalogueCase> Cases() {
+  return {
+      {"ascending group number", Shuffled(NumberedGroups(12))},
+      {"code '0' and other device types left out",
+       {{9, "G9", "nine", 201}, {2, "0", "code zero", 201}, {3, "G3", "other type", 202}, {1, "00", "code 00", 201},
+        {4, "G4", "type 0", 0}, {5, "G5", "five", 201}}},
+      {"70 groups give the 64 lowest", Shuffled(NumberedGroups(70))},
+      {"codes cut at 39 bytes, descriptions at 79",
+       {{1, std::string(45, 'c'), std::string(60, 'd'), 201},
+        {2, "G2", std::string(79, 'e') + std::string(21, 'X'), 201},
+        {3, std::string(39, 'k'), std::string(79, 'f'), 201}}},
+      {"NULL description", {{1, "G1", std::nullopt, 201}, {2, "G2", "two", 201}}},
+      {"bytes outside ASCII pass unchanged", {{1, "FR02", "1\xe5\x8f\xb7\xe4\xb8\xbb\xe5\x8f\x98 T1", 201}}},
+      {"no matching group", {{1, "0", "zero", 201}}},
+      {"missing table", {}, false},
+  };
+}
+
+// What the catalogue must hold for these rows: device type 201 and a code other than "0", by
+// group number, at most 64.
+std::vector<GroupRow> Expected(std::vector<GroupRow> rows) {
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [](const GroupRow& row) { return row.nDevTypeId != 201 || row.code == "0"; }),
+             rows.end());
+  std::sort(rows.begin(), rows.end(), [](const GroupRow& a, const GroupRow& b) { return a.nGroupNo < b.nGroupNo; });
+  if (rows.size() > 64) rows.resize(64);
+  return rows;
+}
+
+size_t ModelDatabaseLines(const std::vector<std::string>& lines) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [](const std::string& strLine) { return strLine.find(" : Model database ") != std::string::npos; });
+}
+
+class CatalogueOnBothBackends : public LaunchTest, public ::testing::WithParamInterface<EBackend> {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    AddUiLibrary("faultRecorduid.dll");
+    if (GetParam() == EBackend::kPostgres) {
+      m_pCluster = std::make_unique<CPostgresCluster>();
+      ASSERT_EQ("", m_pCluster->Error());
+      ASSERT_TRUE(m_pCluster->WritePassFile(m_passFile.string(), m_pCluster->ReaderPassword()));
+      ASSERT_TRUE(WriteServerSettings(m_root.Path(), m_pCluster->ReaderConnection("kxmodel")));
+    }
+  }
+  void Write(const CatalogueCase& test) {
+    if (GetParam() == EBackend::kSqlite) {
+      fs::path db = m_root.Path() / "data" / "KXMODEL.db";
+      if (test.bTable) return WriteGroups(test.rows);
+      fs::remove(db);
+      ASSERT_TRUE(WriteFileText(db, ""));  // an empty file is an SQLite database without tables
+    } else if (test.bTable) {
+      ASSERT_EQ("", MakeModelTable(*m_pCluster, test.rows));
+    } else {
+      ASSERT_EQ("", m_pCluster->Exec("kxmodel", "DROP TABLE IF EXISTS dbo.TB1001_GROUP"));
+    }
+  }
+
+  CTempFolder m_private{"frpass."};
+  fs::path m_passFile = m_private.Path() / "pgpass";
+  CScopedEnv m_passEnv{"PGPASSFILE", m_passFile.string()};
+  std::unique_ptr<CPostgresCluster> m_pCluster;
+};
+
+TEST_P(CatalogueOnBothBackends, EveryCaseGivesTheExpectedTable) {
+  for (const CatalogueCase& test : Cases()) {
+    SCOPED_TRACE(test.pszName);
+    Write(test);
+    size_t nLinesBefore = ModelDatabaseLines(LogLines());
+    ASSERT_EQ(1, Launch());
+    const FR_GROUP_TABLE& table = m_pPlug->m_groupTable;
+    std::vector<GroupRow> expected = Expected(test.rows);
+    ASSERT_EQ(static_cast<int>(expected.size()), table.count);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Padded<40>(expected[i].code->substr(0, 39)), Field(table.groups[i].code));
+      EXPECT_EQ(Padded<80>(expected[i].desc.value_or("").substr(0, 79)), Field(table.groups[i].desc));
+      EXPECT_EQ(expected[i].nGroupNo, table.groups[i].number);
+    }
+    EXPECT_TRUE(AllZero(&table.groups[expected.size()], sizeof(FR_GROUP) * (64 - expected.size())));
+    // A table that cannot be read is said once; an empty result is no fault.
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(nLinesBefore + (test.bTable ? 0 : 1), ModelDatabaseLines(lines));
+    if (!test.bTable) {
+      std::string strLast;
+      for (const std::string& strLine : lines) {
+        if (strLine.find(" : Model database ") != std::string::npos) strLast = strLine;
+      }
+      std::transform(strLast.begin(), strLast.end(), strLast.begin(), ::tolower);
+      EXPECT_NE(std::string::npos, strLast.find("tb1001_group")) << strLast;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogueOnBothBackends, ::testing::Values(EBackend::kSqlite, EBackend::kPostgres),
+                         [](const ::testing::TestParamInfo<EBackend>& info) {
+                           return info.param == EBackend::kSqlite ? std::string("SQLite") : std::string("PostgreSQL");
+                         });
+
+}  // namespace
+}  // namespace frtest

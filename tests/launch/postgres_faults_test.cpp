@@ -1,0 +1,255 @@
+// The catalogue against a PostgreSQL server that fails or cannot be trusted: each fault leaves the
+// catalogue empty within the time-outs with one log line saying why, no password ever reaches the
+// log or the terminal, and only the catalogue's statement reaches the server.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/kx_dboption.h"
+#include "support/loopback_port.h"
+#include "tests/launch/launch_fixture.h"
+#include "tests/launch/postgres_model.h"
+
+namespace frtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Standard output and error of the whole process go into a file for the object's life.
+class CCapturedOutput {
+ public:
+  explicit CCapturedOutput(const fs::path& path) : m_path(path) {
+    fflush(stdout);
+    fflush(stderr);
+    m_fdOut = dup(1);
+    m_fdErr = dup(2);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~CCapturedOutput() {
+    fflush(stdout);
+    fflush(stderr);
+    dup2(m_fdOut, 1);
+    dup2(m_fdErr, 2);
+    close(m_fdOut);
+    close(m_fdErr);
+  }
+  CCapturedOutput(const CCapturedOutput&) = delete;
+  CCapturedOutput& operator=(const CCapturedOutput&) = delete;
+
+ private:
+  fs::path m_path;
+  int m_fdOut = -1;
+  int m_fdErr = -1;
+};
+
+// A certificate authority, another one, and a certificate of the first for the server at
+// 127.0.0.1 (by address, not by name), made with openssl in dir.
+bool MakeCertificates(const fs::path& dir) {
+  const std::string strKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 2";
+  if (!WriteFileText(dir / "server.ext", "subjectAltName=IP:127.0.0.1\n")) return false;
+  const std::string strCommands = "cd '" + dir.string() + "' && " +
+                                  "openssl req -x509" + strKey + " -keyout ca.key -out ca.crt -subj /CN=frtest-ca && " +
+                                  "openssl req -x509" + strKey + " -keyout other.key -out other.crt -subj /CN=frtest-other && " +
+                                  "openssl req" + strKey + " -keyout server.key -out server.csr -subj /CN=frtest-server && " +
+                                  "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 " +
+                                  "-extfile server.ext -out server.crt";
+  return std::system(("(" + strCommands + ") >'" + (dir / "openssl.log").string() + "' 2>&1").c_str()) == 0;
+}
+
+// What one launch gave: the catalogue's size, how long it took, and its model-database log lines.
+struct LaunchOutcome {
+  int nCount = -1;
+  double dSeconds = 0;
+  std::vector<std::string> lines;
+};
+
+class PostgresFaultsTest : public LaunchTest {
+ protected:
+  void SetUp() override {
+    LaunchTest::SetUp();
+    AddUiLibrary("faultRecorduid.dll");
+    ASSERT_EQ("", m_cluster.Error());
+    ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), m_cluster.ReaderPassword()));
+    ASSERT_EQ("", MakeModelTable(m_cluster, NumberedGroups(3)));
+  }
+  LaunchOutcome TimedLaunch() {
+    size_t nBefore = LogLines().size();
+    auto start = std::chrono::steady_clock::now();
+    LaunchOutcome outcome;
+    EXPECT_EQ(1, Launch());
+    outcome.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.nCount = m_pPlug != nullptr ? m_pPlug->m_groupTable.count : -1;
+    std::vector<std::string> lines = LogLines();
+    for (size_t i = nBefore; i < lines.size(); ++i) {
+      if (lines[i].find(" : Model database ") != std::string::npos) outcome.lines.push_back(lines[i]);
+    }
+    return outcome;
+  }
+  // Launches with the settings and expects an empty catalogue within the bound and one line with strWhy.
+  void ExpectFault(const std::string& strWhy, double dBoundSeconds) {
+    LaunchOutcome outcome = TimedLaunch();
+    EXPECT_EQ(0, outcome.nCount);
+    EXPECT_LE(outcome.dSeconds, dBoundSeconds + 1.0);
+    ASSERT_EQ(1u, outcome.lines.size());
+    EXPECT_NE(std::string::npos, outcome.lines[0].find(" : Model database KXMODEL on PostgreSQL: ")) << outcome.lines[0];
+    EXPECT_NE(std::string::npos, outcome.lines[0].find(strWhy)) << outcome.lines[0];
+  }
+
+  CPostgresCluster m_cluster;
+  CTempFolder m_private{"frpass."};
+  fs::path m_passFile = m_private.Path() / "pgpass";
+  CScopedEnv m_passEnv{"PGPASSFILE", m_passFile.string()};
+};
+
+TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneLineWhy) {
+  CLoopbackPort refusing(false);
+  CLoopbackPort silent(true);
+  ASSERT_NE(0, refusing.Port());
+  ASSERT_NE(0, silent.Port());
+  const std::string strWrongPassword = "wrong-" + m_cluster.ReaderPassword();
+  const std::string strReader = m_cluster.ReaderConnection("kxmodel");
+  const std::string strOnPort = "host=127.0.0.1 user=kxreader dbname=kxmodel port=";
+  // The statement bound: the table is locked by a session that holds it through the launch.
+  std::unique_ptr<CPostgresCluster::CSession> pLocker;
+  const struct {
+    const char* pszCase;
+    std::string strConnection;
+    std::function<void()> before;
+    std::string strWhy;
+    double dBound;
+  } cases[] = {
+      {"server down", strOnPort + std::to_string(refusing.Port()), nullptr, "cannot connect", 2},
+      {"accepts and never answers", strOnPort + std::to_string(silent.Port()), nullptr,
+       "no connection within 2 s (ConnectTimeout)", 2},
+      {"statement waits on a lock", strReader,
+       [&] {
+         pLocker = m_cluster.OpenSession("kxmodel");
+         ASSERT_EQ("", pLocker->Exec("BEGIN; LOCK TABLE dbo.TB1001_GROUP IN ACCESS EXCLUSIVE MODE"));
+       },
+       "statement timeout", 2 + 2},
+      {"wrong password", strReader,
+       [&] { ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), strWrongPassword)); },
+       "password authentication failed", 2},
+      {"no password at all", strReader, [&] { fs::remove(m_passFile); }, "cannot connect", 2},
+      {"database of another name", m_cluster.ReaderConnection("other"), nullptr,
+       "statement refused: it names the database KXMODEL, the connection is to \"other\"", 2},
+      {"password in the settings", strReader + " password=" + m_cluster.ReaderPassword(), nullptr,
+       "holds a password", 2},
+  };
+  ASSERT_EQ("", m_cluster.Exec("postgres", "CREATE DATABASE other"));
+  {
+    CCapturedOutput captured(m_private.Path() / "terminal.txt");
+    for (const auto& test : cases) {
+      SCOPED_TRACE(test.pszCase);
+      ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), m_cluster.ReaderPassword()));
+      ASSERT_TRUE(WriteServerSettings(m_root.Path(), test.strConnection, 2, 2));
+      if (test.before) test.before();
+      ExpectFault(test.strWhy, test.dBound);
+      pLocker.reset();
+    }
+  }
+  // The faults leave nothing behind: the next launch reads the whole catalogue.
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), strReader, 2, 2));
+  ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), m_cluster.ReaderPassword()));
+  LaunchOutcome outcome = TimedLaunch();
+  EXPECT_EQ(3, outcome.nCount);
+  EXPECT_TRUE(outcome.lines.empty());
+
+  std::string strLog = ReadFileText(m_root.Path() / "log" / "FAULTRECORD" / "plugin_FR.log");
+  std::string strTerminal = ReadFileText(m_private.Path() / "terminal.txt");
+  ASSERT_NE(std::string::npos, strLog.find("password authentication failed"));
+  for (const std::string& strPassword : {m_cluster.ReaderPassword(), strWrongPassword}) {
+    EXPECT_EQ(std::string::npos, strLog.find(strPassword)) << strLog;
+    EXPECT_EQ(std::string::npos, strTerminal.find(strPassword)) << strTerminal;
+  }
+}
+
+TEST_F(PostgresFaultsTest, AServerStoppedBetweenTwoLaunchesEmptiesOnlyTheLaunchInBetween) {
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), m_cluster.ReaderConnection("kxmodel"), 2, 2));
+  EXPECT_EQ(3, TimedLaunch().nCount);
+  ASSERT_TRUE(m_cluster.Stop());
+  ExpectFault("cannot connect", 2);
+  ASSERT_TRUE(m_cluster.Start()) << m_cluster.Error();
+  EXPECT_EQ(3, TimedLaunch().nCount);
+}
+
+// sslmode=verify-full with sslrootcert, the README's setting: the server must hold a certificate of
+// that authority for the name or address connected to.
+TEST_F(PostgresFaultsTest, VerifyFullAcceptsOnlyAServerItsRootCertifiesForTheAddress) {
+  CTempFolder certs("frcerts.");
+  ASSERT_TRUE(MakeCertificates(certs.Path())) << ReadFileText(certs.Path() / "openssl.log");
+  ASSERT_TRUE(m_cluster.EnableTls((certs.Path() / "server.crt").string(), (certs.Path() / "server.key").string()))
+      << m_cluster.Error();
+  const std::string strPort = " port=" + std::to_string(m_cluster.Port());
+  const std::string strRest = " user=kxreader dbname=kxmodel sslmode=verify-full sslrootcert=";
+  const std::string strCa = (certs.Path() / "ca.crt").string();
+
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + strCa, 2, 2));
+  EXPECT_EQ(3, TimedLaunch().nCount);
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + (certs.Path() / "other.crt").string(), 2, 2));
+  ExpectFault("certificate verify failed", 2);
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=localhost hostaddr=127.0.0.1" + strPort + strRest + strCa, 2, 2));
+  ExpectFault("does not match host name \"localhost\"", 2);
+
+  ASSERT_TRUE(m_cluster.Stop());
+  int nEncrypted = 0;
+  for (const std::string& strLine : m_cluster.LogLines()) {
+    nEncrypted += strLine.rfind("kxreader@kxmodel ", 0) == 0 && strLine.find("connection authorized") != std::string::npos &&
+                  strLine.find("SSL enabled") != std::string::npos;
+  }
+  EXPECT_EQ(1, nEncrypted) << "the one launch that connected did so over TLS";
+}
+
+// The server's statement log: one connection per launch, and on it only the catalogue's
+// statement, read-only; writes sent through the class are refused by the server.
+TEST_F(PostgresFaultsTest, OneConnectionAndOnlyTheCatalogueStatementReachTheServer) {
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(), m_cluster.ReaderConnection("kxmodel")));
+  ASSERT_EQ(3, TimedLaunch().nCount);
+  ASSERT_TRUE(m_cluster.Stop());  // every session's lines are logged once the server has ended
+  std::vector<std::string> statements;
+  int nConnections = 0;
+  for (const std::string& strLine : m_cluster.LogLines()) {
+    if (strLine.rfind("kxreader@kxmodel ", 0) != 0) continue;
+    if (strLine.find("connection authorized") != std::string::npos) ++nConnections;
+    size_t nAt = strLine.find("execute <unnamed>: ");
+    if (nAt == std::string::npos) nAt = strLine.find("statement: ");
+    if (nAt != std::string::npos) statements.push_back(strLine.substr(strLine.find(": ", nAt) + 2));
+  }
+  EXPECT_EQ(1, nConnections);
+  EXPECT_EQ(std::vector<std::string>{"select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from dbo.TB1001_GROUP "
+                                     "where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO"},
+            statements);
+  ASSERT_TRUE(m_cluster.Start()) << m_cluster.Error();
+
+  const struct {
+    const char* pszStatement;
+    const char* pszWhy;
+  } writes[] = {
+      {"delete from KXMODEL.dbo.TB1001_GROUP", "read-only transaction"},
+      {"select 1 from KXMODEL.dbo.TB1001_GROUP; delete from KXMODEL.dbo.TB1001_GROUP", "multiple commands"},
+      {"select * from kxmodel.DBO.TB9999_MISSING", "tb9999_missing"},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.pszStatement);
+    CKX_DBOption dboption;
+    EXPECT_EQ(0, dboption.BeginSelectRcdSet(write.pszStatement, 101));
+    EXPECT_EQ(0, dboption.GetRcdCount());
+    EXPECT_NE(std::string::npos, std::string(dboption.GetLastErrorText()).find(write.pszWhy))
+        << dboption.GetLastErrorText();
+  }
+  CKX_DBOption dboption;
+  EXPECT_EQ(1, dboption.BeginSelectRcdSet("select F1001_GROUPCODE, null from kxmodel.dbo.TB1001_GROUP", 101));
+  EXPECT_EQ(3, dboption.GetRcdCount()) << "nothing was deleted";
+  EXPECT_STREQ("", dboption.GetLastErrorText());
+  EXPECT_EQ(nullptr, dboption.GetColVal(0, 1, nullptr)) << "NULL cell";
+}
+
+}  // namespace
+}  // namespace frtest
