@@ -18,7 +18,12 @@ sigset_t StopSet() {
 
 bool BlockStopSignals() {
   sigset_t set = StopSet();
-  return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
+  // A shell starts a background command with SIGINT ignored, and an ignored signal is dropped
+  // even while blocked: the default disposition lets it stay pending for the wait.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  return true;
 }
 
 int WaitForStopSignal() {
