@@ -96,7 +96,10 @@ void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::st
                 CPlugFaultRecord* pPlug) {
   try {
     BrowseOptions opts = ReadBrowseOptions();
-    if (opts.bLive) return ShowLive(opts, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
+    if (opts.bLive) {
+      ShowLive(opts, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
+      return;
+    }
     UiSession& session = TheSession();
     g_strRecordPath = opts.strRecordPath;
     g_bQuiet = opts.bQuiet;

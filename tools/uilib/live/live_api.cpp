@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -104,6 +105,39 @@ bool ReadRequest(const std::string& strBody, Json::Value& root, std::string& str
   return true;
 }
 
+// Runs the query on the worker with the inbox as the target of its callbacks; false when the
+// worker stopped first.
+bool RunCaptured(CLiveWorker& worker, CallbackInbox& inbox, const std::function<void()>& fnQuery) {
+  return worker.Run([&] {
+    CLiveCapture capture(inbox);
+    fnQuery();
+  });
+}
+
+// The delivered channel answer: analogue names from the list, their range from the record.
+Json::Value ChannelReply(const CallbackInbox& inbox) {
+  const FR_CHANNEL_INFO& info = inbox.channelInfo;
+  const int32_t nRecorded = std::clamp(info.aiCount, 0, static_cast<int32_t>(std::size(info.ai)));
+  Json::Value ai(Json::arrayValue);
+  int32_t i = 0;
+  for (const std::string& strName : inbox.aiNames) {
+    Json::Value channel(Json::objectValue);
+    channel["name"] = strName;
+    channel["min"] = i < nRecorded ? FloatValue(info.ai[i].min) : Json::Value();
+    channel["max"] = i < nRecorded ? FloatValue(info.ai[i].max) : Json::Value();
+    ai.append(channel);
+    ++i;
+  }
+  Json::Value root(Json::objectValue);
+  root["delivered"] = true;
+  root["ai"] = ai;
+  root["di"] = TextArray(inbox.diNames);
+  root["aiCount"] = info.aiCount;
+  root["sampleCount"] = info.sampleCount;
+  root["startTime"] = std::string(info.startTime, strnlen(info.startTime, sizeof info.startTime));
+  return root;
+}
+
 }  // namespace
 
 LiveReply LiveFailure(int nStatus, const std::string& strMessage) {
@@ -154,14 +188,12 @@ LiveReply CLiveApi::Files(const std::string& strBody) {
   if (pfnQuery == nullptr) return NotDelivered("no file list arrived: the plug-in gave no file-list query");
   CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  if (!m_worker.Run([&] {
-        CLiveCapture capture(inbox);
-        pfnQuery(strGroup.c_str(), pPlug);
-      })) {
+  if (!RunCaptured(m_worker, inbox, [&] { pfnQuery(strGroup.c_str(), pPlug); })) {
     return NotDelivered("no file list arrived: the viewer is closing");
   }
   if (!inbox.bFileList) {
-    return NotDelivered("no file list arrived: the plug-in did not answer for group " + strGroup + kSeeLog);
+    return NotDelivered("no file list arrived: the plug-in delivered none for group " + strGroup +
+                        "; the server may be down or its reply unreadable" + kSeeLog);
   }
   if (inbox.fileNames.empty()) {
     return NotDelivered("no file list arrived: group " + strGroup +
@@ -185,42 +217,20 @@ LiveReply CLiveApi::Channels(const std::string& strBody) {
   if (!KnownGroup(strGroup)) return LiveFailure(404, "the dialog has no recorder group \"" + strGroup + "\"");
   PFN_GETCHANNELINOFBYFILENAME pfnQuery = m_dialog.pGroupTable->pfnGetChannelInofByFileName;
   if (pfnQuery == nullptr) return NotDelivered("no channels arrived: the plug-in gave no channel query");
-  auto pInbox = std::make_unique<CallbackInbox>();  // the channel record is 7 KiB: not on the stack twice
-  CallbackInbox& inbox = *pInbox;
+  CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  if (!m_worker.Run([&] {
-        CLiveCapture capture(inbox);
-        pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug);
-      })) {
+  if (!RunCaptured(m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); })) {
     return NotDelivered("no channels arrived: the viewer is closing");
   }
   if (!inbox.bChannel) {
-    return NotDelivered("no channels arrived: the plug-in did not answer for " + strFile + kSeeLog);
+    return NotDelivered("no channels arrived: the plug-in delivered none for " + strFile +
+                        "; the server may be down or its reply unreadable" + kSeeLog);
   }
-  const FR_CHANNEL_INFO& info = inbox.channelInfo;
-  if (inbox.aiNames.empty() && inbox.diNames.empty() && info.sampleCount == 0) {
+  if (inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0) {
     return NotDelivered("no channels arrived for " + strFile + ": the server is down, refused the request or " +
                         "sent an unreadable reply" + kSeeLog);
   }
-  const int32_t nRecorded = std::clamp(info.aiCount, 0, static_cast<int32_t>(std::size(info.ai)));
-  Json::Value ai(Json::arrayValue);
-  int32_t i = 0;
-  for (const std::string& strName : inbox.aiNames) {
-    Json::Value channel(Json::objectValue);
-    channel["name"] = strName;
-    channel["min"] = i < nRecorded ? FloatValue(info.ai[i].min) : Json::Value();
-    channel["max"] = i < nRecorded ? FloatValue(info.ai[i].max) : Json::Value();
-    ai.append(channel);
-    ++i;
-  }
-  Json::Value root(Json::objectValue);
-  root["delivered"] = true;
-  root["ai"] = ai;
-  root["di"] = TextArray(inbox.diNames);
-  root["aiCount"] = info.aiCount;
-  root["sampleCount"] = info.sampleCount;
-  root["startTime"] = std::string(info.startTime, strnlen(info.startTime, sizeof info.startTime));
-  return JsonReply(root);
+  return JsonReply(ChannelReply(inbox));
 }
 
 LiveReply CLiveApi::Waveform(const std::string& strBody) {
@@ -251,13 +261,14 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
   const int32_t nType = type.asInt();
   CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  if (!m_worker.Run([&] {
-        CLiveCapture capture(inbox);
-        pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug);
-      })) {
+  if (!RunCaptured(m_worker, inbox,
+                   [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); })) {
     return NotDelivered("no waveform arrived: the viewer is closing");
   }
-  if (!inbox.bChart) return NotDelivered("no waveform arrived: the plug-in did not answer for " + strFile + kSeeLog);
+  if (!inbox.bChart) {
+    return NotDelivered("no waveform arrived: the plug-in delivered none for " + strFile +
+                        "; the server may be down or its reply unreadable" + kSeeLog);
+  }
   if (inbox.chartRows.empty()) {
     return NotDelivered("no waveform arrived for " + strFile + ": the server is down, refused the request or " +
                         "sent an unreadable reply" + kSeeLog);
