@@ -68,6 +68,8 @@ TEST_F(LiveWorker, CloseDialogWaitsForTheRunningQueryAndNothingCallsThePlugInAft
   HttpAnswer held;
   std::thread client([&] { held = Post(address, address.Root() + kRequests[2][0], kRequests[2][1]); });
   ui.WaitForHeldQuery();
+  HttpAnswer queued;  // behind the held query: never runs once CloseDialog has begun
+  std::thread second([&] { queued = Post(address, address.Root() + kRequests[0][0], kRequests[0][1]); });
   std::atomic<bool> bClosed{false};
   std::string strClosed;
   std::thread closer([&] {
@@ -80,6 +82,12 @@ TEST_F(LiveWorker, CloseDialogWaitsForTheRunningQueryAndNothingCallsThePlugInAft
   ui.Open();
   closer.join();
   client.join();
+  second.join();
+  if (queued.nStatus != 0) {  // 0: the server had stopped before it took the connection
+    EXPECT_EQ(queued.nStatus, 200);
+    EXPECT_FALSE(queued.Json()["delivered"].asBool()) << queued.strBody;
+    EXPECT_NE(queued.Json()["message"].asString().find("closing"), std::string::npos) << queued.strBody;
+  }
   EXPECT_EQ(ui.Events(), (std::vector<std::string>{"+waveform b.cfg", "-waveform b.cfg"}));
   EXPECT_EQ(held.nStatus, 200) << "the request under way still gets its answer";
   EXPECT_EQ(held.headers["content-type"], "application/octet-stream");
