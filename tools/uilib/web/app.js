@@ -205,6 +205,7 @@ async function draw() {
   const group = state.group, file = state.file;
   const analogReply = analogNames.length ? await api.getWaveform(group, file, analogNames, 0) : null;
   const digitalReply = digitalNames.length ? await api.getWaveform(group, file, digitalNames, 1) : null;
+  const fetched = performance.now();
   const interval = (analogReply ?? digitalReply).interval;
   let intervalMs = interval / 1000;
   if (!(intervalMs > 0)) {
@@ -225,6 +226,7 @@ async function draw() {
   setActiveCursor(0);
   await view.whenDrawn();
   document.body.dataset.drawMs = String(performance.now() - started);
+  document.body.dataset.fetchMs = String(fetched - started);
   document.body.dataset.drawCount = String(Number(document.body.dataset.drawCount ?? 0) + 1);
   $('recording-title').textContent = `${group} / ${file}`;
   fillWaveformControls();
