@@ -187,13 +187,23 @@ test('the cursor jumps to the next and previous change of a digital channel', as
   assert.match(await page.textContent('#message'), /does not change before the cursor/);
 });
 
-test('the shown samples export as CSV', async () => {
+async function exported(button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return readFileSync(await download.path());
+}
+
+test('what is shown exports as CSV samples, an SVG drawing and a PNG picture', async () => {
   await page.keyboard.press('0');
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#export-csv')]);
-  const lines = readFileSync(await download.path(), 'utf8').trimEnd().split('\r\n');
+  const lines = (await exported('#export-csv')).toString('utf8').trimEnd().split('\r\n');
   assert.equal(lines[0], 'time (ms),S1 (V),S2 (V),S3 (V),Pulse');
   assert.equal(lines.length, 1 + kSine.samples);
   assert.equal(lines[1001].split(',')[4], '1');
+  const svg = (await exported('#export-svg')).toString('utf8');
+  assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  assert.equal((svg.match(/<polyline /g) ?? []).length, 4);
+  for (const name of ['S1 (V)', 'S3 (V)', 'Pulse']) assert.ok(svg.includes(`>${name}</text>`), name);
+  const png = await exported('#export-png');
+  assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   await page.screenshot({ path: join(artifacts, 'live_viewer_sine_1280x800.png') });
   await page.setViewportSize({ width: 640, height: 800 });
   await page.screenshot({ path: join(artifacts, 'live_viewer_640.png'), fullPage: true });

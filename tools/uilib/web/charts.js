@@ -13,6 +13,11 @@ const kTopAxisHeight = 32;
 const kTimeLabelSize = 16;
 const kDigitalPitch = 1.25;  // y units between two digital rows; a row's "on" is 0.8 above its base
 
+// The y value in the middle of digital row k of n (row 0 on top).
+export function digitalRowMiddle(n, k) {
+  return (n - 1 - k) * kDigitalPitch + 0.4;
+}
+
 // The text, cut with an ellipsis where it is wider than room.
 function fitText(ctx, text, room) {
   if (ctx.measureText(text).width <= room) return text;
@@ -164,7 +169,7 @@ export class WaveformView {
       grid: { show: false },
       ticks: { show: false },
       size: kAxisWidth,
-      splits: () => digital.map((_, k) => (n - 1 - k) * kDigitalPitch + 0.4),
+      splits: () => digital.map((_, k) => digitalRowMiddle(n, k)),
       values: (u, splits) => splits.map(() => ''),
     }];
     opts.series = [{}, ...digital.map((channel, k) => ({
@@ -368,7 +373,7 @@ export class WaveformView {
     ctx.textAlign = 'right';
     const room = (kAxisWidth - 8) * devicePixelRatio;
     digital.forEach((channel, k) => {
-      const y = u.valToPos((n - 1 - k) * kDigitalPitch + 0.4, 'y', true);
+      const y = u.valToPos(digitalRowMiddle(n, k), 'y', true);
       ctx.fillText(fitText(ctx, channel.name, room), u.bbox.left - 4 * devicePixelRatio, y);
     });
     ctx.restore();

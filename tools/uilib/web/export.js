@@ -1,6 +1,7 @@
 // Export of what the waveform shows: a PNG picture, an SVG drawing and the shown samples as CSV.
 import { cssColour } from './colours.js';
 import { channelLabel } from './units.js';
+import { digitalRowMiddle } from './charts.js';
 
 export function download(blob, fileName) {
   const a = document.createElement('a');
@@ -81,6 +82,24 @@ export function exportSvg(view, background, ink, grid, fileName) {
         parts.push(`<text x="${x + box.left}" y="${box.top + box.height + 14}" fill="${inkCss}" font-size="11" text-anchor="middle">${escapeXml(+t.toPrecision(10))}</text>`);
       }
     }
+    // Each chart's traces stay inside its plot box, as on the screen.
+    const clipId = `plot${parts.length}`;
+    parts.push(`<clipPath id="${clipId}"><rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}"/></clipPath>`);
+    if (chart.kind === 'analog') {
+      const [yMin, yMax] = [u.scales.y.min, u.scales.y.max];
+      for (const v of ticks(yMin, yMax, 4)) {
+        const y = u.valToPos(v, 'y') + box.top;
+        parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(+v.toPrecision(10))}</text>`);
+        if (grid) parts.push(`<line x1="${box.left}" x2="${box.left + box.width}" y1="${y}" y2="${y}" stroke="${cssColour(ink, 0.18)}"/>`);
+      }
+    }
+    if (chart.kind === 'digital') {
+      chart.digital.forEach((channel, k) => {
+        const y = u.valToPos(digitalRowMiddle(chart.digital.length, k), 'y') + box.top;
+        parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(channel.name)}</text>`);
+      });
+    }
+    parts.push(`<g clip-path="url(#${clipId})">`);
     const data = chart.data;
     for (let s = 1; s < data.length; s++) {
       const stroke = u.series[s].stroke;
@@ -92,6 +111,7 @@ export function exportSvg(view, background, ink, grid, fileName) {
       }
       parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
     }
+    parts.push('</g>');
     parts.push('</g>');
     y += u.height;
   }
