@@ -15,6 +15,7 @@ const kFault = { group: 'FR01', file: 'FR01_20260314_092653_AG.cfg', samples: 16
 
 let stack, browser, page;
 const queries = [];  // the page's query requests: files, channels, waveform
+const consoleErrors = [];  // a refused script, style or request of the page shows here
 const artifacts = requireEnv('FR_ARTIFACTS');
 
 before(async () => {
@@ -22,7 +23,8 @@ before(async () => {
   stack = await new LiveStack([kSine]).start();
   browser = await launchChromium();
   page = await browser.context.newPage();
-  page.on('pageerror', (e) => console.error('page error:', e.message));
+  page.on('pageerror', (e) => consoleErrors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
   page.on('request', (r) => {
     const m = /\/api\/(files|channels|waveform)$/.exec(new URL(r.url()).pathname);
     if (m) queries.push(m[1]);
@@ -116,6 +118,7 @@ test('picked channels are drawn on one time axis over the whole recording', asyn
   assert.deepEqual(await range(), [0, (kFault.samples - 1) * kFault.intervalMs]);
   const shown = await page.locator('#readout-body tr').evaluateAll((rs) => rs.map((r) => r.dataset.channel));
   assert.deepEqual(shown, ['UA', 'IA', 'Trip A', 'Trip B', 'Trip C']);
+  assert.deepEqual(consoleErrors, []);
 
   // Dragging across a quarter of the strip zooms to that span; the wheel zooms out; 0 resets.
   const box = await page.locator('.strip .u-over').first().boundingBox();
