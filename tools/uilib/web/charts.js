@@ -27,7 +27,7 @@ function fitText(ctx, text, room) {
 }
 
 export class WaveformView {
-  // options: {background, ink, grid, onCursor(k, index), onRange(min, max)}
+  // options: {background, ink, grid, digitalColour(k), onCursor(k, index), onRange(min, max)}
   constructor(container, options) {
     this.container = container;
     this.options = options;
