@@ -128,6 +128,8 @@ int CChildProcess::Stop() {
   return Wait();
 }
 
+bool CChildProcess::Signal(int nSignal) { return m_pid > 0 && kill(m_pid, nSignal) == 0; }
+
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              std::string& strOutput, const std::string& strInput) {
   CChildProcess child;

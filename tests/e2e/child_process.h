@@ -27,6 +27,8 @@ class CChildProcess {
   int Wait();
   // Asks the child to stop (SIGTERM) and waits for it.
   int Stop();
+  // Sends nSignal to the child still running; false when there is none.
+  bool Signal(int nSignal);
 
  private:
   pid_t m_pid = -1;

@@ -87,6 +87,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& opts, std::string& str
       opts.bHelp = true;
       continue;
     }
+    if (strArg == "--stay") {
+      opts.bStay = true;
+      continue;
+    }
     std::string strName = strArg;
     const char* pszValue = nullptr;
     size_t nEq = strArg.find('=');
@@ -124,6 +128,8 @@ std::string HostUsage(const char* pszProgram) {
       "  --rect L,T,R,B   the window placement left,top,right,bottom (default: 0,0,1024,768)\n"
       "  --hwnd N         the host window handle value (default: 0x1001)\n"
       "  --launches N     open the plug-in N times in the same window (default: 1)\n"
+      "  --stay           keep the plug-in open after the launches until SIGINT or SIGTERM\n"
+      "                   (a live viewer's Close sends SIGTERM), then destroy it\n"
       "  --help           this text\n"
       "  --version        the version (as the only argument)\n"
       "\n"

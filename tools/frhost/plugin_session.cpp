@@ -3,10 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/afx_wnd.h"
 #include "platform/qp_plugin_core.h"
+#include "tools/frhost/stop_signals.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ HostExitCode ShowInWindow(CQPPlugInCore* pPlugIn, CWnd& wnd, const HostOptions& 
 }  // namespace
 
 HostExitCode RunPlugInSession(const HostOptions& opts) {
+  // Before anything of the plug-in runs, so that the threads it starts inherit the block.
+  if (opts.bStay && !BlockStopSignals()) {
+    std::fprintf(stderr, "frhost: cannot block SIGINT and SIGTERM for --stay\n");
+    return HOST_USAGE;
+  }
   // A name without a folder would send dlopen to the system's search; the host loads by path.
   std::string strPath = opts.strLibraryPath.find('/') == std::string::npos
                             ? "./" + opts.strLibraryPath
@@ -81,6 +88,11 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   }
   CWnd wnd(reinterpret_cast<HWND>(opts.ulWindowHandle));
   HostExitCode eResult = ShowInWindow(pPlugIn, wnd, opts);
+  if (eResult == HOST_OK && opts.bStay) {
+    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM\n");
+    int nSignal = WaitForStopSignal();
+    std::fprintf(stderr, "frhost: %s received\n", nSignal == SIGINT ? "SIGINT" : "SIGTERM");
+  }
   // The object must go before its library: its destructor runs the library's code.
   delete pPlugIn;
   std::fprintf(stderr, "frhost: plug-in destroyed\n");

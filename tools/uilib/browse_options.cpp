@@ -39,6 +39,19 @@ double EnvIntervalUnit(std::vector<std::string>& warnings) {
   return 1e-6;
 }
 
+// A TCP port from the environment; 0 (a free port, and a warning) when it is not one.
+int EnvPort(const char* pszName, std::vector<std::string>& warnings) {
+  std::string strValue = EnvText(pszName);
+  if (strValue.empty()) return 0;
+  char* pEnd = nullptr;
+  long lValue = std::strtol(strValue.c_str(), &pEnd, 10);
+  if (strValue[0] < '0' || strValue[0] > '9' || *pEnd != '\0' || lValue > 65535) {
+    warnings.push_back(std::string(pszName) + "=" + strValue + " is not a port from 0 to 65535; using a free port");
+    return 0;
+  }
+  return static_cast<int>(lValue);
+}
+
 bool Contains(const std::vector<std::string>& names, const std::string& strName) {
   return std::find(names.begin(), names.end(), strName) != names.end();
 }
@@ -77,6 +90,8 @@ BrowseOptions ReadBrowseOptions() {
   opts.bInteractive = EnvText("FRUI_INTERACTIVE") == "1";
   opts.bQuiet = EnvText("FRUI_QUIET") == "1";
   opts.units = ParseUnitTable(EnvText("FRUI_UNITS"));
+  opts.bLive = EnvText("FRUI_LIVE") == "1";
+  opts.nLivePort = EnvPort("FRUI_LIVE_PORT", opts.warnings);
   return opts;
 }
 

@@ -18,6 +18,8 @@ struct BrowseOptions {
   bool bInteractive = false;          // FRUI_INTERACTIVE=1: ask on the terminal
   bool bQuiet = false;                // FRUI_QUIET=1: no summary on the terminal
   std::map<std::string, std::string> units;  // FRUI_UNITS: "name=unit,..."
+  bool bLive = false;                 // FRUI_LIVE=1: serve the live viewer instead of browsing
+  int nLivePort = 0;                  // FRUI_LIVE_PORT: its port on 127.0.0.1; 0 takes a free one
   std::vector<std::string> warnings;  // settings that were not understood
 };
 

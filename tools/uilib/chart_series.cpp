@@ -6,9 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// The finite number that the whole text (blanks around it allowed) spells, or NaN.
 double ParseValueText(const char* pBegin, const char* pEnd) {
   while (pBegin < pEnd && (*pBegin == ' ' || *pBegin == '\t')) ++pBegin;
   while (pEnd > pBegin && (pEnd[-1] == ' ' || pEnd[-1] == '\t' || pEnd[-1] == '\r')) --pEnd;
@@ -20,6 +17,8 @@ double ParseValueText(const char* pBegin, const char* pEnd) {
   }
   return dValue;
 }
+
+namespace {
 
 // Adds one sample to the series and its range.
 void AddSample(ChartSeries& series, double dValue) {

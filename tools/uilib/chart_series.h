@@ -12,5 +12,8 @@ struct ChartSeries {
   double dMax = 0.0;
 };
 
+// The finite number that the whole text (blanks around it allowed) spells, or NaN.
+double ParseValueText(const char* pBegin, const char* pEnd);
+
 // Splits the row at its commas; "" gives no sample at all, blanks around a text are ignored.
 ChartSeries ParseChartRow(const std::string& strRow);

@@ -11,6 +11,7 @@
 #include "tools/uilib/browse_flow.h"
 #include "tools/uilib/browse_record.h"
 #include "tools/uilib/browse_summary.h"
+#include "tools/uilib/live/live_registry.h"
 #include "tools/uilib/terminal_chooser.h"
 #include "tools/uilib/ui_session.h"
 
@@ -36,6 +37,23 @@ namespace {
 // Where the record goes and whether to print; kept from ShowDialog for CloseDialog.
 std::string g_strRecordPath;
 bool g_bQuiet = false;
+
+// The live viewer: the dialog is served to a browser and ShowDialog returns at once.
+void ShowLive(const BrowseOptions& opts, UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable,
+              const std::list<std::string>& fileNames, const std::list<std::string>& chartColors,
+              int32_t gridLineVisible, const char* bkColor, CPlugFaultRecord* pPlug) {
+  for (const std::string& strWarning : opts.warnings) std::fprintf(stderr, "faultRecorduid: %s\n", strWarning.c_str());
+  LiveDialogData data;
+  data.pParam = pParam;
+  data.pGroupTable = pGroupTable;
+  data.pFileNames = &fileNames;
+  data.pChartColors = &chartColors;
+  data.gridLineVisible = gridLineVisible;
+  data.pszBkColor = bkColor;
+  data.pPlug = pPlug;
+  data.units = opts.units;
+  ShowLiveDialog(data, opts.nLivePort);
+}
 
 void SaveRecord(const BrowseReport& report) {
   if (g_strRecordPath.empty()) return;
@@ -77,8 +95,12 @@ void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::st
                 std::list<std::string> chartColors, int32_t gridLineVisible, const char* bkColor,
                 CPlugFaultRecord* pPlug) {
   try {
-    UiSession& session = TheSession();
     BrowseOptions opts = ReadBrowseOptions();
+    if (opts.bLive) {
+      ShowLive(opts, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
+      return;
+    }
+    UiSession& session = TheSession();
     g_strRecordPath = opts.strRecordPath;
     g_bQuiet = opts.bQuiet;
     TakeDialogData(session, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
@@ -92,6 +114,7 @@ void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::st
 
 void CloseDialog(HWND hParentWnd) {
   try {
+    if (CloseLiveDialog(hParentWnd)) return;
     UiSession& session = TheSession();
     session.report.bClosed = true;
     session.report.closedWindow = reinterpret_cast<uintptr_t>(hParentWnd);

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "tools/uilib/live/live_capture.h"
+
 namespace {
 
 // Counts a callback that names another window than the dialog's.
@@ -18,6 +20,11 @@ UiSession& TheSession() {
 }
 
 void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd) {
+  if (CallbackInbox* pLive = CLiveCapture::Current()) {
+    pLive->fileNames = std::move(fileNames);
+    pLive->bFileList = true;
+    return;
+  }
   UiSession& session = TheSession();
   CheckWindow(session, hParentWnd);
   ++session.report.nFileListCalls;
@@ -27,6 +34,13 @@ void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd) {
 
 void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
                     const FR_CHANNEL_INFO& channelInfo, HWND hParentWnd) {
+  if (CallbackInbox* pLive = CLiveCapture::Current()) {
+    pLive->aiNames = std::move(aiNames);
+    pLive->diNames = std::move(diNames);
+    pLive->channelInfo = channelInfo;
+    pLive->bChannel = true;
+    return;
+  }
   UiSession& session = TheSession();
   CheckWindow(session, hParentWnd);
   ++session.report.nChannelCalls;
@@ -37,6 +51,12 @@ void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNam
 }
 
 void ReceiveChart(std::list<std::string> chartRows, int32_t nInterval, HWND hParentWnd) {
+  if (CallbackInbox* pLive = CLiveCapture::Current()) {
+    pLive->chartRows = std::move(chartRows);
+    pLive->nInterval = nInterval;
+    pLive->bChart = true;
+    return;
+  }
   UiSession& session = TheSession();
   CheckWindow(session, hParentWnd);
   ++session.report.nChartCalls;

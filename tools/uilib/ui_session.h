@@ -31,7 +31,8 @@ struct UiSession {
 // The library's single session: the plug-in shows one dialog per window at a time.
 UiSession& TheSession();
 
-// The callbacks' work: store the answer, count the call, note a foreign window handle.
+// The callbacks' work: store the answer, count the call, note a foreign window handle. Inside a
+// live dialog's query the answer goes to that query's own inbox instead.
 void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd);
 void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
                     const FR_CHANNEL_INFO& channelInfo, HWND hParentWnd);

@@ -1,0 +1,187 @@
+// bench_live: the live viewer from the page's request to the waveform drawn, in chromium over
+// frhost --stay and frserver, against the plug-in's own waveform query (GetFRFileDetail into a
+// user-interface library that drops the rows) for the same channels of the same recording.
+// Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "bench/live/piped_process.h"
+#include "bench/support/median_reporter.h"
+#include "platform/qp_plugin_core.h"
+#include "platform/ui_contract.h"
+#include "platform/win_api.h"
+#include "plugin/faultrecordplug.h"
+#include "tests/e2e/child_process.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+struct CCase {
+  const char* szName;  // of the benchmark and of the recording below the group's folder
+  int nChannels;
+  int nSamples;
+};
+const CCase kCases[] = {{"32x20000", 32, 20000}, {"8x200000", 8, 200000}};
+const char kGroup[] = "FR01";
+
+std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
+
+std::list<std::string> ChannelNames(const CCase& c) {
+  std::list<std::string> names;
+  for (int k = 1; k <= c.nChannels; ++k) names.push_back("S" + std::to_string(k) + " (V)");
+  return names;
+}
+
+[[noreturn]] void Fail(const std::string& strWhat) {
+  std::fprintf(stderr, "bench_live: %s\n", strWhat.c_str());
+  std::exit(1);
+}
+
+std::unique_ptr<CTempRoot> g_pRoot;
+CPipedProcess g_server, g_host, g_driver;
+CPlugFaultRecord* g_pPlug = nullptr;
+PFN_GETFRFILEDETAIL g_pfnGetFRFileDetail = nullptr;
+int g_nStdout = -1, g_nDevNull = -1;
+
+void Run(const std::vector<std::string>& argv) {
+  std::string strOutput;
+  if (RunToEnd(argv, {}, strOutput) != 0) Fail(argv[0] + " failed: " + strOutput);
+}
+
+// Sample data and the recordings of the cases below the root, frserver on a free port.
+void StartServer() {
+  g_pRoot = std::make_unique<CTempRoot>("frbenchlive");
+  const std::filesystem::path root = g_pRoot->Path();
+  if (root.empty()) Fail("no temporary root");
+  std::filesystem::create_directories(root / "log");
+  Run({FR_BENCH_SAMPLEGEN, "--data", (root / "data").string()});
+  for (const CCase& c : kCases) {
+    Run({FR_BENCH_SINEGEN, (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string(),
+         std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
+  }
+  if (!g_server.Start({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"},
+                      {}, true))
+    Fail("frserver does not start");
+  std::string strPort;
+  if (!g_server.ReadLine(strPort)) Fail("frserver reported no port");
+  g_server.Drain();
+  if (!g_pRoot->WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + strPort + "\nTimeout=60\n") ||
+      !g_pRoot->WriteCfg("debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n")) {
+    Fail("cannot write the settings");
+  }
+}
+
+// frhost with the library in live mode, and the browser driver on its address.
+void StartViewer() {
+  if (!g_host.Start({FR_BENCH_FRHOST, "--library", FR_BENCH_LIB_DIR "/libfaultrecord.so", "--stay"},
+                    {{"FRUI_LIVE", "1"}, {"FR_ANSI_CODEPAGE", "UTF-8"}}, true))
+    Fail("frhost does not start");
+  std::string strLine, strUrl;
+  while (strUrl.empty() && g_host.ReadLine(strLine)) {
+    size_t nAt = strLine.find("live viewer at http://");
+    if (nAt != std::string::npos) strUrl = strLine.substr(nAt + 15);
+  }
+  if (strUrl.empty()) Fail("frhost printed no address");
+  // The request client prints every reply body; draining it keeps the host from waiting on the pipe.
+  g_host.Drain();
+  if (!g_driver.Start({FR_BENCH_NODE, FR_BENCH_DRIVER, strUrl}, {{"FR_NODE_MODULES", FR_BENCH_NODE_MODULES}}, false))
+    Fail("the browser driver does not start");
+}
+
+// The plug-in object in this process, with the library that drops the rows.
+void SetUpPlugIn() {
+  void* pModule = dlopen(FR_BENCH_LIB_DIR "/libfaultrecord.so", RTLD_NOW | RTLD_LOCAL);
+  if (pModule == nullptr) Fail("cannot load the plug-in");
+  auto pfnCreate = reinterpret_cast<PFN_CREATEPLUGIN>(dlsym(pModule, "CreatePlugIn"));
+  g_pfnGetFRFileDetail = reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(pModule, "GetFRFileDetail"));
+  g_pPlug = static_cast<CPlugFaultRecord*>(pfnCreate("bench"));
+  g_pPlug->m_hUILib = LoadLibraryA(FR_BENCH_LIB_DIR "/benchui.dll");
+  if (g_pPlug->m_hUILib == nullptr) Fail("cannot load benchui.dll");
+}
+
+// The request client prints each reply; here to /dev/null, so a terminal's speed does not count.
+void RunQuery(const CCase& c) {
+  std::fflush(stdout);
+  dup2(g_nDevNull, STDOUT_FILENO);
+  g_pfnGetFRFileDetail(RecordingFile(c).c_str(), kGroup, ChannelNames(c), 0, g_pPlug);
+  std::fflush(stdout);
+  dup2(g_nStdout, STDOUT_FILENO);
+  if (g_pPlug->m_chartDataList.size() != static_cast<size_t>(c.nChannels)) Fail("the query gave no rows");
+}
+
+struct CPageTimes {
+  double dDrawnMs = 0.0;  // from the page's request to the last chart drawn
+  double dReplyMs = 0.0;  // the part of it until the replies were read
+};
+
+CPageTimes DrawInPage(const CCase& c) {
+  std::string strAnswer;
+  if (!g_driver.Ask(std::string(kGroup) + " " + RecordingFile(c), strAnswer)) Fail("the browser driver ended");
+  CPageTimes times;
+  char* pEnd = nullptr;
+  times.dDrawnMs = std::strtod(strAnswer.c_str(), &pEnd);
+  times.dReplyMs = std::strtod(pEnd, nullptr);
+  if (pEnd == strAnswer.c_str() || !(times.dDrawnMs > 0)) Fail("the page did not draw: " + strAnswer);
+  return times;
+}
+
+void BM_PluginQuery(benchmark::State& state, const CCase* pCase) {
+  for (auto _ : state) RunQuery(*pCase);
+}
+
+// The page measures itself: from its first request to the last chart drawn.
+void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
+  double dReplyMs = 0.0;
+  for (auto _ : state) {
+    const CPageTimes times = DrawInPage(*pCase);
+    state.SetIterationTime(times.dDrawnMs / 1000.0);
+    dReplyMs += times.dReplyMs;
+  }
+  state.counters["reply_ms"] = benchmark::Counter(dReplyMs, benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_nStdout = dup(STDOUT_FILENO);
+  g_nDevNull = open("/dev/null", O_WRONLY);
+  StartServer();
+  SetUpPlugIn();
+  StartViewer();
+  for (const CCase& c : kCases) {
+    RunQuery(c);    // warm-up: the server's cache of the recording, the log file
+    DrawInPage(c);  // warm-up: the page's code, the first selection of the recording
+    benchmark::RegisterBenchmark((std::string("BM_PluginQuery/") + c.szName).c_str(), BM_PluginQuery, &c)
+        ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark((std::string("BM_PageDrawn/") + c.szName).c_str(), BM_PageDrawn, &c)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+  }
+  benchmark::Initialize(&argc, argv);
+  CMedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  for (const CCase& c : kCases) {
+    double dQuery = reporter.Median(std::string("BM_PluginQuery/") + c.szName);
+    double dPage = reporter.Median(std::string("BM_PageDrawn/") + c.szName);
+    if (dQuery > 0 && dPage > 0) {
+      std::printf("%s: page drawn median %.1f ms, GetFRFileDetail median %.1f ms\n", c.szName, dPage, dQuery);
+      std::printf("ratio page drawn/GetFRFileDetail %s: %.2f (goal at most 1.5)\n", c.szName, dPage / dQuery);
+    }
+  }
+  std::fflush(stdout);
+  g_driver.Stop(true);  // its input ends: it closes the browser and exits
+  g_host.Stop();
+  g_server.Stop();
+  delete g_pPlug;
+  g_pRoot.reset();
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Debian's chromium, headless, through playwright-core: no browser is downloaded.
+import { createRequire } from 'node:module';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { requireEnv } from './live_stack.mjs';
+
+const kChromium = process.env.FR_CHROMIUM || '/usr/bin/chromium';
+
+// {context, close}: a persistent context in a fresh profile folder, removed on close.
+export async function launchChromium(viewport = { width: 1280, height: 800 }) {
+  const require = createRequire(join(requireEnv('FR_NODE_MODULES'), 'x.js'));
+  const { chromium } = require('playwright-core');
+  const profile = mkdtempSync(join(tmpdir(), 'frlive-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: kChromium, headless: true, args, viewport, acceptDownloads: true,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,256 @@
+// The live viewer in Debian's chromium over the real frserver, frhost --stay and the plug-in:
+// browsing, drawing, cursor values against the server's samples, RMS and phasor of known
+// sinusoids, digital change jumps, refused requests, a server that is down, and Close.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { request } from 'node:http';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { LiveStack, requireEnv } from './live_stack.mjs';
+import { launchChromium } from './browser.mjs';
+
+// 80 samples a 50 Hz cycle; "Pulse" changes at samples 1000 and 2000.
+const kSine = { group: 'FR03', name: 'SINE_50HZ', channels: 3, samples: 4000, rate: 4000 };
+const kFault = { group: 'FR01', file: 'FR01_20260314_092653_AG.cfg', samples: 1600, intervalMs: 0.25 };
+
+let stack, browser, page;
+const queries = [];  // the page's query requests: files, channels, waveform
+const consoleErrors = [];  // a refused script, style or request of the page shows here
+const artifacts = requireEnv('FR_ARTIFACTS');
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  stack = await new LiveStack([kSine]).start();
+  browser = await launchChromium();
+  page = await browser.context.newPage();
+  page.on('pageerror', (e) => consoleErrors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page.on('request', (r) => {
+    const m = /\/api\/(files|channels|waveform)$/.exec(new URL(r.url()).pathname);
+    if (m) queries.push(m[1]);
+  });
+  await page.goto(stack.url);
+  await page.waitForSelector('body[data-ready="true"]');
+});
+
+after(async () => {
+  await browser?.close();
+  await stack?.stop();
+});
+
+async function openRecording(group, file) {
+  await page.click(`#groups button[data-code="${group}"]`);
+  await page.click(`#files button[data-file="${file}"]`);
+  await page.waitForSelector('#channels-section:not([hidden])');
+}
+
+async function draw() {
+  const before = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
+  await page.click('#draw');
+  await page.waitForSelector(`body[data-draw-count="${before + 1}"]`);
+}
+
+// Picks the channels whose names contain one of the filters, after dropping all.
+async function pickChannels(filters) {
+  await page.fill('#channel-filter', '');
+  await page.click('#pick-none');
+  for (const filter of filters) {
+    await page.fill('#channel-filter', filter);
+    await page.click('#pick-all');
+  }
+  await page.fill('#channel-filter', '');
+}
+
+// Clicks the first strip at a fraction of its width; the cursor's sample index comes back.
+async function clickAt(fraction, shift = false) {
+  const box = await page.locator('.strip .u-over').first().boundingBox();
+  if (shift) await page.keyboard.down('Shift');
+  await page.mouse.click(box.x + box.width * fraction, box.y + box.height / 2);
+  if (shift) await page.keyboard.up('Shift');
+}
+
+async function cursorMs(k) {
+  return Number(await page.getAttribute(`#cursor-${k}-time`, 'data-value'));
+}
+
+async function cellValue(channel, cls) {
+  return Number(await page.locator(`#readout-body tr[data-channel="${channel}"] td.${cls}`).getAttribute('data-value'));
+}
+
+async function range() {
+  return [Number(await page.getAttribute('#range-info', 'data-min')),
+          Number(await page.getAttribute('#range-info', 'data-max'))];
+}
+
+function close(actual, expected, relative, what) {
+  assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * relative, `${what}: ${actual}, expected ${expected}`);
+}
+
+// The server's own samples of channels, as the plug-in asks for them.
+async function serverSamples(group, file, channels) {
+  const response = await fetch(`http://127.0.0.1:${stack.serverPort}/getFileInfo`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ fileName: file, groupName: group, type: 'ALL', channeltype: 0, channelList: channels }),
+  });
+  const reply = await response.json();
+  assert.equal(reply.result, 200);
+  return reply.comDataList.map((row) => row.map(Number));
+}
+
+test('the groups of the table and the first group\'s files are listed', async () => {
+  const codes = await page.locator('#groups button').evaluateAll((bs) => bs.map((b) => b.dataset.code));
+  assert.deepEqual(codes, ['FR02', 'FR01', 'FR03']);
+  assert.match(await page.locator('#groups button').first().textContent(), /^1FR02.*Transformer T1 recorder$/);
+  assert.ok(await page.locator('#files button').count() > 0);
+});
+
+test('picked channels are drawn on one time axis over the whole recording', async () => {
+  await openRecording(kFault.group, kFault.file);
+  assert.match(await page.textContent('#recording-info'), /1600 samples · 8 analogue, 8 digital/);
+  await pickChannels(['UA', 'IA', 'Trip']);
+  await draw();
+  const names = await page.locator('.strip-head .channel-name').allTextContents();
+  assert.deepEqual(names, ['UA', 'IA']);
+  assert.deepEqual(await page.locator('.strip-head .channel-unit').allTextContents(), ['(kV)', '(A)']);
+  const traces = await page.locator('.strip').evaluateAll((ss) => ss.map((s) => Number(s.dataset.traces)));
+  assert.deepEqual(traces, [1, 1, 3]);
+  assert.deepEqual(await range(), [0, (kFault.samples - 1) * kFault.intervalMs]);
+  const shown = await page.locator('#readout-body tr').evaluateAll((rs) => rs.map((r) => r.dataset.channel));
+  assert.deepEqual(shown, ['UA', 'IA', 'Trip A', 'Trip B', 'Trip C']);
+  assert.deepEqual(consoleErrors, []);
+
+  // Dragging across a quarter of the strip zooms to that span; the wheel zooms out; 0 resets.
+  const box = await page.locator('.strip .u-over').first().boundingBox();
+  await page.mouse.move(box.x + box.width * 0.25, box.y + 30);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.5, box.y + 30, { steps: 5 });
+  await page.mouse.up();
+  const [min, max] = await range();
+  close(min, 99.94, 0.02, 'zoomed start');
+  close(max, 199.9, 0.02, 'zoomed end');
+  await page.mouse.wheel(0, 100);
+  const [outMin, outMax] = await range();
+  assert.ok(outMin < min && outMax > max, `the wheel zooms out: ${outMin}..${outMax}`);
+  await page.keyboard.press('0');
+  assert.deepEqual(await range(), [0, (kFault.samples - 1) * kFault.intervalMs]);
+});
+
+test('the values at the cursors are the samples the server holds', async () => {
+  const [ua, ia] = await serverSamples(kFault.group, kFault.file, ['UA', 'IA']);
+  await clickAt(0.3);
+  await clickAt(0.6, true);
+  await page.keyboard.press('ArrowRight');  // cursor 2 is the active one now
+  const t1 = await cursorMs(1), t2 = await cursorMs(2);
+  const i1 = Math.round(t1 / kFault.intervalMs), i2 = Math.round(t2 / kFault.intervalMs);
+  assert.ok(i1 > 0 && i2 > i1, `cursors at samples ${i1} and ${i2}`);
+  close(await page.getAttribute('#cursor-delta', 'data-value') * 1, t2 - t1, 1e-9, 'cursor difference');
+  assert.equal(await cellValue('UA', 'c1-value'), ua[i1]);
+  assert.equal(await cellValue('IA', 'c1-value'), ia[i1]);
+  assert.equal(await cellValue('UA', 'c2-value'), ua[i2]);
+  assert.equal(await cellValue('IA', 'c2-value'), ia[i2]);
+  await page.screenshot({ path: join(artifacts, 'live_viewer_fault_1280x800.png') });
+});
+
+test('RMS and phasor of known sinusoids at 50 Hz, angles against the chosen channel', async () => {
+  await openRecording(kSine.group, `${kSine.name}.cfg`);
+  await pickChannels(['S', 'Pulse']);
+  await draw();
+  await clickAt(0.5);
+  for (const k of [1, 2, 3]) {
+    const name = `S${k} (V)`;
+    close(await cellValue(name, 'c1-rms'), (100 * k) / Math.SQRT2, 0.005, `${name} RMS`);
+    close(await cellValue(name, 'c1-magnitude'), (100 * k) / Math.SQRT2, 0.005, `${name} phasor magnitude`);
+  }
+  assert.equal(await cellValue('S1 (V)', 'c1-angle'), 0);
+  close(await cellValue('S2 (V)', 'c1-angle'), -30, 0.005, 'S2 against S1');
+  close(await cellValue('S3 (V)', 'c1-angle'), -60, 0.005, 'S3 against S1');
+  await page.selectOption('#reference', 'S3 (V)');
+  close(await cellValue('S1 (V)', 'c1-angle'), 60, 0.005, 'S1 against S3');
+  // One 60 Hz cycle is 5/6 of a 50 Hz one: the window and so the RMS change.
+  const rms50 = await cellValue('S1 (V)', 'c1-rms');
+  await page.selectOption('#frequency', '60');
+  assert.notEqual(await cellValue('S1 (V)', 'c1-rms'), rms50);
+  await page.selectOption('#frequency', '50');
+});
+
+test('the cursor jumps to the next and previous change of a digital channel', async () => {
+  await page.selectOption('#digital-jump', 'Pulse');
+  await page.click('input[name="cursor"][value="0"]');
+  await clickAt(0.1);
+  const expectMs = async (index) => close(await cursorMs(1), index * 0.25, 1e-9, `cursor at sample ${index}`);
+  await page.keyboard.press('n');
+  await expectMs(1000);
+  assert.equal(await page.textContent('#readout-body tr[data-channel="Pulse"] td.c1-value'), 'on');
+  await page.keyboard.press('n');
+  await expectMs(2000);
+  await page.click('#prev-change');
+  await expectMs(1000);
+  await page.keyboard.press('p');
+  assert.match(await page.textContent('#message'), /does not change before the cursor/);
+});
+
+async function exported(button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return readFileSync(await download.path());
+}
+
+test('what is shown exports as CSV samples, an SVG drawing and a PNG picture', async () => {
+  await page.keyboard.press('0');
+  const lines = (await exported('#export-csv')).toString('utf8').trimEnd().split('\r\n');
+  assert.equal(lines[0], 'time (ms),S1 (V),S2 (V),S3 (V),Pulse');
+  assert.equal(lines.length, 1 + kSine.samples);
+  assert.equal(lines[1001].split(',')[4], '1');
+  const svg = (await exported('#export-svg')).toString('utf8');
+  assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  assert.equal((svg.match(/<polyline /g) ?? []).length, 4);
+  for (const name of ['S1 (V)', 'S3 (V)', 'Pulse']) assert.ok(svg.includes(`>${name}</text>`), name);
+  const png = await exported('#export-png');
+  assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  await page.screenshot({ path: join(artifacts, 'live_viewer_sine_1280x800.png') });
+  await page.setViewportSize({ width: 640, height: 800 });
+  await page.screenshot({ path: join(artifacts, 'live_viewer_640.png'), fullPage: true });
+  await page.setViewportSize({ width: 1280, height: 800 });
+});
+
+// A raw request, so that the Host header can be anything.
+function get(path, host) {
+  const { port } = new URL(stack.url);
+  return new Promise((resolve, reject) => {
+    const req = request({ host: '127.0.0.1', port, path, headers: { Host: host ?? `127.0.0.1:${port}` } }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+test('requests without the secret or with a foreign Host are refused', async () => {
+  const { pathname, port } = new URL(stack.url);
+  assert.equal(await get(`${pathname}api/session`), 200);
+  assert.equal(await get('/api/session'), 403);
+  assert.equal(await get(`/${'0'.repeat(32)}/api/session`), 403);
+  assert.equal(await get(`${pathname}api/session`, `evil.example:${port}`), 403);
+  assert.equal(await get(`${pathname}api/session`, `localhost:${port}`), 403);
+});
+
+test('a query while the fault-record server is down shows a message', async () => {
+  await stack.stopServer();
+  await page.click('#groups button[data-code="FR02"]');
+  await page.waitForSelector('#message:not([hidden])');
+  assert.match(await page.textContent('#message'), /no file list arrived.*log/);
+});
+
+test('Close ends the host: CloseDialog ran and no query came after it', async () => {
+  await page.click('#close');
+  assert.deepEqual(await stack.hostExit, { code: 0, signal: null });
+  const closed = stack.hostLines.find((l) => /live viewer in window 0x[0-9a-f]+ closed after \d+ queries/.test(l));
+  assert.ok(closed, stack.hostLines.join('\n'));
+  // The library ran the page's queries and no other; the plug-in logs each waveform query it ran.
+  assert.equal(Number(/after (\d+) queries/.exec(closed)[1]), queries.length);
+  const log = readFileSync(stack.pluginLog(), 'utf8');
+  assert.equal((log.match(/GetFRFileDetail SendReq Begin/g) ?? []).length, queries.filter((q) => q === 'waveform').length);
+  assert.ok(stack.hostErrors.some((l) => /plug-in destroyed/.test(l)), stack.hostErrors.join('\n'));
+  assert.match(await page.textContent('#message'), /viewer is closed/);
+});

@@ -1,0 +1,10 @@
+// The host's wait for SIGINT or SIGTERM while it keeps the plug-in open.
+#pragma once
+
+// Blocks SIGINT and SIGTERM in the calling thread, and so in every thread started after it
+// (the user-interface library's among them), so that they stay pending until WaitForStopSignal.
+// False when they cannot be blocked.
+bool BlockStopSignals();
+
+// Waits for one of them (one already pending returns at once); the signal's number.
+int WaitForStopSignal();

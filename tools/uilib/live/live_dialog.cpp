@@ -1,0 +1,41 @@
+// Brings a live dialog's parts up in order and down in the reverse one.
+#include "tools/uilib/live/live_dialog.h"
+
+#include "tools/uilib/browse_flow.h"
+#include "tools/uilib/live/live_host_stop.h"
+#include "tools/uilib/live/live_secret.h"
+
+namespace {
+
+UiSession DialogOf(const LiveDialogData& data) {
+  UiSession dialog;
+  static const std::list<std::string> kNone;
+  TakeDialogData(dialog, data.pParam, data.pGroupTable, data.pFileNames ? *data.pFileNames : kNone,
+                 data.pChartColors ? *data.pChartColors : kNone, data.gridLineVisible, data.pszBkColor,
+                 data.pPlug);
+  return dialog;
+}
+
+}  // namespace
+
+CLiveDialog::CLiveDialog(const LiveDialogData& data)
+    : m_dialog(DialogOf(data)), m_api(m_dialog, m_worker, data.units), m_server(m_api, &AskHostToStop) {}
+
+CLiveDialog::~CLiveDialog() { Stop(); }
+
+bool CLiveDialog::Start(int nPort, std::string& strError) {
+  std::string strSecret = MakeLiveSecret();
+  if (strSecret.empty()) {
+    strError = "the system's random source gave no secret";
+    return false;
+  }
+  return m_server.Start(nPort, strSecret, strError);
+}
+
+void CLiveDialog::Stop() {
+  // No new request; then the worker: the running query ends, waiting requests are answered
+  // "closing"; then every handler has written its answer.
+  m_server.BeginStop();
+  m_worker.Stop();
+  m_server.Join();
+}
