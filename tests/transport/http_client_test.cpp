@@ -146,7 +146,7 @@ TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
     ASSERT_TRUE(peer.IsListening());
     WriteSettings(peer.Port(), "10");
     CallResult r = Call(c.strSendType, strBody);
-    EXPECT_EQ(r.strReply, "{}");
+    ASSERT_EQ(r.strReply, "{}") << "no request reached the peer";
     std::string strExpected =
         "POST /" + c.strSendType + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
         "\r\nContent-Length: " + std::to_string(strBody.size()) +
