@@ -83,6 +83,12 @@ int TimeoutSeconds(const char* pszTimeout) {
   return static_cast<int>(nValue);
 }
 
+// An address whose text would reach into the URL's other parts (a path, a query, a fragment, a
+// user name) names no server of its own: "a/b" would connect to "a" and "u@h" would send "u".
+bool AddressTextUsable(const std::string& strAddress) {
+  return strAddress.find_first_of("/?#@") == std::string::npos;
+}
+
 // Polls until the reply text fills or nTimeout whole seconds of the wall clock have passed; the
 // time is tested after each poll, before the reply is looked at again. Answers true on time-out.
 bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeout) {
@@ -112,8 +118,9 @@ bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
   int nTimeout = TimeoutSeconds(keys[2].szValue);
 
   CHttpManager mgr;
-  if (mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders, strSenderStr) ==
-      nullptr) {
+  if (!AddressTextUsable(strAddress) ||
+      mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders, strSenderStr) ==
+          nullptr) {
     // No connection to wait on: the wait ends at once, with a clue for the operator.
     printf("Cannot connect to the server address %s\n", strAddress.c_str());
     SetConnectErrorReply(&strCallback);

@@ -299,6 +299,8 @@ TEST_F(HttpClientTest, AddressThatCannotBeFormedGives407AndSaysWhich) {
       {"bad host", "8000"}, {"::1", "8000"}, {"1.2.3.4\t", "8000"}, {"", "8000"},
       {"127.0.0.1", "80a"}, {"127.0.0.1", "0x50"}, {"127.0.0.1", "-1"}, {"127.0.0.1", "0"},
       {"127.0.0.1", "65536"}, {"127.0.0.1", "99999999999"},
+      {"host/path", "8000"}, {"user@127.0.0.1", "8000"}, {"h?q", "8000"}, {"h#f", "8000"},
+      {"127.0.0.1", "80/x"},
   };
   for (const auto& c : kCases) {
     WriteSettings(c.pszPort, "10", c.pszIP);
