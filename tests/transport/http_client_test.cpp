@@ -312,6 +312,20 @@ TEST_F(HttpClientTest, AddressThatCannotBeFormedGives407AndSaysWhich) {
   }
 }
 
+// A line break or a zero byte would end the request line inside the name: nothing is sent.
+TEST_F(HttpClientTest, RequestNameThatWouldEndTheRequestLineIsNotSent) {
+  CRawPeer peer(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(peer.Port(), "10");
+  for (const std::string& strName :
+       {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3)}) {
+    CallResult r = Call(strName);
+    EXPECT_EQ(r.strReply, kConnectError);
+    EXPECT_EQ(r.strPrinted, "Cannot send a request name with a line break or a zero byte\n");
+  }
+  EXPECT_EQ(peer.Connections(), 0);
+}
+
 size_t ThreadsOfThisProcess() {
   size_t nCount = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
