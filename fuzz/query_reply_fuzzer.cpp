@@ -11,6 +11,7 @@
 #include "plugin/faultrecordplug.h"
 #include "plugin/fr_queries.h"
 #include "transport/http_client.h"
+#include "transport/utf8_cut.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ void CheckChannelRecord(const std::list<std::string>& aiNames, const FR_CHANNEL_
       continue;
     }
     FR_FUZZ_CHECK(IsZeroPadded(entry.name, sizeof(entry.name)));
-    // The record holds the list's name up to its first zero byte, cut to 63 bytes.
-    std::string strExpected = std::string(itName->c_str()).substr(0, sizeof(entry.name) - 1);
+    // The record holds the list's name up to its first zero byte, cut to 63 bytes before a
+    // UTF-8 character that does not fit whole.
+    std::string strExpected(itName->c_str(), Utf8PrefixLength(itName->c_str(), sizeof(entry.name) - 1));
     FR_FUZZ_CHECK(strExpected == entry.name);
     ++itName;
   }

@@ -1,5 +1,6 @@
 // The three queries the user-interface library calls, and the code-page conversion of channel names.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -19,3 +20,5 @@ FR_EXPORT void GetFRFileDetail(const char* fileName, const char* groupCode,
 
 // The same characters in the system's ANSI code page; characters it lacks become "?".
 std::string Utf8ToAnsi(const char* pszUtf8);
+// The same, cut to at most nMaxBytes before the code page's character that does not fit whole.
+std::string Utf8ToAnsiWithin(const char* pszUtf8, size_t nMaxBytes);

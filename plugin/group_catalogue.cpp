@@ -4,6 +4,7 @@
 
 #include "platform/kx_dboption.h"
 #include "plugin/faultrecordplug.h"
+#include "transport/utf8_cut.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ void AssembleStatement(char (&cmdbuf)[1256], const char* const (&fieldCodes)[3],
   AppendText(cmdbuf, " where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO");
 }
 
-// Copies at most nMax bytes of pszCell into the zeroed field; a null cell leaves it empty.
+// Copies at most nMax bytes of pszCell into the zeroed field, cut before a UTF-8 character that
+// does not fit whole; a null cell leaves it empty.
 void CopyCell(char* pszField, size_t nMax, const char* pszCell) {
   if (pszCell == nullptr) return;
-  memcpy(pszField, pszCell, strnlen(pszCell, nMax));
+  memcpy(pszField, pszCell, Utf8PrefixLength(pszCell, nMax));
 }
 
 }  // namespace

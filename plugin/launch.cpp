@@ -109,8 +109,12 @@ BOOL Launch(CPlugFaultRecord& plug, HWND hParentWnd, const RECT& rect) {
   RequestFirstGroupFiles(plug);
   if (!LibraryNameUsable(plug) || !LoadUILibrary(plug, hEarlierParentWnd)) {
     // A library kept from an earlier launch has its dialog in the earlier window: its
-    // callbacks and its CloseDialog go there.
-    if (plug.m_hUILib != nullptr) plug.m_hParentWnd = hEarlierParentWnd;
+    // callbacks and its CloseDialog go there. That dialog still holds the rebuilt table and
+    // queries through it.
+    if (plug.m_hUILib != nullptr) {
+      plug.m_hParentWnd = hEarlierParentWnd;
+      StoreQueryEntryPoints(plug.m_groupTable);
+    }
     return 0;
   }
   plug.Log("Loading UI library: %s", plug.m_chUILibrary);

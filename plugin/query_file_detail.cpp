@@ -1,4 +1,5 @@
 // The waveform detail query, GetFRFileDetail: sampled values of chosen channels as chart rows.
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -10,13 +11,15 @@
 
 namespace {
 
-// "channelList": the names converted to the ANSI code page, each cut to 63 bytes; absent when
-// there is no channel.
+// "channelList": the names converted to the ANSI code page, each cut to 63 bytes before a
+// character that does not fit whole; absent when there is no channel.
 void SetChannelList(Json::Value& rootSender, const std::list<std::string>& channelNames) {
   Json::ArrayIndex p = 0;
   for (auto itor = channelNames.begin(); itor != channelNames.end(); ++itor) {
     char chChannelName[64];
-    CopyToField(chChannelName, Utf8ToAnsi(itor->c_str()));
+    std::string strChannelName = Utf8ToAnsiWithin(itor->c_str(), sizeof(chChannelName) - 1);
+    memset(chChannelName, 0, sizeof(chChannelName));
+    memcpy(chChannelName, strChannelName.data(), strChannelName.size());
     rootSender["channelList"][p] = chChannelName;
     ++p;
   }

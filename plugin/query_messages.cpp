@@ -2,19 +2,19 @@
 #include "plugin/query_messages.h"
 
 #include <charconv>
+#include <cstdint>
 #include <memory>
 
 #include "transport/http_client.h"
 
 namespace {
 
-// JsonCpp's own reader lets some comments through (directly after "{", for one), and it takes a
-// zero byte for the end of the text, so that whatever follows one goes unread. Neither "/" nor a
-// zero byte has a place in JSON outside a string: either marks the text as unreadable.
-bool HasCommentOrZeroOutsideStrings(const std::string& strText) {
-  if (strText.find('/') == std::string::npos && strText.find('\0') == std::string::npos) {
-    return false;
-  }
+// JsonCpp's own reader lets some comments through (directly after "{", for one, and after the
+// document), and it leaves what follows the document unread. A comment is refused wherever it
+// stands: "//" or "/*" outside a string, after the document too. A lone "/" inside the document
+// is no JSON and fails the parse; after it, it is text like any other.
+bool HasComment(const std::string& strText) {
+  if (strText.find('/') == std::string::npos) return false;
   bool bInString = false;
   for (size_t i = 0; i < strText.size(); ++i) {
     char ch = strText[i];
@@ -26,7 +26,8 @@ bool HasCommentOrZeroOutsideStrings(const std::string& strText) {
       }
     } else if (ch == '"') {
       bInString = true;
-    } else if (ch == '/' || ch == '\0') {
+    } else if (ch == '/' && i + 1 < strText.size() &&
+               (strText[i + 1] == '/' || strText[i + 1] == '*')) {
       return true;
     }
   }
@@ -47,6 +48,9 @@ const Json::CharReaderBuilder& StrictReader() {
   static const Json::CharReaderBuilder builder = [] {
     Json::CharReaderBuilder b;
     Json::CharReaderBuilder::strictMode(&b.settings_);
+    // Text after a complete document (a line feed, a zero byte the peer counted, anything) is
+    // left unread.
+    b["failIfExtra"] = false;
     // Duplicate keys: the last one counts, as with the classic strict reader.
     b["rejectDupKeys"] = false;
     return b;
@@ -70,7 +74,7 @@ std::string WriteRequestBody(const Json::Value& rootSender) {
 }
 
 bool ParseReply(const std::string& strCallback, Json::Value& root) {
-  if (HasCommentOrZeroOutsideStrings(strCallback)) return false;
+  if (HasComment(strCallback)) return false;
   try {
     std::unique_ptr<Json::CharReader> reader(StrictReader().newCharReader());
     std::string strErrors;
@@ -121,9 +125,46 @@ std::string ReadText(const Json::Value& value) {
   return strText;
 }
 
-uint32_t ReadUInt(const Json::Value& value) { return value.isUInt() ? value.asUInt() : 0; }
+// A real number is read as JsonCpp's accessors read it, toward zero, when it lies in the range;
+// an integer outside the range reads as absent.
+uint32_t ReadUInt(const Json::Value& value) {
+  if (value.isUInt()) return value.asUInt();
+  if (value.type() != Json::realValue) return 0;
+  double dValue = value.asDouble();
+  return dValue >= 0.0 && dValue <= 4294967295.0 ? static_cast<uint32_t>(dValue) : 0;
+}
 
-int32_t ReadInt(const Json::Value& value) { return value.isInt() ? value.asInt() : 0; }
+int32_t ReadInt(const Json::Value& value) {
+  if (value.isInt()) return value.asInt();
+  if (value.type() != Json::realValue) return 0;
+  double dValue = value.asDouble();
+  return dValue >= -2147483648.0 && dValue <= 2147483647.0 ? static_cast<int32_t>(dValue) : 0;
+}
+
+int32_t ReadIntClamped(const Json::Value& value) {
+  const double kMin = -2147483648.0;
+  const double kMax = 2147483647.0;
+  switch (value.type()) {
+    case Json::intValue: {
+      Json::LargestInt nValue = value.asLargestInt();
+      if (nValue < INT32_MIN) return INT32_MIN;
+      return nValue > INT32_MAX ? INT32_MAX : static_cast<int32_t>(nValue);
+    }
+    case Json::uintValue: {
+      Json::LargestUInt nValue = value.asLargestUInt();
+      return nValue > static_cast<Json::LargestUInt>(INT32_MAX) ? INT32_MAX
+                                                                : static_cast<int32_t>(nValue);
+    }
+    case Json::realValue: {
+      double dValue = value.asDouble();
+      if (dValue < kMin) return INT32_MIN;
+      if (dValue > kMax) return INT32_MAX;
+      return dValue == dValue ? static_cast<int32_t>(dValue) : 0;
+    }
+    default:
+      return 0;
+  }
+}
 
 float ReadFloat(const Json::Value& value) {
   return value.isNumeric() ? static_cast<float>(value.asDouble()) : 0.0f;
@@ -159,4 +200,4 @@ Json::Value FileRequest(const std::string& strFileName, const std::string& strGr
   return rootSender;
 }
 
-int32_t ReplyErrorCode(const Json::Value& root) { return ReadInt(Member(root, "result")); }
+int32_t ReplyErrorCode(const Json::Value& root) { return ReadIntClamped(Member(root, "result")); }

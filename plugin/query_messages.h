@@ -8,12 +8,14 @@
 #include <list>
 #include <string>
 
+#include "transport/utf8_cut.h"
+
 // Compact text, keys in ascending byte order, string bytes above 127 unchanged, one line feed at
 // the end.
 std::string WriteRequestBody(const Json::Value& rootSender);
 
-// Parses a reply: an object or an array at the top, no comments anywhere, nothing but blanks
-// after it. Never throws; false for an unreadable text.
+// Parses a reply: an object or an array at the top, no comment anywhere; text after the document
+// is left unread. Never throws; false for an unreadable text.
 bool ParseReply(const std::string& strCallback, Json::Value& root);
 
 // Member reads. A member of another type than expected reads as absent.
@@ -22,8 +24,11 @@ const Json::Value& Member(const Json::Value& object, const char* pszKey);
 // A text as it stands; a number or boolean as its JSON text; anything else as the empty text.
 std::string ReadText(const Json::Value& value);
 void AppendText(std::string& strOut, const Json::Value& value);
+// A number of the 32-bit range; a real one toward zero; 0 outside the range.
 uint32_t ReadUInt(const Json::Value& value);
 int32_t ReadInt(const Json::Value& value);
+// A signed number cut to the nearest 32-bit number; a real one toward zero.
+int32_t ReadIntClamped(const Json::Value& value);
 float ReadFloat(const Json::Value& value);
 // The value itself when it is an array, else an empty array.
 const Json::Value& ReadArray(const Json::Value& value);
@@ -43,19 +48,16 @@ ReplyCase SendAndJudge(const char* pszSendType, const std::string& strSenderStr,
 // A request about one file: "fileName", "groupName" and "type" "ALL".
 Json::Value FileRequest(const std::string& strFileName, const std::string& strGroupCode);
 
-// The error code of a failure line: "result" read as a signed number.
+// The error code of a failure line: "result" read as a signed number, cut to the nearest 32-bit
+// number when it lies outside.
 int32_t ReplyErrorCode(const Json::Value& root);
 
-// Copies the text up to its first zero byte into a fixed field, cut at the field's bound, the
-// bytes after the terminator zero.
+// Copies the UTF-8 text up to its first zero byte into a fixed field, cut at the field's bound
+// before a character that does not fit whole, the bytes after the terminator zero.
 template <size_t N>
 void CopyToField(char (&field)[N], const std::string& strText) {
   std::memset(field, 0, N);
-  size_t nLength = strText.size() < N - 1 ? strText.size() : N - 1;
-  const void* pZero = std::memchr(strText.data(), 0, nLength);
-  if (pZero != nullptr)
-    nLength = static_cast<size_t>(static_cast<const char*>(pZero) - strText.data());
-  std::memcpy(field, strText.data(), nLength);
+  std::memcpy(field, strText.c_str(), Utf8PrefixLength(strText.c_str(), N - 1));
 }
 
 // A text argument of an export; a null pointer reads as the empty text.

@@ -10,6 +10,7 @@
 
 #include "transport/http_manager.h"
 #include "transport/ini_file.h"
+#include "transport/utf8_cut.h"
 
 namespace {
 
@@ -24,11 +25,24 @@ void SetConnectErrorReply(std::string* pstrReply) {
   *pstrReply = tempChr;
 }
 
+// The longest request name the time-out document holds: 27 fixed characters and the terminator
+// leave 100 of its 128.
+const size_t kMaxTypeUrl = 100;
+
+// How many bytes of the request name go into the time-out document: at most kMaxTypeUrl, and a
+// cut never leaves part of a UTF-8 character behind.
+int TypeUrlLength(const std::string& strSendType) {
+  size_t nLength = strlen(strSendType.c_str());
+  if (nLength <= kMaxTypeUrl) return static_cast<int>(nLength);
+  return static_cast<int>(Utf8PrefixLength(strSendType.c_str(), kMaxTypeUrl));
+}
+
+// A longer request name is cut inside the document, so that the document stays whole.
 void SetTimeoutReply(const std::string& strSendType, std::string* pstrReply) {
   char tempChr[128];
   memset(tempChr, 0, sizeof(tempChr));
-  snprintf(tempChr, sizeof(tempChr), "{\"result\":%u,\"typeurl\":\"%s\"}", 408u,
-           strSendType.c_str());
+  snprintf(tempChr, sizeof(tempChr), "{\"result\":%u,\"typeurl\":\"%.*s\"}", 408u,
+           TypeUrlLength(strSendType), strSendType.c_str());
   *pstrReply = tempChr;
 }
 
@@ -69,6 +83,18 @@ int TimeoutSeconds(const char* pszTimeout) {
   return static_cast<int>(nValue);
 }
 
+// An address whose text would reach into the URL's other parts (a path, a query, a fragment, a
+// user name) names no server of its own: "a/b" would connect to "a" and "u@h" would send "u".
+bool AddressTextUsable(const std::string& strAddress) {
+  return strAddress.find_first_of("/?#@") == std::string::npos;
+}
+
+// The request name goes on the wire as given, but a line break or a zero byte would end the
+// request line inside it.
+bool RequestNameUsable(const std::string& strSendType) {
+  return strSendType.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 // Polls until the reply text fills or nTimeout whole seconds of the wall clock have passed; the
 // time is tested after each poll, before the reply is looked at again. Answers true on time-out.
 bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeout) {
@@ -86,16 +112,27 @@ bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeou
 bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
               std::string& strCallback) {
   CIniFile getIni("FaultRecordSet.ini");
-  std::string strIP = getIni.GetString("General", "IP", "127.0.0.1");
-  std::string strPort = getIni.GetString("General", "Port", "8000");
-  strIP += ":" + strPort + "/" + strSendType;
-  std::string strTimeout = getIni.GetString("General", "Timeout", "10");
-  int nTimeout = TimeoutSeconds(strTimeout.c_str());
+  // The three keys in one scan of the file, each with the value its own lookup would give.
+  INI_KEY keys[3] = {{"IP", "127.0.0.1", {}, false},
+                     {"Port", "8000", {}, false},
+                     {"Timeout", "10", {}, false}};
+  getIni.GetStrings("General", keys, 3);
+  std::string strIP = keys[0].szValue;
+  const char* pszPort = keys[1].szValue;
+  std::string strAddress = strIP + ":" + pszPort;
+  strIP += ":" + std::string(pszPort) + "/" + strSendType;
+  int nTimeout = TimeoutSeconds(keys[2].szValue);
 
   CHttpManager mgr;
-  if (mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders, strSenderStr) ==
-      nullptr) {
-    SetConnectErrorReply(&strCallback);  // no connection to wait on: the wait ends at once
+  if (!RequestNameUsable(strSendType)) {
+    printf("Cannot send a request name with a line break or a zero byte\n");
+    SetConnectErrorReply(&strCallback);
+  } else if (!AddressTextUsable(strAddress) ||
+             mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders,
+                             strSenderStr) == nullptr) {
+    // No connection to wait on: the wait ends at once, with a clue for the operator.
+    printf("Cannot connect to the server address %s\n", strAddress.c_str());
+    SetConnectErrorReply(&strCallback);
   }
   return WaitForReply(mgr, strCallback, nTimeout);
 }

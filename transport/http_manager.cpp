@@ -3,7 +3,10 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <new>
+
+#include "transport/name_lookup.h"
 
 namespace {
 
@@ -16,9 +19,29 @@ bool CurlReady() {
   return bReady;
 }
 
-// The authority of a "host:port/path" URL, as the Host header carries it.
-std::string AuthorityOf(const std::string& strUrl) {
-  return strUrl.substr(0, strUrl.find_first_of("/?#"));
+// A port as the URL carries it: empty (the scheme's own, 80), or a decimal number of 1 to 65535.
+bool PortUsable(const std::string& strPort) {
+  if (strPort.empty()) return true;
+  if (strPort.find_first_not_of("0123456789") != std::string::npos) return false;
+  size_t nFirst = strPort.find_first_not_of('0');
+  if (nFirst == std::string::npos || strPort.size() - nFirst > 5) return false;
+  return std::stoi(strPort.substr(nFirst)) <= 65535;
+}
+
+// The port part of an authority "host:port"; the host may be an IPv6 address in brackets.
+std::string PortOf(const std::string& strAuthority) {
+  size_t nColon = strAuthority.rfind(':');
+  size_t nBracket = strAuthority.rfind(']');
+  if (nColon == std::string::npos || (nBracket != std::string::npos && nBracket > nColon)) {
+    return std::string();
+  }
+  return strAuthority.substr(nColon + 1);
+}
+
+// A request target goes on the wire as given; only the bytes that would end the request line
+// early are refused.
+bool TargetUsable(const std::string& strTarget) {
+  return strTarget.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
 }  // namespace
@@ -30,12 +53,18 @@ class CHttpConnection {
   ~CHttpConnection();
 
   bool Open(const std::string& strUrl, const char* pszExtraHeaders, const std::string& strBody);
+  // A lookup under way adds its waits; one that has ended asks for no wait at all.
+  void AddLookupWaits(std::vector<curl_waitfd>& fds, int* pnMilliseconds) const;
+  // Goes on with a lookup under way: a found address starts the transfer, a failed lookup
+  // ends the connection as a failed connect.
+  void ContinueLookup(const std::vector<curl_waitfd>& fds);
   void Finish(CURLcode eResult);
   void Close();
 
  private:
-  bool ParseUrl(const std::string& strUrl);
-  bool AddHeaders(const std::string& strUrl, const char* pszExtraHeaders);
+  bool ParseUrl(const std::string& strAuthority);
+  bool StartTransfer();
+  bool AddHeaders(const std::string& strAuthority, const char* pszExtraHeaders);
   bool SetOptions();
   void Report(int nEvent, void* pEventData) { m_pfnHandler(this, nEvent, pEventData, m_pUserData); }
 
@@ -48,6 +77,9 @@ class CHttpConnection {
   CURL* m_hEasy = nullptr;
   CURLU* m_hUrl = nullptr;
   curl_slist* m_pHeaders = nullptr;
+  curl_slist* m_pConnectTo = nullptr;
+  std::unique_ptr<CNameLookup> m_pLookup;
+  std::string m_strTarget;
   std::string m_strRequestBody;
   std::string m_strReplyBody;
   bool m_bAdded = false;
@@ -58,34 +90,84 @@ class CHttpConnection {
 CHttpConnection::~CHttpConnection() {
   if (m_hEasy != nullptr) curl_easy_cleanup(m_hEasy);
   curl_slist_free_all(m_pHeaders);
+  curl_slist_free_all(m_pConnectTo);
   curl_url_cleanup(m_hUrl);
 }
 
+// The URL "host:port/path" goes apart into the authority, which names the server, and the path,
+// which goes on the wire as the request target exactly as given.
 bool CHttpConnection::Open(const std::string& strUrl, const char* pszExtraHeaders,
                            const std::string& strBody) {
   m_strRequestBody = strBody;
+  size_t nSlash = strUrl.find('/');
+  std::string strAuthority = strUrl.substr(0, nSlash);
+  m_strTarget = nSlash == std::string::npos ? "/" : strUrl.substr(nSlash);
   m_hEasy = curl_easy_init();
-  if (m_hEasy == nullptr || !ParseUrl(strUrl) || !AddHeaders(strUrl, pszExtraHeaders) ||
-      !SetOptions()) {
+  if (m_hEasy == nullptr || !TargetUsable(m_strTarget) || !ParseUrl(strAuthority) ||
+      !AddHeaders(strAuthority, pszExtraHeaders) || !SetOptions()) {
     return false;
   }
+  char* pszHost = nullptr;
+  if (curl_url_get(m_hUrl, CURLUPART_HOST, &pszHost, 0) != CURLUE_OK) return false;
+  std::string strHost = pszHost;
+  curl_free(pszHost);
+  if (IsNumericHost(strHost.c_str())) return StartTransfer();
+  // A host name is looked up here, inside the polls; libcurl gets the address it gives.
+  m_pLookup = std::make_unique<CNameLookup>();
+  if (!m_pLookup->Start(strHost)) return false;
+  if (m_pLookup->GetState() == CNameLookup::State::kFound) ContinueLookup({});
+  return true;
+}
+
+bool CHttpConnection::StartTransfer() {
   m_bAdded = curl_multi_add_handle(m_hMulti, m_hEasy) == CURLM_OK;
   return m_bAdded;
 }
 
-// Takes the URL apart now, so that one the library refuses means no connection at all. The path
-// goes out as given: dot segments are not resolved.
-bool CHttpConnection::ParseUrl(const std::string& strUrl) {
+// Refuses an authority that names no server here, so that it means no connection at all: an
+// empty or malformed host, a port that is not a number of 1 to 65535.
+bool CHttpConnection::ParseUrl(const std::string& strAuthority) {
+  if (!PortUsable(PortOf(strAuthority))) return false;
   m_hUrl = curl_url();
   return m_hUrl != nullptr &&
-         curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strUrl).c_str(), CURLU_PATH_AS_IS) ==
+         curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strAuthority + "/").c_str(), 0) ==
              CURLUE_OK;
+}
+
+void CHttpConnection::AddLookupWaits(std::vector<curl_waitfd>& fds, int* pnMilliseconds) const {
+  if (m_pLookup == nullptr) return;
+  if (m_pLookup->GetState() != CNameLookup::State::kRunning) {
+    *pnMilliseconds = 0;
+    return;
+  }
+  m_pLookup->AddWaits(fds, pnMilliseconds);
+}
+
+void CHttpConnection::ContinueLookup(const std::vector<curl_waitfd>& fds) {
+  if (m_pLookup == nullptr) return;
+  m_pLookup->Continue(fds);
+  CNameLookup::State eState = m_pLookup->GetState();
+  if (eState == CNameLookup::State::kRunning) return;
+  bool bStarted = false;
+  if (eState == CNameLookup::State::kFound) {
+    // The connection goes to the numeric address, which libcurl needs no lookup for; the URL and
+    // the Host header keep the configured name.
+    curl_slist* pConnectTo =
+        curl_slist_append(nullptr, ("::" + m_pLookup->Address() + ":").c_str());
+    if (pConnectTo != nullptr) {
+      m_pConnectTo = pConnectTo;
+      bStarted = curl_easy_setopt(m_hEasy, CURLOPT_CONNECT_TO, m_pConnectTo) == CURLE_OK &&
+                 StartTransfer();
+    }
+  }
+  m_pLookup.reset();
+  if (!bStarted) Finish(CURLE_COULDNT_RESOLVE_HOST);
 }
 
 // Host as "address:port" exactly as given, the length, the caller's lines, and none of the
 // headers libcurl adds by itself (an empty value removes one).
-bool CHttpConnection::AddHeaders(const std::string& strUrl, const char* pszExtraHeaders) {
-  std::string strLines = "Host: " + AuthorityOf(strUrl) +
+bool CHttpConnection::AddHeaders(const std::string& strAuthority, const char* pszExtraHeaders) {
+  std::string strLines = "Host: " + strAuthority +
                          "\r\nContent-Length: " + std::to_string(m_strRequestBody.size()) +
                          "\r\nAccept:\r\nExpect:\r\n";
   if (pszExtraHeaders != nullptr) strLines += pszExtraHeaders;
@@ -108,6 +190,7 @@ bool CHttpConnection::SetOptions() {
   bool bOk = true;
   auto set = [&bOk](CURLcode eCode) { bOk = bOk && eCode == CURLE_OK; };
   set(curl_easy_setopt(h, CURLOPT_CURLU, m_hUrl));
+  set(curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, m_strTarget.c_str()));
   set(curl_easy_setopt(h, CURLOPT_PRIVATE, this));
   // Plain HTTP only, and never somewhere the server did not ask for itself.
   set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http"));
@@ -117,9 +200,7 @@ bool CHttpConnection::SetOptions() {
   set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
   // A library inside a host process must leave the process's signals alone.
   set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-  // A name lookup still running when the connection goes is waited for, not left to a thread that
-  // could outlive the call and the module: a slow lookup can stretch the call past its time-out.
-  set(curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 0L));
+  // libcurl is only ever given numeric addresses, so it starts no lookup thread of its own.
   // Each request has a connection of its own, closed after the reply.
   set(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
   set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
@@ -222,7 +303,11 @@ CHttpConnection* CHttpManager::ConnectHttp(HTTP_EVENT_HANDLER pfnHandler, void* 
 
 void CHttpManager::Poll(int nMilliseconds) {
   if (m_hMulti == nullptr) return;
-  curl_multi_poll(m_hMulti, nullptr, 0, nMilliseconds, nullptr);
+  std::vector<curl_waitfd> fds;
+  for (auto& pConn : m_connections) pConn->AddLookupWaits(fds, &nMilliseconds);
+  curl_multi_poll(m_hMulti, fds.data(), static_cast<unsigned int>(fds.size()), nMilliseconds,
+                  nullptr);
+  for (auto& pConn : m_connections) pConn->ContinueLookup(fds);
   int nRunning = 0;
   curl_multi_perform(m_hMulti, &nRunning);
   ReportFinishedTransfers();

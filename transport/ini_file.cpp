@@ -37,10 +37,33 @@ bool ReadLine(FILE* pFile, char* szLine, size_t nSize, bool* pbTooLong) {
   }
 }
 
-// True when the key part of a key line (its "=" already cut off) names pszKey.
-bool KeyMatches(char* szKeyPart, const char* pszKey) {
+// Copies pszText (null counts as empty) into szValue, cut to fit, the rest zero. pszText may be
+// szValue itself.
+void CopyText(char (&szValue)[1024], const char* pszText) {
+  if (pszText == nullptr) pszText = "";
+  const void* pEnd = memchr(pszText, '\0', sizeof(szValue) - 1);
+  size_t nLen = pEnd ? static_cast<const char*>(pEnd) - pszText : sizeof(szValue) - 1;
+  memmove(szValue, pszText, nLen);
+  memset(szValue + nLen, 0, sizeof(szValue) - nLen);
+}
+
+// Gives the value of a key line (its "=" already cut off) to every key of its name not found yet,
+// and answers how many those were. A key already found does not look at a later line, as a
+// lookup of that key alone would have stopped before it.
+size_t TakeKeyLine(char* szKeyPart, char* szValuePart, INI_KEY* pKeys, size_t nKeys) {
   const char* pszName = CIniFile::TrimBlanks(szKeyPart);
-  return pszName != nullptr && pszName[0] != '\0' && strcmp(pszName, pszKey) == 0;
+  if (pszName == nullptr || pszName[0] == '\0') return 0;
+  const char* pszValue = nullptr;
+  size_t nTaken = 0;
+  for (size_t i = 0; i < nKeys; ++i) {
+    if (pKeys[i].bFound || pKeys[i].pszKey == nullptr || strcmp(pszName, pKeys[i].pszKey) != 0)
+      continue;
+    if (pszValue == nullptr) pszValue = CIniFile::TrimBlanks(szValuePart);
+    CopyText(pKeys[i].szValue, pszValue);
+    pKeys[i].bFound = true;
+    ++nTaken;
+  }
+  return nTaken;
 }
 
 }  // namespace
@@ -68,16 +91,34 @@ int CIniFile::GetCfgPath(const char* pszFileName) {
 
 const char* CIniFile::GetString(const char* pszSection, const char* pszKey,
                                 const char* pszDefault) {
+  INI_KEY key;
+  key.pszKey = pszKey;
+  key.pszDefault = pszDefault;
+  GetStrings(pszSection, &key, 1);
+  return CopyValue(key.szValue);
+}
+
+void CIniFile::GetStrings(const char* pszSection, INI_KEY* pKeys, size_t nKeys) {
+  for (size_t i = 0; i < nKeys; ++i) pKeys[i].bFound = false;
+  bool bRead = ScanFile(pszSection, pKeys, nKeys);
+  for (size_t i = 0; i < nKeys; ++i) {
+    if (pKeys[i].bFound) continue;
+    if (!bRead) printf("have   no   such   file \n");
+    CopyText(pKeys[i].szValue, pKeys[i].pszDefault);
+  }
+}
+
+// One pass over the file; each key takes the first key line of its name in the open section.
+// Answers false when the file cannot be opened or a read fails (a folder opens but cannot be
+// read): what was not found by then counts as missing.
+bool CIniFile::ScanFile(const char* pszSection, INI_KEY* pKeys, size_t nKeys) {
   char szLine[kLineSize];
   char tmpstr[kLineSize];
   memset(szLine, 0, sizeof(szLine));
   memset(tmpstr, 0, sizeof(tmpstr));
 
   FILE* pFile = szPath[0] != '\0' ? fopen(szPath, "r") : nullptr;
-  if (pFile == nullptr) {
-    printf("have   no   such   file \n");
-    return CopyValue(pszDefault);
-  }
+  if (pFile == nullptr) return false;
   // The stream reads through a buffer of ours rather than one the C library allocates.
   char szStreamBuf[4096];
   setvbuf(pFile, szStreamBuf, _IOFBF, sizeof(szStreamBuf));
@@ -86,7 +127,8 @@ const char* CIniFile::GetString(const char* pszSection, const char* pszKey,
   int nHeader = snprintf(tmpstr, sizeof(tmpstr), "[%s]", pszSection ? pszSection : "");
   size_t nHeaderLen = nHeader > 0 && static_cast<size_t>(nHeader) < sizeof(tmpstr) ? nHeader : 0;
   bool bSectionOpen = false;
-  bool bMoreLines = true;
+  size_t nMissing = nKeys;
+  bool bMoreLines = nMissing > 0;
   while (bMoreLines) {
     bool bTooLong = false;
     bMoreLines = ReadLine(pFile, szLine, sizeof(szLine), &bTooLong);
@@ -99,14 +141,14 @@ const char* CIniFile::GetString(const char* pszSection, const char* pszKey,
       }
       continue;
     }
-    if (!bSectionOpen || pszKey == nullptr) continue;
+    if (!bSectionOpen) continue;
     *pszEqual = '\0';
-    if (!KeyMatches(szLine, pszKey)) continue;
-    fclose(pFile);
-    return CopyValue(TrimBlanks(pszEqual + 1));
+    nMissing -= TakeKeyLine(szLine, pszEqual + 1, pKeys, nKeys);
+    if (nMissing == 0) break;
   }
+  bool bRead = ferror(pFile) == 0;
   fclose(pFile);
-  return CopyValue(pszDefault);
+  return bRead;
 }
 
 uint64_t CIniFile::GetUInt64(const char* pszSection, const char* pszKey, const char* pszDefault) {
@@ -123,13 +165,7 @@ char* CIniFile::TrimBlanks(char* pszText) {
   return pszText + nStart;
 }
 
-// Copies pszText (null counts as empty) into szValue, cut to fit, and returns szValue. pszText may
-// be the previous value itself, handed back as a default.
 const char* CIniFile::CopyValue(const char* pszText) {
-  if (pszText == nullptr) pszText = "";
-  const void* pEnd = memchr(pszText, '\0', sizeof(szValue) - 1);
-  size_t nLen = pEnd ? static_cast<const char*>(pEnd) - pszText : sizeof(szValue) - 1;
-  memmove(szValue, pszText, nLen);
-  memset(szValue + nLen, 0, sizeof(szValue) - nLen);
+  CopyText(szValue, pszText);
   return szValue;
 }

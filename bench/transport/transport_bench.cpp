@@ -120,7 +120,7 @@ void PrintRatios(const CMedianReporter& reporter) {
   double dLarge = reporter.Median("BM_Large_Bare") / reporter.Median("BM_Large_Client");
   double dDelayedMs = reporter.Median("BM_Delayed_Client") / 1000.0;
   double dDelayedBareMs = reporter.Median("BM_Delayed_Bare") / 1000.0;
-  printf("small round trip, client / bare transfer: %.2f (goal at most 1.20)\n", dSmall);
+  printf("small round trip, client / bare transfer: %.2f (goal at most 1.10)\n", dSmall);
   printf("20 MB reply, client throughput / bare transfer: %.2f (goal at least 0.80)\n", dLarge);
   printf("reply after 50 ms, client: %.1f ms (goal at most 60 ms), bare transfer: %.1f ms\n",
          dDelayedMs, dDelayedBareMs);

@@ -160,15 +160,91 @@ TEST_F(RecordBoundsTest, LaunchAsksForTheFirstGroupByItsCutCode) {
   EXPECT_EQ(m_pPlug->m_fileNameList, std::list<std::string>{"a.cfg"});
 }
 
-// The time-out document is formed in 128 bytes: a request name past 100 characters is cut with
-// it, never written beyond it.
+// The time-out document is formed in 128 bytes: a request name past 100 characters is cut inside
+// it, and the document stays whole.
 TEST_F(RecordBoundsTest, TimeoutDocumentKeepsToItsBufferForLongRequestNames) {
   m_root.WriteCfg("FaultRecordSet.ini", "[General]\nPort=" + std::to_string(m_server.Port()) + "\nTimeout=0\n");
   for (size_t nName : {100u, 101u, 5000u}) {
     std::string strReply;
     SendHttpRequest(Text(nName, 'n'), "{}", strReply);
-    std::string strWhole = "{\"result\":408,\"typeurl\":\"" + Text(nName, 'n') + "\"}";
-    EXPECT_EQ(strReply, strWhole.substr(0, 127)) << "request name of " << nName;
+    EXPECT_EQ(strReply, "{\"result\":408,\"typeurl\":\"" + Text(100, 'n') + "\"}") << "request name of " << nName;
+    EXPECT_TRUE(Parse(strReply).isObject());
+  }
+}
+
+// A cut at a field's bound never leaves part of a character behind: UTF-8 texts are cut before
+// the character that does not fit, bytes that are no UTF-8 stay bytes.
+const struct {
+  std::string strText;
+  size_t nBound;
+  size_t nKept;
+} kUtf8Cuts[] = {
+    {Text(62, 'a') + "\xc3\xa9", 63, 62},          // two bytes, one would stick out
+    {Text(61, 'a') + "\xc3\xa9", 63, 63},          // fits exactly
+    {Text(61, 'a') + "\xe4\xb8\xad", 63, 61},      // three bytes
+    {Text(60, 'a') + "\xf0\x9f\x98\x80x", 63, 60},  // four bytes
+    {Text(62, 'a') + "\xff\xfe", 63, 63},          // no UTF-8: cut at the bound
+    {Text(62, 'a') + "\x80\x80", 63, 63},          // stray continuation bytes
+};
+
+// The start time is the same text less its first 16 bytes, against a bound 16 bytes smaller.
+TEST_F(RecordBoundsTest, ChannelNamesAndStartTimeAreCutBeforeACharacterThatDoesNotFit) {
+  for (const auto& c : kUtf8Cuts) {
+    SetReply("getChannelInfo", "{\"result\":200,\"aiList\":[{\"name\":\"" + c.strText +
+                                   "\"}],\"startTime\":\"" + c.strText.substr(16) + "\"}");
+    GetChannelInofByFileName("F1.cfg", "G1", m_pPlug.get());
+    const FR_CHANNEL_INFO& info = Delivered().channelInfo;
+    EXPECT_TRUE(HoldsPadded(info.ai[0].name, sizeof(info.ai[0].name), c.strText.substr(0, c.nKept)))
+        << c.strText;
+    EXPECT_TRUE(HoldsPadded(info.startTime, sizeof(info.startTime), c.strText.substr(16, c.nKept - 16)))
+        << c.strText;
+  }
+}
+
+// The code is the text less its first 24 bytes (bound 39), the description 16 bytes more (79).
+TEST_F(RecordBoundsTest, GroupCodesAndDescriptionsAreCutBeforeACharacterThatDoesNotFit) {
+  std::vector<CModelGroup> groups;
+  int nNo = 0;
+  for (const auto& c : kUtf8Cuts) {
+    groups.push_back({++nNo, c.strText.substr(24), Text(16, 'd') + c.strText, 201});
+  }
+  std::filesystem::create_directories(m_root.Path() / "data");
+  std::string strError;
+  ASSERT_TRUE(WriteModelDatabase((m_root.Path() / "data" / "KXMODEL.db").string(), groups, strError)) << strError;
+  m_pPlug->BuildGroupCatalogue();
+  const FR_GROUP_TABLE& table = m_pPlug->m_groupTable;
+  ASSERT_EQ(table.count, nNo);
+  for (int i = 0; i < nNo; ++i) {
+    const FR_GROUP& group = table.groups[i];
+    const auto& c = kUtf8Cuts[i];
+    EXPECT_TRUE(HoldsPadded(group.code, sizeof(group.code), c.strText.substr(24, c.nKept - 24))) << i;
+    EXPECT_TRUE(HoldsPadded(group.desc, sizeof(group.desc), Text(16, 'd') + c.strText.substr(0, c.nKept))) << i;
+  }
+}
+
+// The waveform request's names are cut in the code page they are sent in.
+TEST_F(RecordBoundsTest, ConvertedChannelNamesAreCutBeforeACharacterThatDoesNotFit) {
+  const struct {
+    const char* pszCodePage;
+    std::string strName;
+    std::string strSent;
+  } kCases[] = {
+      {"GBK", Text(61, 'a') + "\xe4\xb8\xad", Text(61, 'a') + "\xd6\xd0"},  // two GBK bytes fit
+      {"GBK", Text(62, 'a') + "\xe4\xb8\xad", Text(62, 'a')},
+      {"GBK", Text(40, 'a') + "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad",
+       Text(40, 'a') + "\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0"},
+      {"UTF-8", Text(62, 'a') + "\xc3\xa9", Text(62, 'a')},
+      {"UTF-8", Text(60, 'a') + "\xf0\x9f\x98\x80", Text(60, 'a')},
+      {"UTF-8", Text(59, 'a') + "\xf0\x9f\x98\x80", Text(59, 'a') + "\xf0\x9f\x98\x80"},
+      {"ISO-8859-1", Text(62, 'a') + "\xc3\xa9\xc3\xa9", Text(62, 'a') + "\xe9"},
+  };
+  SetReply("getFileInfo", "{\"result\":200,\"interval\":1,\"comDataList\":[]}");
+  for (const auto& c : kCases) {
+    CScopedEnv codePage("FR_ANSI_CODEPAGE", c.pszCodePage);
+    GetFRFileDetail("F1.cfg", "G1", {c.strName}, 0, m_pPlug.get());
+    std::string strBody = LastRequest("getFileInfo");
+    std::string strExpected = "{\"channelList\":[\"" + c.strSent + "\"]";
+    EXPECT_EQ(strBody.substr(0, strExpected.size()), strExpected) << c.pszCodePage << " " << c.strName.size();
   }
 }
 

@@ -19,9 +19,11 @@
 
 #include "tests/faults/fault_peer.h"
 #include "tests/support/quiet_stdout.h"
+#include "tests/support/silent_name_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/transport/raw_peer.h"
 #include "transport/http_client.h"
+#include "transport/name_lookup.h"
 
 namespace {
 
@@ -30,7 +32,9 @@ const char kTimeoutDoc[] = "{\"result\":408,\"typeurl\":\"getFileName_list\"}";
 const char kUnresolvableHost[] = "fr-server.invalid";  // reserved: never resolves
 
 // kFaultyLimited: the peer and the call in a child process whose memory is capped.
-enum class Peer { kRefused, kUnresolvable, kFaulty, kFaultyLimited };
+// kSilentNameServer: a host name whose lookup goes to a name server of the test's own that never
+// answers.
+enum class Peer { kRefused, kUnresolvable, kSilentNameServer, kFaulty, kFaultyLimited };
 enum class Owed { kConnectError, kTimeoutDoc, kBody };
 
 struct FaultCase {
@@ -45,6 +49,7 @@ struct FaultCase {
 const FaultCase kCases[] = {
     {"Refused", Peer::kRefused, FaultKind::kSilent, 10, Owed::kConnectError},
     {"HostNameNotResolved", Peer::kUnresolvable, FaultKind::kSilent, 10, Owed::kConnectError},
+    {"NameServerSilent", Peer::kSilentNameServer, FaultKind::kSilent, 2, Owed::kTimeoutDoc},
     {"AcceptAndStaySilent", Peer::kFaulty, FaultKind::kSilent, 2, Owed::kTimeoutDoc},
     {"CloseWithoutReply", Peer::kFaulty, FaultKind::kCloseWithoutReply, 2, Owed::kTimeoutDoc},
     {"ResetMidBody", Peer::kFaulty, FaultKind::kResetMidBody, 2, Owed::kTimeoutDoc},
@@ -223,6 +228,13 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
   if (c.ePeer == Peer::kRefused) {
     CRefusingPort port;
     WriteSettings("127.0.0.1", port.Port(), c.nTimeout);
+    outcome = CallClient();
+    CountLeftBehind(outcome);
+  } else if (c.ePeer == Peer::kSilentNameServer) {
+    CSilentNameServer nameServer;
+    ASSERT_NE(nameServer.Port(), 0);
+    CScopedEnv servers(kNameServersVariable, nameServer.Address());
+    WriteSettings(kUnresolvableHost, 8000, c.nTimeout);
     outcome = CallClient();
     CountLeftBehind(outcome);
   } else if (c.ePeer == Peer::kUnresolvable) {

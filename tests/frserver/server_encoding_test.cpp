@@ -69,7 +69,8 @@ TEST(ServerEncoding, RequestNamesInTheClientsCodePageFindTheirChannels) {
   } kCases[] = {
       {"ASCII", "UA", 200, "0"},
       {"GBK", Gbk("3I0 零序电流"), 200, "1"},
-      {"cut at 63 bytes by the plug-in", Gbk(kLongName).substr(0, 63), 200, "2"},
+      {"cut by the plug-in before the character past 63 bytes", Gbk(kLongName).substr(0, 62), 200, "2"},
+      {"a cut through a character is no match", Gbk(kLongName).substr(0, 63), 404, ""},
       {"character the code page lacks, sent as ?", "? Spannung", 200, "3"},
       {"the UTF-8 spelling is not GBK", "3I0 零序电流", 404, ""},
       {"a shorter cut is no match", Gbk(kLongName).substr(0, 40), 404, ""},
@@ -91,7 +92,7 @@ TEST(ServerEncoding, ACutNameSharedByTwoChannelsIsNotGuessed) {
   CServerSettings settings;
   settings.m_strRequestEncoding = "GBK";
   CRunningServer server(data.Path(), settings);
-  EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest(Gbk(kLongName).substr(0, 63))).Result(), 404u);
+  EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest(Gbk(kLongName).substr(0, 62))).Result(), 404u);
   EXPECT_EQ(server.Post("getFileInfo", RawFileInfoRequest(Gbk(strOther))).Result(), 200u);
 }
 

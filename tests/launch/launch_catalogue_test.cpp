@@ -103,14 +103,18 @@ TEST_F(LaunchCatalogueTest, NoUsableDatabaseGivesAnEmptyTableAndNoRequest) {
   EXPECT_FALSE(fs::exists(db)) << "reading creates no database";
 }
 
-TEST_F(LaunchCatalogueTest, EveryBuildZeroesTheEntryPoints) {
+// The library kept from the first launch still queries through the table, so a failed launch
+// puts the entry points back into the rebuilt one.
+TEST_F(LaunchCatalogueTest, EveryBuildZeroesTheTableAndAKeptLibraryGetsTheEntryPointsBack) {
   WriteGroups(NumberedGroups(2));
   ASSERT_EQ(1, Launch());
   EXPECT_FALSE(AllZero(&Table().pfnGetFRFileByGroupCode, 3 * sizeof(void*)));
   WriteSettings("UILibrary=missing.dll\n");
   WriteGroups({});
   ASSERT_EQ(0, Launch());
-  EXPECT_TRUE(AllZero(&Table(), sizeof(FR_GROUP_TABLE)));
+  EXPECT_EQ(0, Table().count);
+  EXPECT_TRUE(AllZero(Table().groups, sizeof(Table().groups)));
+  EXPECT_FALSE(AllZero(&Table().pfnGetFRFileByGroupCode, 3 * sizeof(void*)));
 }
 
 // Every statement the process prepares on a new SQLite connection.

@@ -211,12 +211,14 @@ TEST_F(LaunchOrderTest, FailedReloadKeepsTheEarlierLibrary) {
   EXPECT_EQ(0, Launch());
   EXPECT_TRUE(LogHas("LoadLibrary(missing.dll) Error!---> ErrorCode: 126"));
   EXPECT_EQ(hFirst, m_pPlug->m_hUILib);
-  EXPECT_TRUE(EntryPointsZero(m_pPlug->m_groupTable)) << "every build zeroes the entry points";
+  // The kept dialog holds the rebuilt table and queries through it.
+  ExpectModuleEntryPoints(m_pPlug->m_groupTable);
   EXPECT_EQ(1, m_pPlug->m_groupTable.count);
   WriteSettings(std::string("UILibrary=") + std::string(27, 'n') + "\n");
   m_parentWnd.m_hWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x8888));
   EXPECT_EQ(0, Launch()) << "a name that does not fit";
   EXPECT_EQ(hFirst, m_pPlug->m_hUILib);
+  ExpectModuleEntryPoints(m_pPlug->m_groupTable);
 
   DestroyPlugIn();
   ASSERT_EQ(2u, record->Calls().size());

@@ -25,8 +25,9 @@ void PrintTo(const FILE_LIST_CASE& c, std::ostream* pOut) { *pOut << c.pszName; 
 
 const char kFailPrefix[] = "Get fileList return faild: groupName = G1 type: ALL, Error:";
 
-// JsonCpp stops reading at a zero byte; what follows is text after the document.
+// A zero byte the peer counted in its length, and text after it, follow the document unread.
 const char kZeroThenText[] = "{\"result\":200,\"fileName_list\":[\"a\"]}\0 garbage";
+const char kZeroThenComment[] = "{\"result\":200,\"fileName_list\":[\"a\"]}\0//c";
 
 const FILE_LIST_CASE kFileListCases[] = {
     {"success_keeps_order_duplicates_and_empty_names",
@@ -97,7 +98,36 @@ const FILE_LIST_CASE kFileListCases[] = {
      {},
      {}},
     {"unreadable_comment_before_document", PEER::kScripted, "// c\n{\"result\":200}", {}, {}},
-    {"unreadable_text_after_document", PEER::kScripted, R"({"result":200} {"result":200})", {}, {}},
+    {"success_text_after_document_unread", PEER::kScripted,
+     R"({"result":200,"fileName_list":["a"]} {"result":500})", {"a"}, {}},
+    {"success_line_feed_after_document", PEER::kScripted,
+     "{\"result\":200,\"fileName_list\":[\"a\"]}\n", {"a"}, {}},
+    {"success_markup_after_document", PEER::kScripted,
+     R"({"result":200,"fileName_list":["a"]}</body>)", {"a"}, {}},
+    {"success_zero_byte_then_more_text", PEER::kScripted,
+     std::string(kZeroThenText, sizeof kZeroThenText - 1), {"a"}, {}},
+    {"unreadable_comment_after_text_after_document", PEER::kScripted,
+     "{\"result\":200,\"fileName_list\":[\"a\"]}\n x /* c */", {}, {}},
+    {"unreadable_comment_after_zero_byte", PEER::kScripted,
+     std::string(kZeroThenComment, sizeof kZeroThenComment - 1), {}, {}},
+    {"unreadable_zero_byte_inside_document", PEER::kScripted,
+     std::string("{\"result\":200,\0\"fileName_list\":[\"a\"]}", 37), {}, {}},
+    {"success_result_fractional_toward_zero", PEER::kScripted,
+     R"({"result":200.9,"fileName_list":["a"]})", {"a"}, {}},
+    {"failure_result_fractional", PEER::kScripted, R"({"result":500.7})", {},
+     {std::string(kFailPrefix) + "500"}},
+    {"failure_result_negative_fractional", PEER::kScripted, R"({"result":-3.7})", {},
+     {std::string(kFailPrefix) + "-3"}},
+    {"failure_result_past_32_bits_ending_in_200", PEER::kScripted, R"({"result":4294967496})",
+     {}, {std::string(kFailPrefix) + "2147483647"}},
+    {"failure_result_largest_unsigned", PEER::kScripted, R"({"result":4294967295})", {},
+     {std::string(kFailPrefix) + "2147483647"}},
+    {"failure_result_below_32_bits", PEER::kScripted, R"({"result":-5000000000})", {},
+     {std::string(kFailPrefix) + "-2147483648"}},
+    {"failure_result_huge_real", PEER::kScripted, R"({"result":1e300})", {},
+     {std::string(kFailPrefix) + "2147483647"}},
+    {"failure_result_huge_negative_real", PEER::kScripted, R"({"result":-4294967496.5})", {},
+     {std::string(kFailPrefix) + "-2147483648"}},
     {"unreadable_truncated", PEER::kScripted, R"({"result":200,"fileName_list":["a")", {}, {}},
     {"unreadable_trailing_comma",
      PEER::kScripted,
@@ -105,8 +135,6 @@ const FILE_LIST_CASE kFileListCases[] = {
      {},
      {}},
     {"unreadable_deep_nesting", PEER::kScripted, Nested(100000), {}, {}},
-    {"unreadable_zero_byte_then_more_text", PEER::kScripted,
-     std::string(kZeroThenText, sizeof kZeroThenText - 1), {}, {}},
 };
 
 class QueryFileListJudging : public QueryFixture,

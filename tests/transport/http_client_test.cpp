@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/scoped_env.h"
+#include "support/silent_name_server.h"
 #include "tests/transport/raw_peer.h"
 #include "support/temp_root.h"
+#include "transport/name_lookup.h"
 
 namespace {
 
@@ -133,6 +136,9 @@ TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
       {"getChannelInfo", kRequest},
       {"getChannelInfo", strLargeBody},
       {"..", kRequest},  // the name is the path as given, not a step up
+      {"get\xe9\xc3\xa9Info", kRequest},  // bytes above 127 unchanged, not percent-encoded
+      {"a#b?c", kRequest},                // no fragment cut off, no query taken apart
+      {"get Info", kRequest},             // a blank kept
   };
   for (const auto& c : kCases) {
     const std::string& strBody = c.strBody;
@@ -140,7 +146,7 @@ TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
     ASSERT_TRUE(peer.IsListening());
     WriteSettings(peer.Port(), "10");
     CallResult r = Call(c.strSendType, strBody);
-    EXPECT_EQ(r.strReply, "{}");
+    ASSERT_EQ(r.strReply, "{}") << "no request reached the peer";
     std::string strExpected =
         "POST /" + c.strSendType + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
         "\r\nContent-Length: " + std::to_string(strBody.size()) +
@@ -243,6 +249,25 @@ TEST_F(HttpClientTest, TimeoutDocumentHoldsARequestNameOf100Characters) {
   EXPECT_EQ(r.strReply, TimeoutDocument(strName));
 }
 
+// A longer name is cut inside the document, before a character that would not fit whole.
+TEST_F(HttpClientTest, LongerRequestNameIsCutInsideTheTimeoutDocument) {
+  const struct {
+    std::string strName;
+    std::string strTypeUrl;
+  } kCases[] = {
+      {std::string(101, 'n'), std::string(100, 'n')},
+      {std::string(150, 'n'), std::string(100, 'n')},
+      {std::string(99, 'n') + "\xc3\xa9", std::string(99, 'n')},
+      {std::string(98, 'n') + "\xe4\xb8\xad" + "x", std::string(98, 'n')},
+  };
+  CRefusingPort port;
+  WriteSettings(port.Port(), "0");
+  for (const auto& c : kCases) {
+    CallResult r = Call(c.strName);
+    EXPECT_EQ(r.strReply, TimeoutDocument(c.strTypeUrl)) << c.strName.size() << " bytes";
+  }
+}
+
 TEST_F(HttpClientTest, EmptyPortConnectsToPort80) {
   CRawPeer peer(CRawPeer::kRecordAndReply, 80, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
   if (!peer.IsListening()) GTEST_SKIP() << "127.0.0.1:80 cannot be bound here";
@@ -265,14 +290,91 @@ TEST_F(HttpClientTest, MissingSettingsGiveTheDefaults) {
   EXPECT_EQ(peer.WaitForRequest().substr(0, strHead.size()), strHead);
 }
 
-TEST_F(HttpClientTest, UrlTheLibraryRefusesGives407AtOnce) {
-  for (const char* pszIP : {"bad host", "::1", "1.2.3.4\t"}) {
-    WriteSettings("8000", "10", pszIP);
+// No connection can be made at all: 407 at once, and a line naming the address.
+TEST_F(HttpClientTest, AddressThatCannotBeFormedGives407AndSaysWhich) {
+  const struct {
+    const char* pszIP;
+    const char* pszPort;
+  } kCases[] = {
+      {"bad host", "8000"}, {"::1", "8000"}, {"1.2.3.4\t", "8000"}, {"", "8000"},
+      {"127.0.0.1", "80a"}, {"127.0.0.1", "0x50"}, {"127.0.0.1", "-1"}, {"127.0.0.1", "0"},
+      {"127.0.0.1", "65536"}, {"127.0.0.1", "99999999999"},
+      {"host/path", "8000"}, {"user@127.0.0.1", "8000"}, {"h?q", "8000"}, {"h#f", "8000"},
+      {"127.0.0.1", "80/x"},
+  };
+  for (const auto& c : kCases) {
+    WriteSettings(c.pszPort, "10", c.pszIP);
     CallResult r = Call();
-    EXPECT_EQ(r.strReply, kConnectError) << "IP=" << pszIP;
-    EXPECT_EQ(r.strPrinted, "") << "IP=" << pszIP;
-    EXPECT_LT(r.dSeconds, 1.0) << "IP=" << pszIP;
+    std::string strAddress = std::string(c.pszIP) + ":" + c.pszPort;
+    EXPECT_EQ(r.strReply, kConnectError) << strAddress;
+    EXPECT_EQ(r.strPrinted, "Cannot connect to the server address " + strAddress + "\n");
+    EXPECT_LT(r.dSeconds, 1.0) << strAddress;
   }
+}
+
+// A line break or a zero byte would end the request line inside the name: nothing is sent.
+TEST_F(HttpClientTest, RequestNameThatWouldEndTheRequestLineIsNotSent) {
+  CRawPeer peer(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(peer.Port(), "10");
+  for (const std::string& strName :
+       {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3)}) {
+    CallResult r = Call(strName);
+    EXPECT_EQ(r.strReply, kConnectError);
+    EXPECT_EQ(r.strPrinted, "Cannot send a request name with a line break or a zero byte\n");
+  }
+  EXPECT_EQ(peer.Connections(), 0);
+}
+
+size_t ThreadsOfThisProcess() {
+  size_t nCount = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++nCount;
+  }
+  return nCount;
+}
+
+// A host name is looked up inside the wait, by the test's own name server that never answers:
+// the call ends with the time-out like any other wait, and leaves no thread behind.
+TEST_F(HttpClientTest, LookupWithoutAnswerEndsWithTheTimeout) {
+  CSilentNameServer nameServer;
+  ASSERT_NE(nameServer.Port(), 0);
+  CScopedEnv servers(kNameServersVariable, nameServer.Address());
+  WriteSettings("8000", "2", "fault-recorder.example.test");
+  size_t nThreads = ThreadsOfThisProcess();
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, TimeoutDocument("getFileName_list"));
+  EXPECT_EQ(r.strPrinted, "Server closed connection\n");
+  EXPECT_GE(r.dSeconds, 1.0);
+  EXPECT_LE(r.dSeconds, 3.0);
+  EXPECT_TRUE(nameServer.HasQueries());
+  EXPECT_EQ(ThreadsOfThisProcess(), nThreads);
+}
+
+// A name server that refuses: the lookup fails at once, as a connect without an error number.
+TEST_F(HttpClientTest, LookupRefusedGives407) {
+  CRefusingPort port;  // its UDP twin has no socket either
+  CScopedEnv servers(kNameServersVariable, "127.0.0.1:" + std::to_string(port.Port()));
+  WriteSettings("8000", "10", "fault-recorder.example.test");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, kConnectError);
+  EXPECT_EQ(r.strPrinted, "Error connecting to server, error code: -1\nServer closed connection\n");
+  EXPECT_LT(r.dSeconds, 5.0);
+}
+
+// localhost comes from the hosts file; the request keeps the name in its Host line.
+TEST_F(HttpClientTest, HostNameFromTheHostsFileReachesTheServer) {
+  CSilentNameServer nameServer;  // should a query go out, it stays on this machine
+  CScopedEnv servers(kNameServersVariable, nameServer.Address());
+  CRawPeer peer(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+  ASSERT_TRUE(peer.IsListening());
+  WriteSettings(std::to_string(peer.Port()), "10", "localhost");
+  CallResult r = Call();
+  EXPECT_EQ(r.strReply, "{}");
+  const std::string strHead = "POST /getFileName_list HTTP/1.1\r\nHost: localhost:" +
+                              std::to_string(peer.Port()) + "\r\n";
+  EXPECT_EQ(peer.WaitForRequest().substr(0, strHead.size()), strHead);
 }
 
 TEST_F(HttpClientTest, ProxyVariablesDoNotRedirectTheRequest) {

@@ -87,6 +87,22 @@ TEST_P(IniFileCase, GivesTheExpectedValue) {
   EXPECT_EQ(strValue, c.strExpected);
 }
 
+// One scan for several keys gives each key what its own lookup gives, whatever the file holds.
+TEST_P(IniFileCase, OneScanForSeveralKeysGivesWhatEachLookupGives) {
+  const IniCase& c = GetParam();
+  m_root.WriteCfg("t.ini", c.strFile);
+  const char* const kKeys[] = {"Port", c.pszKey, "IP", "a"};
+  CIniFile single("t.ini");
+  CIniFile several("t.ini");
+  INI_KEY keys[4];
+  for (size_t i = 0; i < 4; ++i) keys[i] = INI_KEY{kKeys[i], kDefault, {}, false};
+  several.GetStrings("General", keys, 4);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::string(keys[i].szValue), single.GetString("General", kKeys[i], kDefault))
+        << "key " << kKeys[i];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, IniFileCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<IniCase>& info) {
                            return std::string(info.param.pszName);
@@ -106,6 +122,21 @@ TEST_F(IniFileTest, MissingFileGivesDefaultAndSaysSoAtEveryLookup) {
             "have   no   such   file \nhave   no   such   file \n");
   EXPECT_EQ(strFirst, "127.0.0.1");
   EXPECT_EQ(strSecond, "8000");
+}
+
+// Something at the file's place that opens but cannot be read counts as no file.
+TEST_F(IniFileTest, FolderAtTheFilesPlaceIsAMissingFile) {
+  ASSERT_TRUE(std::filesystem::create_directories(m_root.Path() / "cfg" / "t.ini"));
+  CIniFile ini("t.ini");
+  testing::internal::CaptureStdout();
+  std::string strValue = ini.GetString("General", "IP", "127.0.0.1");
+  INI_KEY keys[2] = {{"Port", "8000", {}, false}, {"Timeout", "10", {}, false}};
+  ini.GetStrings("General", keys, 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "have   no   such   file \nhave   no   such   file \nhave   no   such   file \n");
+  EXPECT_EQ(strValue, "127.0.0.1");
+  EXPECT_EQ(std::string(keys[0].szValue), "8000");
+  EXPECT_EQ(std::string(keys[1].szValue), "10");
 }
 
 // An empty root names no file, not one below the file system's root.
