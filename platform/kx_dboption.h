@@ -10,8 +10,9 @@
 // - PostgreSQL: a server reached with a libpq connection string, read-only and within the
 //   connect and statement time-outs; NAME must be the connected database (without regard to
 //   case), NAME.dbo.TABLE is mapped onto table TABLE of schema dbo.
-// Only one statement that reads is run. A statement that cannot run gives no rows, and
-// GetLastErrorText says why.
+// Only one statement that reads is run. A statement that cannot run gives no rows; why goes to
+// standard error as one line "KX_DBOption: ..." (never a password nor the connection string) and
+// stays in GetLastErrorText. A statement that ran and found no rows says nothing.
 class CKX_DBOption {
  public:
   CKX_DBOption();
@@ -38,6 +39,9 @@ class CKX_DBOption {
 
  private:
   struct CResult;
+  // BeginSelectRcdSet without its diagnostic line.
+  bool Select(const char* pszStatement);
+
   CResult* m_pResult = nullptr;
   std::string m_strLastError;
 };

@@ -51,8 +51,6 @@ void CPlugFaultRecord::BuildGroupCatalogue() {
   dboption.BeginSelectRcdSet(cmdbuf, 101);
   int nRows = dboption.GetRcdCount();
   if (nRows <= 0) {
-    // An empty result is no fault; a database that cannot be read is worth one line.
-    if (dboption.GetLastErrorText()[0] != '\0') Log("Model database %s", dboption.GetLastErrorText());
     dboption.EndSelectRcdSet();
     return;
   }

@@ -1,7 +1,11 @@
 // CKX_DBOption: picks the model database's backend from the settings and keeps the rows of a select.
 #include "platform/kx_dboption.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,18 +34,39 @@ bool RunSelect(const std::string& strStatement, CRows& rows, std::string& strErr
   }
   CModelDbSettings settings;
   if (!ReadModelDbSettings(strDatabase, settings, strError)) {
-    strError = strDatabase + ": " + strError;
+    strError = "model database " + strDatabase + ": " + strError;
     return false;
   }
   if (settings.backend == EModelBackend::kSqlite) {
     if (SelectFromSqlite(settings.strSqliteFile, strSql, rows, strError)) return true;
-    strError = strDatabase + " on SQLite: " + strError;
+    strError = "model database " + strDatabase + " on SQLite: " + strError;
     return false;
   }
   MapQualifiedNames(strStatement, EQualifiedForm::kSchemaAndTable, strSql, strDatabase);
   if (SelectFromPostgres(settings, strDatabase, strSql, rows, strError)) return true;
-  strError = strDatabase + " on PostgreSQL: " + strError;
+  strError = "model database " + strDatabase + " on PostgreSQL: " + strError;
   return false;
+}
+
+// The process's diagnostic output gets why a select failed as one line, in one write so that
+// the lines of concurrent selects do not mix. Built on the stack: the reason may be that memory
+// ran out. A longer reason is cut.
+void SayWhy(const std::string& strWhy) {
+  static const char kPrefix[] = "KX_DBOption: ";
+  char line[2048];
+  size_t nLen = sizeof(kPrefix) - 1;
+  memcpy(line, kPrefix, nLen);
+  for (size_t i = 0; i < strWhy.size() && nLen < sizeof(line) - 1; ++i) {
+    char c = strWhy[i];
+    line[nLen++] = c == '\n' || c == '\r' ? ' ' : c;
+  }
+  line[nLen++] = '\n';
+  for (size_t nDone = 0; nDone < nLen;) {
+    ssize_t nWritten = write(2, line + nDone, nLen - nDone);
+    if (nWritten < 0 && errno == EINTR) continue;
+    if (nWritten <= 0) return;
+    nDone += static_cast<size_t>(nWritten);
+  }
 }
 
 }  // namespace
@@ -55,22 +80,28 @@ CKX_DBOption::CKX_DBOption() = default;
 CKX_DBOption::~CKX_DBOption() { EndSelectRcdSet(); }
 
 short CKX_DBOption::BeginSelectRcdSet(const char* pszStatement, int /*nMode*/) {
+  if (Select(pszStatement)) return 1;
+  SayWhy(m_strLastError);
+  return 0;
+}
+
+bool CKX_DBOption::Select(const char* pszStatement) {
   EndSelectRcdSet();
   m_strLastError.clear();
   try {
     if (pszStatement == nullptr) {
       m_strLastError = "no statement";
-      return 0;
+      return false;
     }
     std::unique_ptr<CResult> pResult(new CResult);
-    if (!RunSelect(pszStatement, pResult->rows, m_strLastError)) return 0;
+    if (!RunSelect(pszStatement, pResult->rows, m_strLastError)) return false;
     m_pResult = pResult.release();
-    return 1;
+    return true;
   } catch (...) {
     // Out of memory while mapping the statement or keeping the rows.
     m_strLastError.clear();
     m_strLastError = "out of memory";  // short enough to need no allocation
-    return 0;
+    return false;
   }
 }
 

@@ -1,6 +1,7 @@
 // The whole browse through the real programs: what reaches the user-interface library, and the log.
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "e2e_fixture.h"
 #include "support/postgres_cluster.h"
@@ -216,9 +217,26 @@ TEST_F(EndToEndBrowse, TheCatalogueServedByPostgreSqlGivesTheSameBrowse) {
   EXPECT_EQ(Sorted(Texts(dialog["fileNames"])), RecordingsOf(groups[0].strCode));
   EXPECT_EQ(run.record["charts"].size(), run.record["waveforms"][0]["requested"].size());
   ExpectChartsComplete(run.record);
-  EXPECT_EQ(run.strLog.find("Model database"), std::string::npos) << run.strLog;
-  EXPECT_EQ(run.strLog.find(cluster.ReaderPassword()), std::string::npos);
-  EXPECT_EQ(run.strOutput.find(cluster.ReaderPassword()), std::string::npos);
+  EXPECT_EQ(run.strOutput.find("KX_DBOption"), std::string::npos) << run.strOutput;
+
+  // A server that is gone: the host's diagnostic output says why in one line, the plug-in's log nothing.
+  ASSERT_TRUE(cluster.Stop());
+  HostRun down = RunHost({{"PGPASSFILE", strPassFile}});
+  ASSERT_EQ(down.nExitCode, 0) << down.strOutput;
+  EXPECT_TRUE(down.record["dialog"]["groups"].empty());
+  std::vector<std::string> said;
+  std::istringstream output(down.strOutput);
+  for (std::string strLine; std::getline(output, strLine);) {
+    if (strLine.find("KX_DBOption") != std::string::npos) said.push_back(strLine);
+  }
+  ASSERT_EQ(said.size(), 1u) << down.strOutput;
+  EXPECT_EQ(said[0].rfind("KX_DBOption: model database KXMODEL on PostgreSQL: cannot connect", 0), 0u) << said[0];
+  for (const HostRun* pRun : {&run, &down}) {
+    EXPECT_EQ(pRun->strLog.find("KXMODEL"), std::string::npos) << pRun->strLog;
+    EXPECT_EQ(pRun->strLog.find("Model database"), std::string::npos) << pRun->strLog;
+    EXPECT_EQ(pRun->strLog.find(cluster.ReaderPassword()), std::string::npos);
+    EXPECT_EQ(pRun->strOutput.find(cluster.ReaderPassword()), std::string::npos);
+  }
 }
 
 class EndToEndCodePage : public CEndToEnd {};

@@ -54,11 +54,6 @@ std::vector<GroupRow> Expected(std::vector<GroupRow> rows) {
   return rows;
 }
 
-size_t ModelDatabaseLines(const std::vector<std::string>& lines) {
-  return std::count_if(lines.begin(), lines.end(),
-                       [](const std::string& strLine) { return strLine.find(" : Model database ") != std::string::npos; });
-}
-
 class CatalogueOnBothBackends : public LaunchTest, public ::testing::WithParamInterface<EBackend> {
  protected:
   void SetUp() override {
@@ -94,8 +89,8 @@ TEST_P(CatalogueOnBothBackends, EveryCaseGivesTheExpectedTable) {
   for (const CatalogueCase& test : Cases()) {
     SCOPED_TRACE(test.pszName);
     Write(test);
-    size_t nLinesBefore = ModelDatabaseLines(LogLines());
-    ASSERT_EQ(1, Launch());
+    std::vector<std::string> stderrLines;
+    ASSERT_EQ(1, LaunchKeepingStderr(stderrLines));
     const FR_GROUP_TABLE& table = m_pPlug->m_groupTable;
     std::vector<GroupRow> expected = Expected(test.rows);
     ASSERT_EQ(static_cast<int>(expected.size()), table.count);
@@ -106,17 +101,19 @@ TEST_P(CatalogueOnBothBackends, EveryCaseGivesTheExpectedTable) {
       EXPECT_EQ(expected[i].nGroupNo, table.groups[i].number);
     }
     EXPECT_TRUE(AllZero(&table.groups[expected.size()], sizeof(FR_GROUP) * (64 - expected.size())));
-    // A table that cannot be read is said once; an empty result is no fault.
-    std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(nLinesBefore + (test.bTable ? 0 : 1), ModelDatabaseLines(lines));
+    // A table that cannot be read is said once on standard error; an empty result is no fault. The
+    // plug-in's log says neither.
+    ASSERT_EQ(test.bTable ? 0u : 1u, stderrLines.size());
     if (!test.bTable) {
-      std::string strLast;
-      for (const std::string& strLine : lines) {
-        if (strLine.find(" : Model database ") != std::string::npos) strLast = strLine;
-      }
-      std::transform(strLast.begin(), strLast.end(), strLast.begin(), ::tolower);
-      EXPECT_NE(std::string::npos, strLast.find("tb1001_group")) << strLast;
+      std::string strLine = stderrLines[0];
+      EXPECT_EQ(0u, strLine.rfind(GetParam() == EBackend::kSqlite ? "KX_DBOption: model database KXMODEL on SQLite: "
+                                                                   : "KX_DBOption: model database KXMODEL on PostgreSQL: ",
+                                  0))
+          << strLine;
+      std::transform(strLine.begin(), strLine.end(), strLine.begin(), ::tolower);
+      EXPECT_NE(std::string::npos, strLine.find("tb1001_group")) << strLine;
     }
+    EXPECT_FALSE(LogNamesTheModelDatabase());
   }
 }
 

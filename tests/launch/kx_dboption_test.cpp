@@ -1,4 +1,5 @@
-// CKX_DBOption on real SQLite files below a temporary KXROOT: rows, cells, the name mapping, failures.
+// CKX_DBOption on real SQLite files below a temporary KXROOT: rows, cells, the name mapping, failures
+// and the line on standard error that says why.
 #include "platform/kx_dboption.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/launch/launch_support.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -102,12 +104,19 @@ TEST_F(KxDbOptionTest, StatementsThatGiveNoRows) {
     SCOPED_TRACE(pszStatement);
     EXPECT_EQ(0, RowsOf(pszStatement));
     CKX_DBOption dboption;
+    CCapturedOutput stderrText;
     dboption.BeginSelectRcdSet(pszStatement, 101);
-    EXPECT_NE(std::string(pszStatement).find("F1001_GROUPNO<0"), std::string(dboption.GetLastErrorText()).empty())
+    bool bRan = std::string(pszStatement).find("F1001_GROUPNO<0") != std::string::npos;
+    EXPECT_EQ(bRan, std::string(dboption.GetLastErrorText()).empty())
         << "only a statement that ran, with no rows, leaves no reason: " << dboption.GetLastErrorText();
+    std::vector<std::string> expected;
+    if (!bRan) expected.push_back(std::string("KX_DBOption: ") + dboption.GetLastErrorText());
+    EXPECT_EQ(expected, stderrText.Lines());
   }
   CKX_DBOption dboption;
+  CCapturedOutput stderrText;
   EXPECT_EQ(0, dboption.BeginSelectRcdSet(nullptr, 101));
+  EXPECT_EQ(std::vector<std::string>{"KX_DBOption: no statement"}, stderrText.Lines());
   EXPECT_FALSE(std::filesystem::exists(m_root.Path() / "data" / "OTHER.db")) << "opening creates no file";
 }
 
@@ -170,11 +179,19 @@ TEST_F(KxDbOptionTest, TheSettingsFileChoosesTheBackendPerDatabase) {
       ASSERT_TRUE(WriteFileText(m_root.Path() / "cfg" / "ModelDatabase.ini", test.strSettings));
     }
     CKX_DBOption dboption;
+    CCapturedOutput stderrText;
     dboption.BeginSelectRcdSet(kSelectGroups, 101);
     EXPECT_EQ(test.nRows, dboption.GetRcdCount());
     std::string strWhy = dboption.GetLastErrorText();
     EXPECT_NE(std::string::npos, strWhy.find(test.pszWhy)) << strWhy;
     EXPECT_EQ(std::string::npos, strWhy.find(strSecret)) << strWhy;
+    std::vector<std::string> lines = stderrText.Lines();
+    ASSERT_EQ(test.nRows == 0 ? 1u : 0u, lines.size());
+    if (!lines.empty()) {
+      EXPECT_EQ(0u, lines[0].rfind("KX_DBOption: model database KXMODEL", 0)) << lines[0];
+      EXPECT_NE(std::string::npos, lines[0].find(test.pszWhy)) << lines[0];
+      EXPECT_EQ(std::string::npos, lines[0].find(strSecret)) << lines[0];
+    }
   }
 }
 

@@ -74,15 +74,17 @@ TEST_F(LaunchCatalogueTest, OnlyRecorderGroupsWithARealCode) {
   EXPECT_EQ(9, Table().groups[2].number);
 }
 
+// The platform's database class says on standard error why it read nothing; the plug-in logs nothing.
 TEST_F(LaunchCatalogueTest, NoUsableDatabaseGivesAnEmptyTableAndNoRequest) {
   const struct {
     const char* pszCase;
     std::function<void(const fs::path&)> make;
+    const char* pszWhy;  // on standard error, null for nothing
   } cases[] = {
-      {"no database file", [](const fs::path&) {}},
-      {"not a database", [](const fs::path& db) { WriteFileText(db, "not a database"); }},
-      {"no group table", [](const fs::path& db) { WriteFileText(db, ""); }},
-      {"no matching group", [](const fs::path& db) { MakeModelDatabase(db, {{1, "0", "zero", 201}}); }},
+      {"no database file", [](const fs::path&) {}, "cannot open "},
+      {"not a database", [](const fs::path& db) { WriteFileText(db, "not a database"); }, "not a database"},
+      {"no group table", [](const fs::path& db) { WriteFileText(db, ""); }, "no such table: TB1001_GROUP"},
+      {"no matching group", [](const fs::path& db) { MakeModelDatabase(db, {{1, "0", "zero", 201}}); }, nullptr},
   };
   fs::path db = m_root.Path() / "data" / "KXMODEL.db";
   for (const auto& test : cases) {
@@ -92,10 +94,17 @@ TEST_F(LaunchCatalogueTest, NoUsableDatabaseGivesAnEmptyTableAndNoRequest) {
     test.make(db);
     DestroyPlugIn();
     CreatePlugIn();
-    ASSERT_EQ(1, Launch());
+    std::vector<std::string> stderrLines;
+    ASSERT_EQ(1, LaunchKeepingStderr(stderrLines));
     EXPECT_EQ(0, Table().count);
     EXPECT_TRUE(AllZero(Table().groups, sizeof(Table().groups)));
     EXPECT_TRUE(m_server.Bodies().empty());
+    ASSERT_EQ(test.pszWhy != nullptr ? 1u : 0u, stderrLines.size());
+    if (test.pszWhy != nullptr) {
+      EXPECT_EQ(0u, stderrLines[0].rfind("KX_DBOption: model database KXMODEL on SQLite: ", 0)) << stderrLines[0];
+      EXPECT_NE(std::string::npos, stderrLines[0].find(test.pszWhy)) << stderrLines[0];
+    }
+    EXPECT_FALSE(LogNamesTheModelDatabase());
   }
   EXPECT_FALSE(fs::exists(m_root.Path() / "data" / "KXMODEL.db-journal"));
   fs::remove_all(m_root.Path() / "data");

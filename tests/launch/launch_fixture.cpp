@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "tests/support/captured_output.h"
+
 namespace fs = std::filesystem;
 
 namespace frtest {
@@ -122,6 +124,13 @@ BOOL LaunchTest::Launch(int left, int top, int right, int bottom) {
   if (m_pCore == nullptr) CreatePlugIn();
   if (m_pCore == nullptr) return -1;
   return m_pCore->ShowPlugIn(&m_parentWnd, left, top, right, bottom, 0, 0, 0);
+}
+
+BOOL LaunchTest::LaunchKeepingStderr(std::vector<std::string>& stderrLines) {
+  CCapturedOutput stderrText;
+  BOOL bShown = Launch();
+  stderrLines = stderrText.Lines();
+  return bShown;
 }
 
 void LaunchTest::DestroyPlugIn() {

@@ -95,11 +95,15 @@ class LaunchTest : public ::testing::Test {
   void CreatePlugIn();
   // ShowPlugIn in m_parentWnd at the given rectangle.
   BOOL Launch(int left = 10, int top = 20, int right = 110, int bottom = 220);
+  // Launch with standard error captured: what the launch wrote there, line by line, goes to stderrLines.
+  BOOL LaunchKeepingStderr(std::vector<std::string>& stderrLines);
   // Deletes the plug-in object as the host does; the module stays loaded.
   void DestroyPlugIn();
   // The log lines written so far.
   std::vector<std::string> LogLines() const;
   bool LogHas(const std::string& strText) const;
+  // The plug-in logs nothing about its catalogue, so its log never names the model database.
+  bool LogNamesTheModelDatabase() const { return LogHas("KXMODEL") || LogHas("Model database"); }
   void* ModuleExport(const char* pszName) const;
 
   CTempRoot m_root{"frlaunch."};

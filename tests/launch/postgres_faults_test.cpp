@@ -1,9 +1,7 @@
 // The catalogue against a PostgreSQL server that fails or cannot be trusted: each fault leaves the
-// catalogue empty within the time-outs with one log line saying why, no password ever reaches the
-// log or the terminal, and only the catalogue's statement reaches the server.
-#include <fcntl.h>
-#include <unistd.h>
-
+// catalogue empty within the time-outs with one line on standard error saying why and nothing in the
+// plug-in's log, no password ever reaches the log or the terminal, and only the catalogue's
+// statement reaches the server.
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -13,41 +11,12 @@
 #include "support/loopback_port.h"
 #include "tests/launch/launch_fixture.h"
 #include "tests/launch/postgres_model.h"
+#include "tests/support/captured_output.h"
 
 namespace frtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Standard output and error of the whole process go into a file for the object's life.
-class CCapturedOutput {
- public:
-  explicit CCapturedOutput(const fs::path& path) : m_path(path) {
-    fflush(stdout);
-    fflush(stderr);
-    m_fdOut = dup(1);
-    m_fdErr = dup(2);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~CCapturedOutput() {
-    fflush(stdout);
-    fflush(stderr);
-    dup2(m_fdOut, 1);
-    dup2(m_fdErr, 2);
-    close(m_fdOut);
-    close(m_fdErr);
-  }
-  CCapturedOutput(const CCapturedOutput&) = delete;
-  CCapturedOutput& operator=(const CCapturedOutput&) = delete;
-
- private:
-  fs::path m_path;
-  int m_fdOut = -1;
-  int m_fdErr = -1;
-};
 
 // A certificate authority, another one, and a certificate of the first for the server at
 // 127.0.0.1 (by address, not by name), made with openssl in dir.
@@ -63,11 +32,11 @@ bool MakeCertificates(const fs::path& dir) {
   return std::system(("(" + strCommands + ") >'" + (dir / "openssl.log").string() + "' 2>&1").c_str()) == 0;
 }
 
-// What one launch gave: the catalogue's size, how long it took, and its model-database log lines.
+// What one launch gave: the catalogue's size, how long it took, and the lines on standard error.
 struct LaunchOutcome {
   int nCount = -1;
   double dSeconds = 0;
-  std::vector<std::string> lines;
+  std::vector<std::string> stderrLines;
 };
 
 class PostgresFaultsTest : public LaunchTest {
@@ -80,16 +49,13 @@ class PostgresFaultsTest : public LaunchTest {
     ASSERT_EQ("", MakeModelTable(m_cluster, NumberedGroups(3)));
   }
   LaunchOutcome TimedLaunch() {
-    size_t nBefore = LogLines().size();
     auto start = std::chrono::steady_clock::now();
     LaunchOutcome outcome;
-    EXPECT_EQ(1, Launch());
+    EXPECT_EQ(1, LaunchKeepingStderr(outcome.stderrLines));
     outcome.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.nCount = m_pPlug != nullptr ? m_pPlug->m_groupTable.count : -1;
-    std::vector<std::string> lines = LogLines();
-    for (size_t i = nBefore; i < lines.size(); ++i) {
-      if (lines[i].find(" : Model database ") != std::string::npos) outcome.lines.push_back(lines[i]);
-    }
+    for (const std::string& strLine : outcome.stderrLines) m_strStderr += strLine + "\n";
+    EXPECT_FALSE(LogNamesTheModelDatabase());
     return outcome;
   }
   // Launches with the settings and expects an empty catalogue within the bound and one line with strWhy.
@@ -97,15 +63,17 @@ class PostgresFaultsTest : public LaunchTest {
     LaunchOutcome outcome = TimedLaunch();
     EXPECT_EQ(0, outcome.nCount);
     EXPECT_LE(outcome.dSeconds, dBoundSeconds + 1.0);
-    ASSERT_EQ(1u, outcome.lines.size());
-    EXPECT_NE(std::string::npos, outcome.lines[0].find(" : Model database KXMODEL on PostgreSQL: ")) << outcome.lines[0];
-    EXPECT_NE(std::string::npos, outcome.lines[0].find(strWhy)) << outcome.lines[0];
+    ASSERT_EQ(1u, outcome.stderrLines.size());
+    const std::string& strLine = outcome.stderrLines[0];
+    EXPECT_EQ(0u, strLine.rfind("KX_DBOption: model database KXMODEL on PostgreSQL: ", 0)) << strLine;
+    EXPECT_NE(std::string::npos, strLine.find(strWhy)) << strLine;
   }
 
   CPostgresCluster m_cluster;
   CTempFolder m_private{"frpass."};
   fs::path m_passFile = m_private.Path() / "pgpass";
   CScopedEnv m_passEnv{"PGPASSFILE", m_passFile.string()};
+  std::string m_strStderr;  // what the launches wrote to standard error
 };
 
 TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneLineWhy) {
@@ -144,8 +112,10 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
        "holds a password", 2},
   };
   ASSERT_EQ("", m_cluster.Exec("postgres", "CREATE DATABASE other"));
+  std::string strTerminal;
   {
-    CCapturedOutput captured(m_private.Path() / "terminal.txt");
+    CCapturedOutput stdoutText(1);
+    CCapturedOutput stderrText(2);
     for (const auto& test : cases) {
       SCOPED_TRACE(test.pszCase);
       ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), m_cluster.ReaderPassword()));
@@ -154,17 +124,17 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
       ExpectFault(test.strWhy, test.dBound);
       pLocker.reset();
     }
+    strTerminal = stdoutText.Text() + stderrText.Text() + m_strStderr;
   }
   // The faults leave nothing behind: the next launch reads the whole catalogue.
   ASSERT_TRUE(WriteServerSettings(m_root.Path(), strReader, 2, 2));
   ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), m_cluster.ReaderPassword()));
   LaunchOutcome outcome = TimedLaunch();
   EXPECT_EQ(3, outcome.nCount);
-  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_TRUE(outcome.stderrLines.empty());
 
   std::string strLog = ReadFileText(m_root.Path() / "log" / "FAULTRECORD" / "plugin_FR.log");
-  std::string strTerminal = ReadFileText(m_private.Path() / "terminal.txt");
-  ASSERT_NE(std::string::npos, strLog.find("password authentication failed"));
+  ASSERT_NE(std::string::npos, strTerminal.find("password authentication failed"));
   for (const std::string& strPassword : {m_cluster.ReaderPassword(), strWrongPassword}) {
     EXPECT_EQ(std::string::npos, strLog.find(strPassword)) << strLog;
     EXPECT_EQ(std::string::npos, strTerminal.find(strPassword)) << strTerminal;
