@@ -12,6 +12,7 @@
 
 #include "live_http.h"
 #include "platform/ui_contract.h"
+#include "support/loaded_uilib.h"
 #include "support/scoped_env.h"
 
 // What the stand-in answers; set before a dialog is shown, read only while it is.
@@ -34,7 +35,7 @@ class CLiveHarness {
   CLiveHarness(const CLiveHarness&) = delete;
   CLiveHarness& operator=(const CLiveHarness&) = delete;
 
-  bool Loaded() const { return m_hLib != nullptr; }
+  bool Loaded() const { return m_lib.Loaded(); }
   void AddGroup(const std::string& strCode, const std::string& strDesc, int32_t nNumber);
   void AddAnalogue(const std::string& strName, float fMin, float fMax);
 
@@ -65,12 +66,9 @@ class CLiveHarness {
                               int32_t channelType, CPlugFaultRecord* pPlug);
   void Enter(const std::string& strName);
   void Leave(const std::string& strName);
-  template <typename T>
-  T Export(const char* pszName) const;
 
   CScopedEnv m_live{"FRUI_LIVE", "1"};
   CScopedEnv m_port{"FRUI_LIVE_PORT", nullptr};
-  void* m_hLib = nullptr;
   std::set<HWND> m_shown;
 
   mutable std::mutex m_mutex;
@@ -80,4 +78,5 @@ class CLiveHarness {
   std::vector<std::string> m_events;
   int m_nAtOnce = 0;
   int m_nMostAtOnce = 0;
+  CLoadedUiLib m_lib{FR_UILIB_PATH};  // last: unloaded before anything its threads may touch
 };
