@@ -65,7 +65,7 @@ void CLiveHarness::AddGroup(const std::string& strCode, const std::string& strDe
 }
 
 void CLiveHarness::AddAnalogue(const std::string& strName, float fMin, float fMax) {
-  ::AddAnalogue(answers.channelInfo, answers.aiNames, strName, fMin, fMax);
+  answers.AddAnalogue(strName, fMin, fMax);
 }
 
 bool CLiveHarness::Show(HWND hWnd, LiveAddress& address, const std::list<std::string>& firstFiles,
@@ -161,12 +161,8 @@ void CLiveHarness::GetFRFileDetail(const char* fileName, const char*, std::list<
   CLiveHarness* pSelf = HarnessOf(pPlug);
   pSelf->Enter(std::string("waveform ") + fileName);
   if (pSelf->answers.bAnswerCharts) {
-    std::list<std::string> rows;
-    for (const std::string& strName : channelNames) {
-      auto it = pSelf->answers.rowByChannel.find(strName);
-      if (it != pSelf->answers.rowByChannel.end()) rows.push_back(it->second);
-    }
-    pSelf->m_lib.Export<PFN_UPDATECHART>("UpdateChart")(rows, pSelf->answers.nInterval, reinterpret_cast<HWND>(0x1001));
+    pSelf->m_lib.Export<PFN_UPDATECHART>("UpdateChart")(pSelf->answers.RowsFor(channelNames), pSelf->answers.nInterval,
+                                                        reinterpret_cast<HWND>(0x1001));
   }
   pSelf->Leave(std::string("waveform ") + fileName);
 }

@@ -13,18 +13,12 @@
 #include "live_http.h"
 #include "platform/ui_contract.h"
 #include "support/loaded_uilib.h"
+#include "support/query_answers.h"
 #include "support/scoped_env.h"
 
 // What the stand-in answers; set before a dialog is shown, read only while it is.
-struct LiveStubAnswers {
-  std::map<std::string, std::list<std::string>> filesByGroup;
+struct LiveStubAnswers : QueryAnswers {
   bool bAnswerFiles = true;
-  bool bAnswerChannels = true;
-  std::list<std::string> aiNames;
-  std::list<std::string> diNames;
-  FR_CHANNEL_INFO channelInfo = {};
-  bool bAnswerCharts = true;
-  std::map<std::string, std::string> rowByChannel;  // channels without an entry get no row
   int32_t nInterval = 250;
 };
 

@@ -1,11 +1,10 @@
 // The user-interface library loaded with dlopen by a test that plays the plug-in's part, and the
-// group table and channel answer such a test fills for it.
+// group table such a test fills for it.
 #pragma once
 #include <dlfcn.h>
 
 #include <cstdint>
 #include <cstring>
-#include <list>
 #include <string>
 
 #include "platform/ui_contract.h"
@@ -35,14 +34,4 @@ inline void AddGroup(FR_GROUP_TABLE& table, const std::string& strCode, const st
   std::strncpy(group.code, strCode.c_str(), sizeof(group.code) - 1);
   std::strncpy(group.desc, strDesc.c_str(), sizeof(group.desc) - 1);
   group.number = nNumber;
-}
-
-// Adds an analogue channel to a channel answer, to its list and its record alike.
-inline void AddAnalogue(FR_CHANNEL_INFO& info, std::list<std::string>& aiNames, const std::string& strName,
-                        float fMin, float fMax) {
-  FR_AI_INFO& ai = info.ai[info.aiCount++];
-  std::strncpy(ai.name, strName.c_str(), sizeof(ai.name) - 1);
-  ai.min = fMin;
-  ai.max = fMax;
-  aiNames.push_back(strName);
 }

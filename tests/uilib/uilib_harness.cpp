@@ -29,7 +29,7 @@ void CUiLibHarness::AddGroup(const std::string& strCode, const std::string& strD
 }
 
 void CUiLibHarness::AddAnalogue(const std::string& strName, float fMin, float fMax) {
-  ::AddAnalogue(answers.channelInfo, answers.aiNames, strName, fMin, fMax);
+  answers.AddAnalogue(strName, fMin, fMax);
 }
 
 void CUiLibHarness::Show(const std::list<std::string>& firstFiles, const std::list<std::string>& chartColours,
@@ -76,10 +76,6 @@ void CUiLibHarness::GetFRFileDetail(const char* fileName, const char* groupCode,
   pSelf->calls.details.push_back(
       {fileName, groupCode, std::vector<std::string>(channelNames.begin(), channelNames.end()), channelType});
   if (!pSelf->answers.bAnswerCharts) return;
-  std::list<std::string> rows;
-  for (const std::string& strName : channelNames) {
-    auto it = pSelf->answers.rowByChannel.find(strName);
-    if (it != pSelf->answers.rowByChannel.end()) rows.push_back(it->second);
-  }
-  pSelf->m_lib.Export<PFN_UPDATECHART>("UpdateChart")(rows, pSelf->answers.nInterval, pSelf->answers.hCallbackWnd);
+  pSelf->m_lib.Export<PFN_UPDATECHART>("UpdateChart")(pSelf->answers.RowsFor(channelNames), pSelf->answers.nInterval,
+                                                      pSelf->answers.hCallbackWnd);
 }

@@ -10,17 +10,11 @@
 #include "platform/ui_contract.h"
 #include "support/file_text.h"
 #include "support/loaded_uilib.h"
+#include "support/query_answers.h"
 #include "support/temp_root.h"
 
 // What the stand-in answers, set by each test before ShowDialog.
-struct StubAnswers {
-  std::map<std::string, std::list<std::string>> filesByGroup;
-  bool bAnswerChannels = true;
-  std::list<std::string> aiNames;
-  std::list<std::string> diNames;
-  FR_CHANNEL_INFO channelInfo = {};
-  bool bAnswerCharts = true;
-  std::map<std::string, std::string> rowByChannel;  // channels without an entry get no row
+struct StubAnswers : QueryAnswers {
   int32_t nInterval = 1000;
   HWND hCallbackWnd = reinterpret_cast<HWND>(0x1001);
 };
