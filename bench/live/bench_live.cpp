@@ -14,13 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "bench/live/piped_process.h"
 #include "bench/support/median_reporter.h"
 #include "platform/qp_plugin_core.h"
 #include "platform/ui_contract.h"
 #include "platform/win_api.h"
 #include "plugin/faultrecordplug.h"
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -47,7 +46,7 @@ std::list<std::string> ChannelNames(const CCase& c) {
 }
 
 std::unique_ptr<CTempRoot> g_pRoot;
-CPipedProcess g_server, g_host, g_driver;
+CChildProcess g_server, g_host, g_driver;
 CPlugFaultRecord* g_pPlug = nullptr;
 PFN_GETFRFILEDETAIL g_pfnGetFRFileDetail = nullptr;
 int g_nStdout = -1, g_nDevNull = -1;
@@ -68,8 +67,8 @@ void StartServer() {
     Run({FR_BENCH_SINEGEN, (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string(),
          std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
   }
-  if (!g_server.Start({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"},
-                      {}, true))
+  if (!g_server.StartTalking(
+          {FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"}, {}, true))
     Fail("frserver does not start");
   std::string strPort;
   if (!g_server.ReadLine(strPort)) Fail("frserver reported no port");
@@ -82,8 +81,8 @@ void StartServer() {
 
 // frhost with the library in live mode, and the browser driver on its address.
 void StartViewer() {
-  if (!g_host.Start({FR_BENCH_FRHOST, "--library", FR_BENCH_LIB_DIR "/libfaultrecord.so", "--stay"},
-                    {{"FRUI_LIVE", "1"}, {"FR_ANSI_CODEPAGE", "UTF-8"}}, true))
+  if (!g_host.StartTalking({FR_BENCH_FRHOST, "--library", FR_BENCH_LIB_DIR "/libfaultrecord.so", "--stay"},
+                          {{"FRUI_LIVE", "1"}, {"FR_ANSI_CODEPAGE", "UTF-8"}}, true))
     Fail("frhost does not start");
   std::string strLine, strUrl;
   while (strUrl.empty() && g_host.ReadLine(strLine)) {
@@ -93,7 +92,8 @@ void StartViewer() {
   if (strUrl.empty()) Fail("frhost printed no address");
   // The request client prints every reply body; draining it keeps the host from waiting on the pipe.
   g_host.Drain();
-  if (!g_driver.Start({FR_BENCH_NODE, FR_BENCH_DRIVER, strUrl}, {{"FR_NODE_MODULES", FR_BENCH_NODE_MODULES}}, false))
+  if (!g_driver.StartTalking({FR_BENCH_NODE, FR_BENCH_DRIVER, strUrl}, {{"FR_NODE_MODULES", FR_BENCH_NODE_MODULES}},
+                            false))
     Fail("the browser driver does not start");
 }
 
@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
-  g_driver.Stop(true);  // its input ends: it closes the browser and exits
+  g_driver.CloseInput();  // its input ends: it closes the browser and exits
+  g_driver.Wait();
   g_host.Stop();
   g_server.Stop();
   delete g_pPlug;

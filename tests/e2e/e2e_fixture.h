@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/loopback_port.h"
 #include "support/temp_root.h"

@@ -1,11 +1,9 @@
 // Loads faultRecorduid.dll with dlopen and plays the plug-in's part, from any thread.
 #include "live_harness.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -52,7 +50,6 @@ class CCaughtStdout {
 }  // namespace
 
 CLiveHarness::CLiveHarness() {
-  m_hLib = dlopen(FR_UILIB_PATH, RTLD_NOW | RTLD_LOCAL);
   table.pfnGetFRFileByGroupCode = &CLiveHarness::GetFRFileByGroupCode;
   table.pfnGetChannelInofByFileName = &CLiveHarness::GetChannelInofByFileName;
   table.pfnGetFRFileDetail = &CLiveHarness::GetFRFileDetail;
@@ -61,36 +58,22 @@ CLiveHarness::CLiveHarness() {
 CLiveHarness::~CLiveHarness() {
   Open();
   for (HWND hWnd : std::set<HWND>(m_shown)) Close(hWnd);
-  if (m_hLib != nullptr) dlclose(m_hLib);
-}
-
-template <typename T>
-T CLiveHarness::Export(const char* pszName) const {
-  return reinterpret_cast<T>(dlsym(m_hLib, pszName));
 }
 
 void CLiveHarness::AddGroup(const std::string& strCode, const std::string& strDesc, int32_t nNumber) {
-  FR_GROUP& group = table.groups[table.count++];
-  std::strncpy(group.code, strCode.c_str(), sizeof(group.code) - 1);
-  std::strncpy(group.desc, strDesc.c_str(), sizeof(group.desc) - 1);
-  group.number = nNumber;
+  ::AddGroup(table, strCode, strDesc, nNumber);
 }
 
 void CLiveHarness::AddAnalogue(const std::string& strName, float fMin, float fMax) {
-  FR_CHANNEL_INFO& info = answers.channelInfo;
-  FR_AI_INFO& ai = info.ai[info.aiCount++];
-  std::strncpy(ai.name, strName.c_str(), sizeof(ai.name) - 1);
-  ai.min = fMin;
-  ai.max = fMax;
-  answers.aiNames.push_back(strName);
+  answers.AddAnalogue(strName, fMin, fMax);
 }
 
 bool CLiveHarness::Show(HWND hWnd, LiveAddress& address, const std::list<std::string>& firstFiles,
                         std::string* pOutput) {
   UI_PARAM param = {hWnd, 10, 20, 800, 600};
   CCaughtStdout caught;
-  Export<PFN_SHOWDIALOG>("ShowDialog")(&param, &table, firstFiles, {"255,0,0", "0,255,0"}, 1, "7,54,80",
-                                       reinterpret_cast<CPlugFaultRecord*>(this));
+  m_lib.Export<PFN_SHOWDIALOG>("ShowDialog")(&param, &table, firstFiles, {"255,0,0", "0,255,0"}, 1, "7,54,80",
+                                             reinterpret_cast<CPlugFaultRecord*>(this));
   m_shown.insert(hWnd);
   std::string strOutput = caught.Text();
   if (pOutput != nullptr) *pOutput = strOutput;
@@ -99,7 +82,7 @@ bool CLiveHarness::Show(HWND hWnd, LiveAddress& address, const std::list<std::st
 
 std::string CLiveHarness::Close(HWND hWnd) {
   CCaughtStdout caught;
-  Export<PFN_CLOSEDIALOG>("CloseDialog")(hWnd);
+  m_lib.Export<PFN_CLOSEDIALOG>("CloseDialog")(hWnd);
   m_shown.erase(hWnd);
   return caught.Text();
 }
@@ -157,7 +140,7 @@ void CLiveHarness::GetFRFileByGroupCode(const char* groupCode, CPlugFaultRecord*
   pSelf->Enter(std::string("files ") + groupCode);
   if (pSelf->answers.bAnswerFiles) {
     auto it = pSelf->answers.filesByGroup.find(groupCode);
-    pSelf->Export<PFN_UPDATEFRFILELIST>("UpdateFRFileList")(
+    pSelf->m_lib.Export<PFN_UPDATEFRFILELIST>("UpdateFRFileList")(
         it == pSelf->answers.filesByGroup.end() ? std::list<std::string>() : it->second, reinterpret_cast<HWND>(0x1001));
   }
   pSelf->Leave(std::string("files ") + groupCode);
@@ -167,8 +150,8 @@ void CLiveHarness::GetChannelInofByFileName(const char* fileName, const char*, C
   CLiveHarness* pSelf = HarnessOf(pPlug);
   pSelf->Enter(std::string("channels ") + fileName);
   if (pSelf->answers.bAnswerChannels) {
-    pSelf->Export<PFN_UPDATECHANNEL>("UpdateChannel")(pSelf->answers.aiNames, pSelf->answers.diNames,
-                                                      pSelf->answers.channelInfo, reinterpret_cast<HWND>(0x1001));
+    pSelf->m_lib.Export<PFN_UPDATECHANNEL>("UpdateChannel")(pSelf->answers.aiNames, pSelf->answers.diNames,
+                                                            pSelf->answers.channelInfo, reinterpret_cast<HWND>(0x1001));
   }
   pSelf->Leave(std::string("channels ") + fileName);
 }
@@ -178,12 +161,8 @@ void CLiveHarness::GetFRFileDetail(const char* fileName, const char*, std::list<
   CLiveHarness* pSelf = HarnessOf(pPlug);
   pSelf->Enter(std::string("waveform ") + fileName);
   if (pSelf->answers.bAnswerCharts) {
-    std::list<std::string> rows;
-    for (const std::string& strName : channelNames) {
-      auto it = pSelf->answers.rowByChannel.find(strName);
-      if (it != pSelf->answers.rowByChannel.end()) rows.push_back(it->second);
-    }
-    pSelf->Export<PFN_UPDATECHART>("UpdateChart")(rows, pSelf->answers.nInterval, reinterpret_cast<HWND>(0x1001));
+    pSelf->m_lib.Export<PFN_UPDATECHART>("UpdateChart")(pSelf->answers.RowsFor(channelNames), pSelf->answers.nInterval,
+                                                        reinterpret_cast<HWND>(0x1001));
   }
   pSelf->Leave(std::string("waveform ") + fileName);
 }

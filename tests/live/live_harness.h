@@ -12,18 +12,13 @@
 
 #include "live_http.h"
 #include "platform/ui_contract.h"
+#include "support/loaded_uilib.h"
+#include "support/query_answers.h"
 #include "support/scoped_env.h"
 
 // What the stand-in answers; set before a dialog is shown, read only while it is.
-struct LiveStubAnswers {
-  std::map<std::string, std::list<std::string>> filesByGroup;
+struct LiveStubAnswers : QueryAnswers {
   bool bAnswerFiles = true;
-  bool bAnswerChannels = true;
-  std::list<std::string> aiNames;
-  std::list<std::string> diNames;
-  FR_CHANNEL_INFO channelInfo = {};
-  bool bAnswerCharts = true;
-  std::map<std::string, std::string> rowByChannel;  // channels without an entry get no row
   int32_t nInterval = 250;
 };
 
@@ -34,7 +29,7 @@ class CLiveHarness {
   CLiveHarness(const CLiveHarness&) = delete;
   CLiveHarness& operator=(const CLiveHarness&) = delete;
 
-  bool Loaded() const { return m_hLib != nullptr; }
+  bool Loaded() const { return m_lib.Loaded(); }
   void AddGroup(const std::string& strCode, const std::string& strDesc, int32_t nNumber);
   void AddAnalogue(const std::string& strName, float fMin, float fMax);
 
@@ -65,12 +60,9 @@ class CLiveHarness {
                               int32_t channelType, CPlugFaultRecord* pPlug);
   void Enter(const std::string& strName);
   void Leave(const std::string& strName);
-  template <typename T>
-  T Export(const char* pszName) const;
 
   CScopedEnv m_live{"FRUI_LIVE", "1"};
   CScopedEnv m_port{"FRUI_LIVE_PORT", nullptr};
-  void* m_hLib = nullptr;
   std::set<HWND> m_shown;
 
   mutable std::mutex m_mutex;
@@ -80,4 +72,5 @@ class CLiveHarness {
   std::vector<std::string> m_events;
   int m_nAtOnce = 0;
   int m_nMostAtOnce = 0;
+  CLoadedUiLib m_lib{FR_UILIB_PATH};  // last: unloaded before anything its threads may touch
 };

@@ -9,20 +9,6 @@
 
 namespace {
 
-int ConnectLoopback(int nPort) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(nPort));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 std::string Lower(std::string strText) {
   for (char& ch : strText) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return strText;

@@ -10,18 +10,39 @@
 #include <cstdlib>
 #include <string>
 
-// A TCP socket bound to 127.0.0.1:nPort (0: a free port), or -1. bReuseAddress lets a port just
-// given up be bound again at once.
-inline int BindLoopback(int nPort, bool bReuseAddress) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int nOn = 1;
-  if (bReuseAddress) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
+// 127.0.0.1:nPort as a socket address.
+inline sockaddr_in LoopbackAddress(int nPort) {
   sockaddr_in addr = {};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(nPort));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return addr;
+}
+
+// A socket of nType (SOCK_STREAM or SOCK_DGRAM) bound to 127.0.0.1:nPort (0: a free port), or -1.
+// bReuseAddress lets a port just given up be bound again at once.
+inline int BindLoopbackSocket(int nType, int nPort, bool bReuseAddress) {
+  int fd = socket(AF_INET, nType | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int nOn = 1;
+  if (bReuseAddress) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
+  sockaddr_in addr = LoopbackAddress(nPort);
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A TCP socket bound to 127.0.0.1:nPort (0: a free port), or -1; bReuseAddress as above.
+inline int BindLoopback(int nPort, bool bReuseAddress) { return BindLoopbackSocket(SOCK_STREAM, nPort, bReuseAddress); }
+
+// A TCP socket connected to 127.0.0.1:nPort, or -1.
+inline int ConnectLoopback(int nPort) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr = LoopbackAddress(nPort);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
     close(fd);
     return -1;
   }

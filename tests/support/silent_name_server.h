@@ -1,12 +1,9 @@
 // A name server on 127.0.0.1 that never answers: its UDP socket takes queries and leaves them
 // unread, its TCP socket lets connections queue and never accepts them.
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <string>
 
 #include "support/loopback_socket.h"
@@ -17,8 +14,8 @@ class CSilentNameServer {
   CSilentNameServer() {
     for (int nTry = 0; nTry < 20 && m_nPort == 0; ++nTry) {
       int fdTcp = ListenLoopback(0, false);
-      int nPort = PortOf(fdTcp);
-      int fdUdp = nPort != 0 ? BindUdp(nPort) : -1;
+      int nPort = fdTcp >= 0 ? BoundPort(fdTcp) : 0;
+      int fdUdp = nPort != 0 ? BindLoopbackSocket(SOCK_DGRAM, nPort, false) : -1;
       if (fdUdp >= 0) {
         m_fdTcp = fdTcp;
         m_fdUdp = fdUdp;
@@ -45,26 +42,6 @@ class CSilentNameServer {
   }
 
  private:
-  static int PortOf(int fd) {
-    sockaddr_in addr = {};
-    socklen_t nLength = sizeof(addr);
-    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLength) != 0) return 0;
-    return ntohs(addr.sin_port);
-  }
-  static int BindUdp(int nPort) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(nPort));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-      close(fd);
-      return -1;
-    }
-    return fd;
-  }
-
   int m_fdTcp = -1;
   int m_fdUdp = -1;
   int m_nPort = 0;

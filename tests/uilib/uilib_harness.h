@@ -9,17 +9,12 @@
 
 #include "platform/ui_contract.h"
 #include "support/file_text.h"
+#include "support/loaded_uilib.h"
+#include "support/query_answers.h"
 #include "support/temp_root.h"
 
 // What the stand-in answers, set by each test before ShowDialog.
-struct StubAnswers {
-  std::map<std::string, std::list<std::string>> filesByGroup;
-  bool bAnswerChannels = true;
-  std::list<std::string> aiNames;
-  std::list<std::string> diNames;
-  FR_CHANNEL_INFO channelInfo = {};
-  bool bAnswerCharts = true;
-  std::map<std::string, std::string> rowByChannel;  // channels without an entry get no row
+struct StubAnswers : QueryAnswers {
   int32_t nInterval = 1000;
   HWND hCallbackWnd = reinterpret_cast<HWND>(0x1001);
 };
@@ -40,11 +35,11 @@ struct StubCalls {
 class CUiLibHarness {
  public:
   CUiLibHarness();  // loads the library; charts and record go to a fresh temporary folder
-  ~CUiLibHarness();
+  ~CUiLibHarness() = default;
   CUiLibHarness(const CUiLibHarness&) = delete;
   CUiLibHarness& operator=(const CUiLibHarness&) = delete;
 
-  bool Loaded() const { return m_hLib != nullptr; }
+  bool Loaded() const { return m_lib.Loaded(); }
 
   // Adds a group to the table given to ShowDialog.
   void AddGroup(const std::string& strCode, const std::string& strDesc, int32_t nNumber);
@@ -71,10 +66,8 @@ class CUiLibHarness {
   static void GetChannelInofByFileName(const char* fileName, const char* groupCode, CPlugFaultRecord* pPlug);
   static void GetFRFileDetail(const char* fileName, const char* groupCode, std::list<std::string> channelNames,
                               int32_t channelType, CPlugFaultRecord* pPlug);
-  template <typename T>
-  T Export(const char* pszName) const;
 
   CTempFolder m_folder{"fruilib-"};  // removed after the library is closed
   std::string m_strFolder;
-  void* m_hLib = nullptr;
+  CLoadedUiLib m_lib{FR_UILIB_PATH};
 };

@@ -105,6 +105,14 @@ bool ReadRequest(const std::string& strBody, Json::Value& root, std::string& str
   return true;
 }
 
+// The request body of a file's channels or waveform, with its "group" and "file" texts; false with
+// strError set when one of them is missing.
+bool ReadFileRequest(const std::string& strBody, Json::Value& request, std::string& strGroup, std::string& strFile,
+                     std::string& strError) {
+  return ReadRequest(strBody, request, strError) && ReadText(request, "group", strGroup, strError) &&
+         ReadText(request, "file", strFile, strError);
+}
+
 // Runs the query on the worker with the inbox as the target of its callbacks; false when the
 // worker stopped first.
 bool RunCaptured(CLiveWorker& worker, CallbackInbox& inbox, const std::function<void()>& fnQuery) {
@@ -210,10 +218,7 @@ LiveReply CLiveApi::Channels(const std::string& strBody) {
   std::string strError;
   std::string strGroup;
   std::string strFile;
-  if (!ReadRequest(strBody, request, strError) || !ReadText(request, "group", strGroup, strError) ||
-      !ReadText(request, "file", strFile, strError)) {
-    return LiveFailure(400, strError);
-  }
+  if (!ReadFileRequest(strBody, request, strGroup, strFile, strError)) return LiveFailure(400, strError);
   if (!KnownGroup(strGroup)) return LiveFailure(404, "the dialog has no recorder group \"" + strGroup + "\"");
   PFN_GETCHANNELINOFBYFILENAME pfnQuery = m_dialog.pGroupTable->pfnGetChannelInofByFileName;
   if (pfnQuery == nullptr) return NotDelivered("no channels arrived: the plug-in gave no channel query");
@@ -238,10 +243,7 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
   std::string strError;
   std::string strGroup;
   std::string strFile;
-  if (!ReadRequest(strBody, request, strError) || !ReadText(request, "group", strGroup, strError) ||
-      !ReadText(request, "file", strFile, strError)) {
-    return LiveFailure(400, strError);
-  }
+  if (!ReadFileRequest(strBody, request, strGroup, strFile, strError)) return LiveFailure(400, strError);
   const Json::Value& names = request["channels"];
   const Json::Value& type = request["type"];
   if (!names.isArray() || names.empty()) return LiveFailure(400, "\"channels\" must be a list of channel names");

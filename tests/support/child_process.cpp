@@ -1,4 +1,4 @@
-// Starts, reads and reaps child processes with fork, exec and a pipe.
+// Starts, talks to, reads and reaps child processes with fork, exec and pipes.
 #include "child_process.h"
 
 #include <fcntl.h>
@@ -12,6 +12,8 @@
 
 CChildProcess::~CChildProcess() {
   if (m_pid > 0) Stop();
+  CloseInput();
+  if (m_drain.joinable()) m_drain.join();
   if (m_fdOut >= 0) close(m_fdOut);
 }
 
@@ -37,8 +39,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                          const std::string& strInput) {
+bool CChildProcess::Launch(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                           bool bWithErrors) {
   // Everything the child needs is built before the fork: after it only exec-safe calls are made.
   std::vector<std::string> args = argv;
   std::vector<std::string> environment = MergedEnvironment(env);
@@ -58,51 +60,73 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const std::map<s
   }
   if (pid == 0) {
     dup2(fdsOut[1], STDOUT_FILENO);
-    dup2(fdsOut[1], STDERR_FILENO);
+    if (bWithErrors) dup2(fdsOut[1], STDERR_FILENO);
     dup2(fdsIn[0], STDIN_FILENO);
     execve(argPointers[0], argPointers.data(), envPointers.data());
     _exit(127);
   }
   close(fdsOut[1]);
   close(fdsIn[0]);
-  // The input is a few lines, far below a pipe's capacity, so this write does not wait for the child.
-  if (!strInput.empty() && write(fdsIn[1], strInput.data(), strInput.size()) < 0) {
-    close(fdsIn[1]);
-    close(fdsOut[0]);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
-  }
-  close(fdsIn[1]);
   m_pid = pid;
+  m_fdIn = fdsIn[1];
   m_fdOut = fdsOut[0];
   return true;
 }
 
-bool CChildProcess::ReadLine(std::string& strLine) {
+bool CChildProcess::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                          const std::string& strInput) {
+  if (!Launch(argv, env, true)) return false;
+  // The input is a few lines, far below a pipe's capacity, so this write does not wait for the child.
+  if (!strInput.empty() && write(m_fdIn, strInput.data(), strInput.size()) < 0) {
+    CloseInput();
+    close(m_fdOut);
+    m_fdOut = -1;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    return false;
+  }
+  CloseInput();
+  return true;
+}
+
+bool CChildProcess::StartTalking(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                                 bool bWithErrors) {
+  return Launch(argv, env, bWithErrors);
+}
+
+bool CChildProcess::NextLine(std::string& strLine, bool bUnfinishedToo) {
   for (;;) {
-    size_t nNewline = m_strPending.find('\n');
+    // Only the bytes read since the last look are searched: a line of megabytes stays linear.
+    size_t nNewline = m_strPending.find('\n', m_nScanned);
     if (nNewline != std::string::npos) {
       strLine = m_strPending.substr(0, nNewline);
       m_strPending.erase(0, nNewline + 1);
+      m_nScanned = 0;
       return true;
     }
-    char szBuf[4096];
+    m_nScanned = m_strPending.size();
+    char szBuf[65536];
     ssize_t nRead = m_fdOut < 0 ? 0 : read(m_fdOut, szBuf, sizeof(szBuf));
     if (nRead < 0 && errno == EINTR) continue;
     if (nRead <= 0) {
+      if (!bUnfinishedToo) return false;
       strLine = m_strPending;
       m_strPending.clear();
+      m_nScanned = 0;
       return !strLine.empty();
     }
     m_strPending.append(szBuf, static_cast<size_t>(nRead));
   }
 }
 
+bool CChildProcess::ReadLine(std::string& strLine) { return NextLine(strLine, true); }
+
 std::string CChildProcess::ReadAll() {
   std::string strAll;
   strAll.swap(m_strPending);
-  char szBuf[4096];
+  m_nScanned = 0;
+  char szBuf[65536];
   for (;;) {
     ssize_t nRead = m_fdOut < 0 ? 0 : read(m_fdOut, szBuf, sizeof(szBuf));
     if (nRead < 0 && errno == EINTR) continue;
@@ -112,17 +136,45 @@ std::string CChildProcess::ReadAll() {
   return strAll;
 }
 
+bool CChildProcess::Ask(const std::string& strRequest, std::string& strAnswer) {
+  const std::string strLine = strRequest + "\n";
+  if (m_fdIn < 0 || write(m_fdIn, strLine.data(), strLine.size()) != static_cast<ssize_t>(strLine.size())) {
+    return false;
+  }
+  return NextLine(strAnswer, false);
+}
+
+void CChildProcess::Drain() {
+  const int fd = m_fdOut;
+  m_drain = std::thread([fd] {
+    char szBuf[65536];
+    for (;;) {
+      ssize_t nRead = read(fd, szBuf, sizeof(szBuf));
+      if (nRead < 0 && errno == EINTR) continue;
+      if (nRead <= 0) return;
+    }
+  });
+}
+
+void CChildProcess::CloseInput() {
+  if (m_fdIn >= 0) close(m_fdIn);
+  m_fdIn = -1;
+}
+
 int CChildProcess::Wait() {
   if (m_pid <= 0) return -1;
   int nStatus = 0;
   while (waitpid(m_pid, &nStatus, 0) < 0 && errno == EINTR) {
   }
   m_pid = -1;
+  // The child has ended, so its output ends too and a draining thread returns.
+  if (m_drain.joinable()) m_drain.join();
   if (WIFEXITED(nStatus)) return WEXITSTATUS(nStatus);
   return WIFSIGNALED(nStatus) ? 128 + WTERMSIG(nStatus) : -1;
 }
 
 int CChildProcess::Stop() {
+  CloseInput();
   if (m_pid <= 0) return -1;
   kill(m_pid, SIGTERM);
   return Wait();
