@@ -262,7 +262,9 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
     CountLeftBehind(outcome);
     // What the client keeps of a flood stays within its 256 MiB reply limit; the string's last
     // growth holds two copies for a moment. Unlimited, the flood passes 1 GiB within the time-out.
-    if (c.eKind == FaultKind::kFloodBody) EXPECT_LT(PeakResidentMiB(), kFloodPeakMiB);
+    if (c.eKind == FaultKind::kFloodBody) {
+      EXPECT_LT(PeakResidentMiB(), kFloodPeakMiB);
+    }
   }
   std::printf("fault matrix | %-26s | %-14s | %8zu bytes | %.2f s\n", c.pszName,
               outcome.strReply.substr(0, 14).c_str(), outcome.strReply.size(), outcome.dSeconds);
