@@ -1,15 +1,18 @@
 // frserver answering getFileInfo for a large recording, against the floor of the same work:
-// reading the data file and formatting every value as the reply's texts, in the same run.
+// reading the data file and formatting every value as the reply's texts, in the same run; and
+// getFileName_list over a group of many recordings, against the folder listed once.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "bench/support/median_reporter.h"
 #include "tools/comtrade/comtrade_writer.h"
@@ -69,6 +72,64 @@ class CBigRecording {
 const CBigRecording& Big() {
   static const CBigRecording big;
   return big;
+}
+
+constexpr int kListedRecordings = 2000;
+
+// A group of many small recordings, as a recorder's folder fills over the years.
+class CManyRecordings {
+ public:
+  CManyRecordings() {
+    std::string strTemplate = (fs::temp_directory_path() / "frbench-list-XXXXXX").string();
+    m_root = mkdtemp(&strTemplate[0]);
+    fs::create_directory(m_root / "MANY");
+    const char kCfg[] = "S,D,1999\n1,1A,0D\n1,VA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1\n1000,1\n"
+                        "01/02/2026,03:04:05.000000\n01/02/2026,03:04:05.000000\nASCII\n1\n";
+    for (int i = 0; i < kListedRecordings; ++i) {
+      const fs::path stem = m_root / "MANY" / ("rec" + std::to_string(i));
+      std::ofstream(stem.string() + ".cfg") << kCfg;
+      std::ofstream(stem.string() + ".dat") << "1,0,1\n";
+    }
+  }
+  ~CManyRecordings() {
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+  const fs::path& Root() const { return m_root; }
+
+ private:
+  fs::path m_root;
+};
+
+const CManyRecordings& Many() {
+  static const CManyRecordings many;
+  return many;
+}
+
+// The floor of a file list: the folder listed once, each entry's links resolved, names sorted.
+void BM_Floor_ListFolder(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(Many().Root() / "MANY", ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code ecCanonical;
+      if (it->path().extension() == ".cfg") names.push_back(fs::canonical(it->path(), ecCanonical).filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    benchmark::DoNotOptimize(names.data());
+  }
+}
+
+void BM_Handler_GetFileNameList(benchmark::State& state) {
+  CServerSettings settings;
+  CRequestHandlers handlers(Many().Root(), settings);
+  for (auto _ : state) {
+    const CReply reply = handlers.Answer("getFileName_list", "{\"groupName\":\"MANY\",\"type\":\"ALL\"}\n");
+    if (reply.m_nResult != 200) {
+      state.SkipWithError("getFileName_list failed");
+      break;
+    }
+  }
 }
 
 // The floor: the data file read, each 16-bit value scaled (exactly, in units of the decimal
@@ -156,6 +217,8 @@ BENCHMARK(BM_Floor_ReadAndFormat)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_Handler_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Server_GetFileInfo_ReadEachTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Server_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Floor_ListFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Handler_GetFileNameList)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 
 }  // namespace
@@ -163,6 +226,7 @@ BENCHMARK(BM_Server_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealT
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Big();
+  Many();
   CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double dFloor = reporter.Median("BM_Floor_ReadAndFormat");
@@ -171,6 +235,8 @@ int main(int argc, char** argv) {
   std::printf("ratio getFileInfo cached / floor: %.2f\n", reporter.Median("BM_Server_GetFileInfo_Cached") / dFloor);
   std::printf("ratio reply without HTTP, cached / floor: %.2f\n",
               reporter.Median("BM_Handler_GetFileInfo_Cached") / dFloor);
+  std::printf("ratio file list of %d recordings / folder listed once: %.2f\n", kListedRecordings,
+              reporter.Median("BM_Handler_GetFileNameList") / reporter.Median("BM_Floor_ListFolder"));
   benchmark::Shutdown();
   return 0;
 }

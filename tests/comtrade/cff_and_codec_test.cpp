@@ -31,7 +31,8 @@ TEST(CffSplitter, AsciiDataRunsToTheEndAndCaseDoesNotMatter) {
 
 TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
   const char* const kCfgMarkers[] = {"--- file type: CFG ---", "- file type: CFG", "-------- file type: CFG --------",
-                                     "---   FILE    TYPE  :   cfg   ---", "---file type:CFG---", "\t--- File type: Cfg --- \t"};
+                                     "---   FILE    TYPE  :   cfg   ---", "---file type:CFG---", "\t--- File type: Cfg --- \t",
+                                     "\xEF\xBB\xBF--- file type: CFG ---"};
   for (const char* szMarker : kCfgMarkers) {
     CCffSections sections;
     std::string strError;

@@ -132,10 +132,13 @@ TEST(ComtradeUntidy, RowsBeyondTheAnnouncedCountAndTrailingBytesAreIgnored) {
 }
 
 TEST(ComtradeUntidy, FewerRowsThanAnnouncedGiveTheRowsThatExist) {
-  const CLoaded loaded = Load(Cfg1999("1999", "ASCII", "1\n1000,10\n"), kAsciiRows);
-  ASSERT_TRUE(loaded.bOk) << loaded.strError;
-  EXPECT_EQ(loaded.rec.m_nSamples, 3u);
-  EXPECT_EQ(loaded.rec.m_analogValues[0].size(), 3u);
+  // The second count exceeds 32 bits: 2^32 + 1 samples announced are not one sample.
+  for (const char* szRates : {"1\n1000,10\n", "1\n1000,4294967297\n"}) {
+    const CLoaded loaded = Load(Cfg1999("1999", "ASCII", szRates), kAsciiRows);
+    ASSERT_TRUE(loaded.bOk) << szRates << loaded.strError;
+    EXPECT_EQ(loaded.rec.m_nSamples, 3u) << szRates;
+    EXPECT_EQ(loaded.rec.m_analogValues[0].size(), 3u) << szRates;
+  }
 }
 
 TEST(ComtradeUntidy, MissingMarkersOfEachRevisionAndFormat) {

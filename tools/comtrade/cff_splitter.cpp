@@ -79,6 +79,8 @@ bool SplitCff(std::string_view file, CCffSections& sections, std::string& strErr
   sections = CCffSections();
   std::string_view* pCurrent = nullptr;
   size_t nSectionStart = 0, nPos = 0;
+  // Editors that save the file as UTF-8 may put a byte-order mark before the first marker.
+  if (file.substr(0, 3) == "\xEF\xBB\xBF") nPos = 3;
   int nLine = 0;
   while (nPos < file.size()) {
     ++nLine;

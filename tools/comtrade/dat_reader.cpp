@@ -51,7 +51,9 @@ void PrepareSamples(CComtradeRecording& recording, size_t nExpectedRows) {
 // Rows the data file may hold at most: the announced count, or no limit when there is none.
 size_t RowLimit(const CComtradeConfig& config) {
   const int64_t nAnnounced = config.AnnouncedSamples();
-  return nAnnounced > 0 ? static_cast<size_t>(nAnnounced) : std::numeric_limits<size_t>::max();
+  const size_t nMax = std::numeric_limits<size_t>::max();
+  // Compared before the cast: a count past 32 bits must not wrap to a small one.
+  return nAnnounced > 0 && static_cast<uint64_t>(nAnnounced) < nMax ? static_cast<size_t>(nAnnounced) : nMax;
 }
 
 // Notes why one of the first two samples has no time, when the stamps carry it: nothing else

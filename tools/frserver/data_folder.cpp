@@ -50,23 +50,29 @@ std::string LowerCase(std::string strText) {
   return strText;
 }
 
-// A .cfg without its data file, which a .cff of the same recording would stand in for.
-bool LacksData(const fs::path& path) {
-  return !IsSingleFileName(path.filename().string()) && FindDataFile(path).empty();
+bool IsDataFileName(const std::string& strName) {
+  return strName.size() > 4 && LowerCase(strName.substr(strName.size() - 4)) == ".dat";
 }
 
 }  // namespace
 
 std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) const {
   std::vector<fs::path> found;
+  std::set<std::string> dataNames;  // lower case: FindDataFile takes a data file in any letter case
   std::error_code ec;
   for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string strName = it->path().filename().string();
     std::error_code ecType;
+    if (IsDataFileName(strName)) dataNames.insert(LowerCase(strName));
     if (IsRecordingName(strName) && fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
       found.push_back(it->path());
     }
   }
+  // A .cfg without its data file, which a .cff of the same recording would stand in for. Looked
+  // up in the one listing rather than by FindDataFile, which would list the folder once per file.
+  auto lacksData = [&dataNames](const fs::path& path) {
+    return !IsSingleFileName(path.filename().string()) && !dataNames.count(LowerCase(path.stem().string()) + ".dat");
+  };
   std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
   // file under two names (a link), keeps its first name in byte order that has its data.
@@ -74,7 +80,7 @@ std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) 
   std::set<std::string> stems, files;
   for (int nPass = 0; nPass < 2; ++nPass) {
     for (const fs::path& path : found) {
-      if (nPass == 0 && LacksData(path)) continue;
+      if (nPass == 0 && lacksData(path)) continue;
       std::error_code ecCanonical;
       const std::string strFile = fs::canonical(path, ecCanonical).string();
       if (stems.count(LowerCase(path.stem().string())) || (!ecCanonical && files.count(strFile))) continue;
