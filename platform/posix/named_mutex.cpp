@@ -109,7 +109,9 @@ bool CreateMutexFile(int fdFolder, const std::string& strFile) {
   int fd = openat(fdFolder, strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool bReady = false;
-  if (ftruncate(fd, sizeof(FR_MUTEX_FILE)) == 0) {
+  // The pages are taken now: a file system that is full would otherwise kill the process with
+  // SIGBUS at the first write into the mapping.
+  if (posix_fallocate(fd, 0, sizeof(FR_MUTEX_FILE)) == 0) {
     void* pMap = mmap(nullptr, sizeof(FR_MUTEX_FILE), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pMap != MAP_FAILED) {
       FR_MUTEX_FILE* pFile = static_cast<FR_MUTEX_FILE*>(pMap);

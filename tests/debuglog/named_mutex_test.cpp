@@ -1,5 +1,9 @@
 // The named mutex across processes and threads, with a holder that dies, and safe names.
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +237,67 @@ TEST(LogPlatformMutex, AFolderOrFileThatIsNotSafelyOursIsRefused) {
     EXPECT_FALSE(other.Lock(0)) << testCase.pszWhat;
     EXPECT_TRUE(mutex.Unlock()) << testCase.pszWhat;
   }
+}
+
+// Mounts a small file system of shared memory at strPath in a mount namespace of this process's
+// own, so that only this process sees it; false when no such namespace can be had.
+bool MountPrivateSharedMemory(const std::string& strPath, const char* pszSize) {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (unshare(CLONE_NEWNS) != 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    WriteFileText("/proc/self/setgroups", "deny");
+    if (!WriteFileText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !WriteFileText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+      return false;
+    }
+  }
+  std::string strOptions = std::string("size=") + pszSize + ",mode=0700";
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", strPath.c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
+}
+
+// Fills the file system of strFolder, so that not one more page fits.
+void FillFileSystem(const std::string& strFolder) {
+  int fd = open((strFolder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+  std::string strBlock(4096, 'f');
+  while (write(fd, strBlock.data(), strBlock.size()) > 0) {
+  }
+  close(fd);
+}
+
+size_t EntriesIn(const std::string& strFolder) {
+  size_t nCount = 0;
+  if (DIR* pDir = opendir(strFolder.c_str())) {
+    while (dirent* pEntry = readdir(pDir)) nCount += pEntry->d_name[0] != '.';
+    closedir(pDir);
+  }
+  return nCount;
+}
+
+// A full file system under the lock folder (shared memory gone, in real life): the mutex is not
+// made, the process goes on, and no half-made file stays behind.
+TEST(LogPlatformMutex, AFullFileSystemLeavesTheMutexUnmadeAndTheProcessAlive) {
+  CTempFolder root;
+  std::string strMount = root / "shm";
+  ASSERT_EQ(mkdir(strMount.c_str(), 0700), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!MountPrivateSharedMemory(strMount, "64k")) _exit(2);
+    std::string strFolder = strMount + "/locks";
+    if (mkdir(strFolder.c_str(), 0700) != 0) _exit(3);
+    FillFileSystem(strMount);
+    setenv("FR_LOCK_DIR", strFolder.c_str(), 1);
+    CMutex mutex(FALSE, "full");
+    if (mutex.m_hObject != nullptr || mutex.Lock(0)) _exit(4);
+    _exit(EntriesIn(strFolder) == 0 ? 0 : 5);
+  }
+  ASSERT_GT(pid, 0);
+  int nStatus = 0;
+  ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+  ASSERT_FALSE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 2) << "no mount namespace of our own";
+  ASSERT_FALSE(WIFSIGNALED(nStatus)) << "killed by signal " << WTERMSIG(nStatus);
+  EXPECT_EQ(WEXITSTATUS(nStatus), 0);
 }
 
 TEST(LogPlatformMutex, AnUnnamedMutexAndAScopedLock) {
