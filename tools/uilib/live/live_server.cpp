@@ -5,8 +5,11 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+
 #include <httplib.h>
 
+#include "tools/uilib/live/live_connections.h"
 #include "tools/uilib/web/web_assets.h"
 
 namespace {
@@ -16,6 +19,10 @@ constexpr size_t kMaxBodyBytes = 64 * 1024;
 constexpr size_t kHandlerThreads = 8;
 // An idle browser connection ends after this; CloseDialog waits for it.
 constexpr time_t kKeepAliveSeconds = 1;
+// How long the answers under way get to go out on stopping; a handler still busy after it waits
+// for a client that does not finish its request, and would hold CloseDialog for as long as that
+// client sends a byte now and then.
+constexpr std::chrono::seconds kStopGrace{2};
 
 const char kJsonType[] = "application/json";
 
@@ -137,13 +144,17 @@ bool CLiveServer::Start(int nPort, const std::string& strSecret, std::string& st
     return false;
   }
   m_listenThread = std::thread([this] {
+    bool bStopRequested = false;
     {
       std::lock_guard<std::mutex> lock(m_stopMutex);
-      if (m_bStopRequested) return;
+      bStopRequested = m_bStopRequested;
     }
-    m_pServer->listen_after_bind();
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_bListenEnded = true;
+    if (!bStopRequested) m_pServer->listen_after_bind();  // returns once every handler has ended
+    {
+      std::lock_guard<std::mutex> lock(m_stopMutex);
+      m_bListenEnded = true;
+    }
+    m_listenEnded.notify_all();
   });
   return true;
 }
@@ -160,7 +171,14 @@ void CLiveServer::BeginStop() {
 }
 
 void CLiveServer::Join() {
-  if (m_listenThread.joinable()) m_listenThread.join();
+  if (!m_listenThread.joinable()) return;
+  bool bEnded = false;
+  {
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    bEnded = m_listenEnded.wait_for(lock, kStopGrace, [this] { return m_bListenEnded; });
+  }
+  if (!bEnded) EndReadingOfConnections(m_nPort);
+  m_listenThread.join();
 }
 
 std::string CLiveServer::Address() const {

@@ -2,6 +2,7 @@
 // security headers, the page's files and the endpoints of CLiveApi.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,8 @@ class CLiveServer {
   bool Start(int nPort, const std::string& strSecret, std::string& strError);
   // Stops taking connections; requests under way go on until Join.
   void BeginStop();
-  // Waits until every request handler has ended.
+  // Waits until every request handler has ended; after a short grace, a handler still reading a
+  // request reads its end.
   void Join();
 
   // http://127.0.0.1:PORT/SECRET/
@@ -45,6 +47,7 @@ class CLiveServer {
   std::mutex m_stopMutex;
   bool m_bStopRequested = false;
   bool m_bListenEnded = false;
+  std::condition_variable m_listenEnded;
   int m_nSocket = -1;
   std::thread m_listenThread;
 };
