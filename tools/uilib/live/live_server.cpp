@@ -5,24 +5,20 @@
 
 #include <sys/socket.h>
 
-#include <chrono>
-
 #include <httplib.h>
 
-#include "tools/uilib/live/live_connections.h"
+#include "tools/uilib/live/bounded_http_server.h"
 #include "tools/uilib/web/web_assets.h"
 
 namespace {
 
 constexpr size_t kMaxBodyBytes = 64 * 1024;
+// What one request may read in all: its head, and a body of the bound above in chunks.
+constexpr size_t kMaxRequestBytes = kMaxBodyBytes + 32 * 1024;
 // Request handler threads: a page asks a few things at once, and all queries queue for the worker.
 constexpr size_t kHandlerThreads = 8;
 // An idle browser connection ends after this; CloseDialog waits for it.
 constexpr time_t kKeepAliveSeconds = 1;
-// How long the answers under way get to go out on stopping; a handler still busy after it waits
-// for a client that does not finish its request, and would hold CloseDialog for as long as that
-// client sends a byte now and then.
-constexpr std::chrono::seconds kStopGrace{2};
 
 const char kJsonType[] = "application/json";
 
@@ -55,7 +51,7 @@ void Answer(httplib::Response& res, LiveReply reply) {
 }  // namespace
 
 CLiveServer::CLiveServer(CLiveApi& api, std::function<void()> fnClose)
-    : m_api(api), m_fnClose(std::move(fnClose)), m_pServer(std::make_unique<httplib::Server>()) {}
+    : m_api(api), m_fnClose(std::move(fnClose)), m_pServer(std::make_unique<CBoundedHttpServer>(kMaxRequestBytes)) {}
 
 CLiveServer::~CLiveServer() {
   BeginStop();
@@ -144,17 +140,13 @@ bool CLiveServer::Start(int nPort, const std::string& strSecret, std::string& st
     return false;
   }
   m_listenThread = std::thread([this] {
-    bool bStopRequested = false;
     {
       std::lock_guard<std::mutex> lock(m_stopMutex);
-      bStopRequested = m_bStopRequested;
+      if (m_bStopRequested) return;
     }
-    if (!bStopRequested) m_pServer->listen_after_bind();  // returns once every handler has ended
-    {
-      std::lock_guard<std::mutex> lock(m_stopMutex);
-      m_bListenEnded = true;
-    }
-    m_listenEnded.notify_all();
+    m_pServer->listen_after_bind();
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_bListenEnded = true;
   });
   return true;
 }
@@ -171,14 +163,7 @@ void CLiveServer::BeginStop() {
 }
 
 void CLiveServer::Join() {
-  if (!m_listenThread.joinable()) return;
-  bool bEnded = false;
-  {
-    std::unique_lock<std::mutex> lock(m_stopMutex);
-    bEnded = m_listenEnded.wait_for(lock, kStopGrace, [this] { return m_bListenEnded; });
-  }
-  if (!bEnded) EndReadingOfConnections(m_nPort);
-  m_listenThread.join();
+  if (m_listenThread.joinable()) m_listenThread.join();
 }
 
 std::string CLiveServer::Address() const {

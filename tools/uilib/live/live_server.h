@@ -2,7 +2,6 @@
 // security headers, the page's files and the endpoints of CLiveApi.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,8 +26,7 @@ class CLiveServer {
   bool Start(int nPort, const std::string& strSecret, std::string& strError);
   // Stops taking connections; requests under way go on until Join.
   void BeginStop();
-  // Waits until every request handler has ended; after a short grace, a handler still reading a
-  // request reads its end.
+  // Waits until every request handler has ended.
   void Join();
 
   // http://127.0.0.1:PORT/SECRET/
@@ -47,7 +45,6 @@ class CLiveServer {
   std::mutex m_stopMutex;
   bool m_bStopRequested = false;
   bool m_bListenEnded = false;
-  std::condition_variable m_listenEnded;
   int m_nSocket = -1;
   std::thread m_listenThread;
 };
