@@ -66,8 +66,12 @@ test('RMS and phasor over one cycle ending at the cursor; none before a whole cy
 
 test('the next and previous change of a digital channel', () => {
   const states = Float64Array.of(0, 0, 1, 1, 0, 0);
-  const cases = [[-1, 1, 2], [2, 1, 4], [4, 1, -1], [5, -1, 4], [4, -1, 2], [2, -1, -1]];
-  for (const [from, direction, expected] of cases) assert.equal(nextChange(states, from, direction), expected, `${from} ${direction}`);
+  const gap = Float64Array.of(0, NaN, NaN, NaN, 1);  // missing samples: one change into the gap, one out
+  const cases = [[states, -1, 1, 2], [states, 2, 1, 4], [states, 4, 1, -1], [states, 5, -1, 4], [states, 4, -1, 2],
+                 [states, 2, -1, -1], [gap, -1, 1, 1], [gap, 1, 1, 4], [gap, 4, -1, 1], [gap, 3, -1, 1]];
+  for (const [values, from, direction, expected] of cases) {
+    assert.equal(nextChange(values, from, direction), expected, `${values} ${from} ${direction}`);
+  }
 });
 
 test('chart colours cycle through the settings; units come from the table or the name', () => {

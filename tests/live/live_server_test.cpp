@@ -110,6 +110,16 @@ TEST_F(LiveServer, BodiesOver64KiBAreRefusedWith413) {
   EXPECT_EQ(ui.Queries(), 0u);
 }
 
+TEST_F(LiveServer, AHeadOfEndlessHeadersIsNotReadWhole) {
+  Show();
+  std::string strHeaders;
+  for (int i = 0; i < 64; ++i) strHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(4000, 'a') + "\r\n";
+  HttpAnswer answer = SendRaw(address.nPort, "GET " + address.Root() + "api/session HTTP/1.1\r\nHost: " + address.Host() +
+                                                 "\r\n" + strHeaders + "Connection: close\r\n\r\n");
+  EXPECT_EQ(answer.nStatus, 400) << "a head of 256 KB";
+  EXPECT_EQ(Get(address, address.Root() + "api/session").nStatus, 200) << "the page's own request";
+}
+
 TEST_F(LiveServer, MalformedRequestsAreAnsweredWithoutAskingThePlugIn) {
   Show();
   const struct {

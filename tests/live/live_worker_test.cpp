@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "live_harness.h"
+#include "support/loopback_socket.h"
 
 namespace {
 
@@ -94,6 +96,33 @@ TEST_F(LiveWorker, CloseDialogWaitsForTheRunningQueryAndNothingCallsThePlugInAft
   EXPECT_NE(strClosed.find("live viewer in window 0x1001 closed after 1 queries"), std::string::npos) << strClosed;
   EXPECT_EQ(Post(address, address.Root() + kRequests[0][0], kRequests[0][1]).nStatus, 0);
   EXPECT_EQ(ui.Queries(), 1u);
+}
+
+TEST_F(LiveWorker, CloseDialogDoesNotWaitForAClientThatNeverFinishesItsRequest) {
+  LiveAddress address;
+  ASSERT_TRUE(ui.Show(kWindow, address));
+  const int fd = ConnectLoopback(address.nPort);
+  ASSERT_GE(fd, 0);
+  // A first request answered on the connection: a handler thread of the server now reads it.
+  const std::string strFirst = "GET " + address.Root() + "api/session HTTP/1.1\r\nHost: " + address.Host() + "\r\n\r\n";
+  ASSERT_TRUE(SendAll(fd, strFirst));
+  ASSERT_EQ(ReadHttpRequest(fd).rfind("HTTP/1.1 200", 0), 0u);
+  // Then a request that never ends: a header byte now and then, each well within the read time-out.
+  ASSERT_TRUE(SendAll(fd, "GET " + address.Root() + "api/session HTTP/1.1\r\nX-Slow: "));
+  constexpr int kDribbles = 40;
+  std::atomic<bool> bClosed{false};
+  int nDribbles = 0;
+  std::thread dribbler([&] {
+    for (; !bClosed && nDribbles < kDribbles && SendAll(fd, "x"); ++nDribbles) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  ui.Close(kWindow);
+  bClosed = true;
+  dribbler.join();
+  close(fd);
+  EXPECT_LT(nDribbles, kDribbles) << "CloseDialog waited for as long as the client kept sending";
+  EXPECT_TRUE(Refused(address.nPort));
 }
 
 TEST_F(LiveWorker, ALaunchInAnotherWindowGetsItsOwnServer) {

@@ -7,11 +7,14 @@
 
 #include <httplib.h>
 
+#include "tools/uilib/live/bounded_http_server.h"
 #include "tools/uilib/web/web_assets.h"
 
 namespace {
 
 constexpr size_t kMaxBodyBytes = 64 * 1024;
+// What one request may read in all: its head, and a body of the bound above in chunks.
+constexpr size_t kMaxRequestBytes = kMaxBodyBytes + 32 * 1024;
 // Request handler threads: a page asks a few things at once, and all queries queue for the worker.
 constexpr size_t kHandlerThreads = 8;
 // An idle browser connection ends after this; CloseDialog waits for it.
@@ -48,7 +51,7 @@ void Answer(httplib::Response& res, LiveReply reply) {
 }  // namespace
 
 CLiveServer::CLiveServer(CLiveApi& api, std::function<void()> fnClose)
-    : m_api(api), m_fnClose(std::move(fnClose)), m_pServer(std::make_unique<httplib::Server>()) {}
+    : m_api(api), m_fnClose(std::move(fnClose)), m_pServer(std::make_unique<CBoundedHttpServer>(kMaxRequestBytes)) {}
 
 CLiveServer::~CLiveServer() {
   BeginStop();

@@ -46,13 +46,18 @@ export function foldAngle(degrees) {
   return a;
 }
 
+// A change of state; missing samples (NaN) one after another are one state, not a change each.
+function changesAt(values, i) {
+  return values[i] !== values[i - 1] && !(Number.isNaN(values[i]) && Number.isNaN(values[i - 1]));
+}
+
 // The index of the next (direction 1) or previous (-1) sample whose state differs from the one
 // before it, starting after/before index; -1 when there is none.
 export function nextChange(values, index, direction) {
   if (direction > 0) {
-    for (let i = Math.max(1, index + 1); i < values.length; i++) if (values[i] !== values[i - 1]) return i;
+    for (let i = Math.max(1, index + 1); i < values.length; i++) if (changesAt(values, i)) return i;
   } else {
-    for (let i = Math.min(values.length - 1, index - 1); i >= 1; i--) if (values[i] !== values[i - 1]) return i;
+    for (let i = Math.min(values.length - 1, index - 1); i >= 1; i--) if (changesAt(values, i)) return i;
   }
   return -1;
 }
