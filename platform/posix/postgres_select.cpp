@@ -67,6 +67,10 @@ class CConnectParams {
         strError = "the Connection setting holds a password; give it in the password file (PGPASSFILE) instead";
         return false;
       }
+      if (strKeyword == "sslpassword") {
+        strError = "the Connection setting holds a password (sslpassword); give it in a service file instead";
+        return false;
+      }
       if (strKeyword == "options") {
         strOptions = pOption->val;
       } else {

@@ -110,6 +110,8 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
        "statement refused: it names the database KXMODEL, the connection is to \"other\"", 2},
       {"password in the settings", strReader + " password=" + m_cluster.ReaderPassword(), nullptr,
        "holds a password", 2},
+      {"client key's password in the settings", strReader + " sslpassword=" + m_cluster.ReaderPassword(), nullptr,
+       "holds a password", 2},
   };
   ASSERT_EQ("", m_cluster.Exec("postgres", "CREATE DATABASE other"));
   std::string strTerminal;
