@@ -44,5 +44,4 @@ class CIniFile {
 
   char szPath[256];
   char szValue[1024];
-  bool bFound;  // set by the lookup: a key line gave the value
 };
