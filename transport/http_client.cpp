@@ -89,12 +89,6 @@ bool AddressTextUsable(const std::string& strAddress) {
   return strAddress.find_first_of("/?#@") == std::string::npos;
 }
 
-// The request name goes on the wire as given, but a line break or a zero byte would end the
-// request line inside it.
-bool RequestNameUsable(const std::string& strSendType) {
-  return strSendType.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
 // Polls until the reply text fills or nTimeout whole seconds of the wall clock have passed; the
 // time is tested after each poll, before the reply is looked at again. Answers true on time-out.
 bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeout) {
@@ -124,7 +118,7 @@ bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
   int nTimeout = TimeoutSeconds(keys[2].szValue);
 
   CHttpManager mgr;
-  if (!RequestNameUsable(strSendType)) {
+  if (!HttpTargetUsable(strSendType)) {
     printf("Cannot send a request name with a line break or a zero byte\n");
     SetConnectErrorReply(&strCallback);
   } else if (!AddressTextUsable(strAddress) ||

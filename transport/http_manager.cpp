@@ -38,13 +38,11 @@ std::string PortOf(const std::string& strAuthority) {
   return strAuthority.substr(nColon + 1);
 }
 
-// A request target goes on the wire as given; only the bytes that would end the request line
-// early are refused.
-bool TargetUsable(const std::string& strTarget) {
+}  // namespace
+
+bool HttpTargetUsable(const std::string& strTarget) {
   return strTarget.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
-
-}  // namespace
 
 class CHttpConnection {
  public:
@@ -103,7 +101,7 @@ bool CHttpConnection::Open(const std::string& strUrl, const char* pszExtraHeader
   std::string strAuthority = strUrl.substr(0, nSlash);
   m_strTarget = nSlash == std::string::npos ? "/" : strUrl.substr(nSlash);
   m_hEasy = curl_easy_init();
-  if (m_hEasy == nullptr || !TargetUsable(m_strTarget) || !ParseUrl(strAuthority) ||
+  if (m_hEasy == nullptr || !HttpTargetUsable(m_strTarget) || !ParseUrl(strAuthority) ||
       !AddHeaders(strAuthority, pszExtraHeaders) || !SetOptions()) {
     return false;
   }

@@ -30,6 +30,10 @@ struct HTTP_MESSAGE {
   HTTP_STR body;
 };
 
+// A request target goes on the wire as given; only one with a line break or a zero byte, which
+// would end the request line inside it, cannot be sent.
+bool HttpTargetUsable(const std::string& strTarget);
+
 class CHttpConnection;
 typedef void (*HTTP_EVENT_HANDLER)(CHttpConnection* nc, int ev, void* ev_data, void* user_data);
 
