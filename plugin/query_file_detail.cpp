@@ -1,5 +1,4 @@
 // The waveform detail query, GetFRFileDetail: sampled values of chosen channels as chart rows.
-#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -17,9 +16,8 @@ void SetChannelList(Json::Value& rootSender, const std::list<std::string>& chann
   Json::ArrayIndex p = 0;
   for (auto itor = channelNames.begin(); itor != channelNames.end(); ++itor) {
     char chChannelName[64];
-    std::string strChannelName = Utf8ToAnsiWithin(itor->c_str(), sizeof(chChannelName) - 1);
-    memset(chChannelName, 0, sizeof(chChannelName));
-    memcpy(chChannelName, strChannelName.data(), strChannelName.size());
+    // The converted name already fits the field, so the copy cuts nothing of it.
+    CopyToField(chChannelName, Utf8ToAnsiWithin(itor->c_str(), sizeof(chChannelName) - 1));
     rootSender["channelList"][p] = chChannelName;
     ++p;
   }
