@@ -58,16 +58,16 @@ Json::Value FloatValue(float fValue) {
   return dValue;
 }
 
-Json::Value TextArray(const std::vector<std::string>& texts) {
+// The texts of a list or vector as a JSON array.
+template <typename Texts>
+Json::Value TextArray(const Texts& texts) {
   Json::Value array(Json::arrayValue);
   for (const std::string& strText : texts) array.append(strText);
   return array;
 }
 
-Json::Value TextArray(const std::list<std::string>& texts) {
-  Json::Value array(Json::arrayValue);
-  for (const std::string& strText : texts) array.append(strText);
-  return array;
+LiveReply UnknownGroup(const std::string& strGroup) {
+  return LiveFailure(404, "the dialog has no recorder group \"" + strGroup + "\"");
 }
 
 // A text field of the request: present, a string, without a zero byte (which would cut it short
@@ -191,7 +191,7 @@ LiveReply CLiveApi::Files(const std::string& strBody) {
   if (!ReadRequest(strBody, request, strError) || !ReadText(request, "group", strGroup, strError)) {
     return LiveFailure(400, strError);
   }
-  if (!KnownGroup(strGroup)) return LiveFailure(404, "the dialog has no recorder group \"" + strGroup + "\"");
+  if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
   PFN_GETFRFILEBYGROUPCODE pfnQuery = m_dialog.pGroupTable->pfnGetFRFileByGroupCode;
   if (pfnQuery == nullptr) return NotDelivered("no file list arrived: the plug-in gave no file-list query");
   CallbackInbox inbox;
@@ -219,7 +219,7 @@ LiveReply CLiveApi::Channels(const std::string& strBody) {
   std::string strGroup;
   std::string strFile;
   if (!ReadFileRequest(strBody, request, strGroup, strFile, strError)) return LiveFailure(400, strError);
-  if (!KnownGroup(strGroup)) return LiveFailure(404, "the dialog has no recorder group \"" + strGroup + "\"");
+  if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
   PFN_GETCHANNELINOFBYFILENAME pfnQuery = m_dialog.pGroupTable->pfnGetChannelInofByFileName;
   if (pfnQuery == nullptr) return NotDelivered("no channels arrived: the plug-in gave no channel query");
   CallbackInbox inbox;
@@ -257,7 +257,7 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
     }
     channels.push_back(name.asString());
   }
-  if (!KnownGroup(strGroup)) return LiveFailure(404, "the dialog has no recorder group \"" + strGroup + "\"");
+  if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
   PFN_GETFRFILEDETAIL pfnQuery = m_dialog.pGroupTable->pfnGetFRFileDetail;
   if (pfnQuery == nullptr) return NotDelivered("no waveform arrived: the plug-in gave no waveform query");
   const int32_t nType = type.asInt();
