@@ -4,6 +4,7 @@ import * as api from './api.js';
 import { backgroundColour, chartColour, cssColour, inkFor } from './colours.js';
 import { channelUnit } from './units.js';
 import { WaveformView } from './charts.js';
+import { element } from './dom.js';
 import { renderReadout, formatMs } from './readout.js';
 import { nextChange } from './signal.js';
 import { exportCsv, exportPng, exportSvg } from './export.js';
@@ -79,16 +80,8 @@ function applyDisplaySettings(session) {
 
 function renderGroups(groups) {
   pickList($('groups'), groups, (button, g) => {
-    const number = document.createElement('span');
-    number.className = 'group-number';
-    number.textContent = String(g.number);
-    const code = document.createElement('span');
-    code.className = 'group-code';
-    code.textContent = g.code;
-    const desc = document.createElement('span');
-    desc.className = 'group-desc';
-    desc.textContent = g.desc;
-    button.append(number, code, desc);
+    button.append(element('span', 'group-number', String(g.number)), element('span', 'group-code', g.code),
+                  element('span', 'group-desc', g.desc));
     button.dataset.code = g.code;
   }, (g) => attempt(() => pickGroup(g.code)));
 }
@@ -99,10 +92,7 @@ function renderFiles(files) {
     button.dataset.file = name;
   }, (name) => attempt(() => pickFile(name)));
   if (!files.length) {
-    const li = document.createElement('li');
-    li.className = 'muted';
-    li.textContent = 'No recordings in this group.';
-    $('files').append(li);
+    $('files').append(element('li', 'muted', 'No recordings in this group.'));
   }
 }
 
@@ -131,15 +121,9 @@ function channelItem(list, name, detail, kind) {
   box.checked = true;
   box.dataset.kind = kind;
   box.value = name;
-  const text = document.createElement('span');
-  text.className = 'channel-name';
-  text.textContent = name;
-  label.append(box, text);
+  label.append(box, element('span', 'channel-name', name));
   if (detail) {
-    const extra = document.createElement('span');
-    extra.className = 'channel-detail muted';
-    extra.textContent = detail;
-    label.append(extra);
+    label.append(element('span', 'channel-detail muted', detail));
   }
   li.append(label);
   list.append(li);

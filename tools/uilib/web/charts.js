@@ -4,6 +4,7 @@
 import { planColumns, reduceSeries, valueRange, visibleSpan } from './reduce.js';
 import { cssColour } from './colours.js';
 import { channelLabel } from './units.js';
+import { element } from './dom.js';
 
 const kStripHeight = 96;
 const kDigitalRowHeight = 24;
@@ -111,24 +112,16 @@ export class WaveformView {
 
   makeAnalogStrip(channel, place) {
     const { ink, grid } = this.options;
-    const strip = document.createElement('section');
-    strip.className = 'strip';
+    const strip = element('section', 'strip');
     strip.dataset.traces = '1';
-    const head = document.createElement('div');
-    head.className = 'strip-head';
-    const swatch = document.createElement('span');
-    swatch.className = 'swatch';
+    const head = element('div', 'strip-head');
+    const swatch = element('span', 'swatch');
     swatch.style.backgroundColor = cssColour(channel.colour);
-    const name = document.createElement('span');
-    name.className = 'channel-name';
-    name.textContent = channel.name;
-    const unit = document.createElement('span');
-    unit.className = 'channel-unit';
-    unit.textContent = channel.unit && channelLabel(channel.name, channel.unit) !== channel.name ? `(${channel.unit})` : '';
-    head.append(swatch, name, unit, this.yButton('+', 'Zoom in vertically', channel, 2),
+    const unit = channel.unit && channelLabel(channel.name, channel.unit) !== channel.name ? `(${channel.unit})` : '';
+    head.append(swatch, element('span', 'channel-name', channel.name), element('span', 'channel-unit', unit),
+                this.yButton('+', 'Zoom in vertically', channel, 2),
                 this.yButton('−', 'Zoom out vertically', channel, 0.5), this.yButton('fit', 'Fit vertically', channel, 0));
-    const plot = document.createElement('div');
-    plot.className = 'plot';
+    const plot = element('div', 'plot');
     strip.append(head, plot);
     this.container.append(strip);
 
@@ -150,14 +143,10 @@ export class WaveformView {
 
   makeDigitalBand(digital) {
     const { ink, grid } = this.options;
-    const band = document.createElement('section');
-    band.className = 'strip digital';
+    const band = element('section', 'strip digital');
     band.dataset.traces = String(digital.length);
-    const head = document.createElement('div');
-    head.className = 'strip-head';
-    head.textContent = 'Digital channels';
-    const plot = document.createElement('div');
-    plot.className = 'plot';
+    const head = element('div', 'strip-head', 'Digital channels');
+    const plot = element('div', 'plot');
     band.append(head, plot);
     this.container.append(band);
 
@@ -186,10 +175,8 @@ export class WaveformView {
   }
 
   yButton(text, title, channel, factor) {
-    const button = document.createElement('button');
+    const button = element('button', 'y-zoom', text);
     button.type = 'button';
-    button.className = 'y-zoom';
-    button.textContent = text;
     button.title = title;
     button.setAttribute('aria-label', `${title}: ${channel.name}`);
     button.addEventListener('click', () => this.zoomY(channel, factor));

@@ -2,6 +2,7 @@
 // shown channel, the angles relative to the reference channel.
 import { foldAngle, phasorAt, rmsAt, samplesPerCycle } from './signal.js';
 import { channelLabel } from './units.js';
+import { element } from './dom.js';
 
 // Four significant digits in plain form where that reads well, else in exponent form.
 export function formatNumber(v) {
@@ -17,9 +18,7 @@ export function formatMs(ms) {
 }
 
 function cell(row, text, className, value) {
-  const td = document.createElement('td');
-  td.className = className;
-  td.textContent = text;
+  const td = element('td', className, text);
   if (value !== undefined && Number.isFinite(value)) td.dataset.value = String(value);
   row.append(td);
   return td;
