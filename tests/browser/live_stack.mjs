@@ -62,7 +62,8 @@ function startOlderServer(targetPort) {
 export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
-  // options.olderServer: the plug-in talks to a server without the details request.
+  // options.olderServer: the plug-in talks to a server without the details request;
+  // options.units: the FRUI_UNITS table.
   constructor(extraRecordings = [], options = {}) {
     this.extraRecordings = extraRecordings;
     this.options = options;
@@ -114,7 +115,7 @@ export class LiveStack {
     this.host = spawn(requireEnv('FR_FRHOST'), ['--library', requireEnv('FR_PLUGIN'), '--stay'], {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: { ...process.env, KXROOT: this.root, FR_ANSI_CODEPAGE: 'UTF-8', FRUI_LIVE: '1',
-             FRUI_UNITS: 'UA=kV,UB=kV,UC=kV,3U0=kV,IA=A,IB=A,IC=A' },
+             FRUI_UNITS: this.options.units ?? 'UA=kV,UB=kV,UC=kV,3U0=kV,IA=A,IB=A,IC=A' },
     });
     this.children.push(this.host);
     this.hostLines = [];

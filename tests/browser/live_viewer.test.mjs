@@ -198,11 +198,15 @@ test('requests without the secret or with a foreign Host are refused', async () 
   assert.equal(await get(`${pathname}api/session`, `localhost:${port}`), 403);
 });
 
-test('a query while the fault-record server is down shows a message', async () => {
+test('a query while the fault-record server is down shows a message naming the cause, over the page', async () => {
+  const layout = async () => page.locator('.layout').evaluate((l) => l.getBoundingClientRect().top);
+  const before = await layout();
   await stack.stopServer();
   await page.click('#groups button[data-code="FR02"]');
   await page.waitForSelector('#message:not([hidden])');
-  assert.match(await page.textContent('#message'), /no file list arrived.*log/);
+  assert.equal(await page.getAttribute('#message', 'data-cause'), 'server-down');
+  assert.match(await page.textContent('#message'), /^Fault-record server down or refusing: no file list arrived.*log/);
+  assert.equal(await layout(), before, 'the message moves nothing');
 });
 
 test('Close ends the host: CloseDialog ran and no query came after it', async () => {

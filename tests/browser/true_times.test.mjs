@@ -35,7 +35,8 @@ const artifacts = requireEnv('FR_ARTIFACTS');
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  stack = await new LiveStack([], { knownRecordings: kGroup }).start();
+  // The operator's unit table overrides the recording's own "A" of IN.
+  stack = await new LiveStack([], { knownRecordings: kGroup, units: 'VA=kV,IN=mA' }).start();
   browser = await launchChromium();
   page = await browser.context.newPage();
   page.on('pageerror', (e) => consoleErrors.push(e.message));
@@ -56,12 +57,12 @@ test('a recording of three rates: its units, phases, 60 Hz, station, start and t
   const details = await page.locator('#analog-list .channel-detail').allTextContents();
   assert.match(details[0], /kV · phase A, circuit Bus 1$/);
   assert.match(details[1], / A · phase A, circuit Feeder 2$/);
-  assert.match(details[2], / A · phase N, circuit Feeder 2$/);
+  assert.match(details[2], / mA · phase N, circuit Feeder 2$/);
   assert.match(await page.textContent('#recording-info'), /Lakeside 345kV · DFR-7 · .*1200 Hz to sample 121, 4800 Hz to sample 601, 600 Hz to sample 781 · line 60 Hz/);
   assert.ok(await page.isHidden('#details-note'));
   await steps.draw();
   assert.deepEqual(await page.locator('.strip-head .channel-name').allTextContents(), ['VA', 'IA', 'IN']);
-  assert.deepEqual(await page.locator('.strip-head .channel-unit').allTextContents(), ['(kV)', '(A)', '(A)']);
+  assert.deepEqual(await page.locator('.strip-head .channel-unit').allTextContents(), ['(kV)', '(A)', '(mA)']);
   assert.deepEqual(await page.locator('.strip-head .channel-phase').allTextContents(),
     ['phase A, circuit Bus 1', 'phase A, circuit Feeder 2', 'phase N, circuit Feeder 2']);
   assert.equal(await page.textContent('#recording-title'), 'FR03 / KNOWN_3RATE_60HZ.cfg — Lakeside 345kV · DFR-7');
@@ -135,7 +136,7 @@ test('the CSV export: a byte-order mark, then every row\'s time from the trigger
   const bytes = await steps.exported('#export-csv');
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
   const lines = bytes.toString('utf8').slice(1).trimEnd().split('\r\n');
-  assert.equal(lines[0], 'time (ms) from the trigger,date and time,VA (kV),IA (A),IN (A),TRIP,CB_52A');
+  assert.equal(lines[0], 'time (ms) from the trigger,date and time,VA (kV),IA (A),IN (mA),TRIP,CB_52A');
   assert.equal(lines.length, 1 + 781);
   for (let n = 1; n <= 781; n++) {
     const [ms, stamp, , , , trip, breaker] = lines[n].split(',');
@@ -214,4 +215,92 @@ test('the demo\'s recording of 5 kHz then 1 kHz is drawn at its true length of a
   assert.equal(cursor.timestamp, '2026-03-10 14:12:31.050800');
   close(await steps.cellValue('UA', 'c1-magnitude'), 127, 0.02, 'UA phasor after the fault');
   await page.screenshot({ path: join(artifacts, 'true_times_demo_two_rates_1280x800.png') });
+});
+
+test('at 1280 x 800 every strip of the demo\'s recording and the time values below them are in sight', async () => {
+  const viewport = page.viewportSize();
+  const boxes = await page.locator('.strip, .time-axis').evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().toJSON()));
+  assert.equal(boxes.length, 6 + 1 + 1);
+  for (const box of boxes) assert.ok(box.top >= 0 && box.bottom <= viewport.height, `${JSON.stringify(box)} in sight`);
+});
+
+// Holds the page's next answer from path until release() is called; answered() resolves once
+// the held answer went to the page.
+function holdNext(path) {
+  let release, answered;
+  const released = new Promise((resolve) => { release = resolve; });
+  const delivered = new Promise((resolve) => { answered = resolve; });
+  const seen = new Promise((resolve) => {
+    page.route(`**/api/${path}`, async (route) => {
+      resolve();
+      const response = await route.fetch();
+      await released;
+      await route.fulfill({ response });
+      answered();
+      await page.unroute(`**/api/${path}`);
+    }, { times: 1 });
+  });
+  return { seen, release, answered: () => delivered };
+}
+
+test('a channel list that arrives after the operator picked another group is dropped', async () => {
+  const dropped = Number(await page.getAttribute('body', 'data-stale-answers') ?? 0);
+  await page.click(`#groups button[data-code="${kGroup}"]`);
+  const held = holdNext('channels');
+  await page.click('#files button[data-file="KNOWN_3RATE_60HZ.cfg"]');
+  await held.seen;
+  await page.click('#groups button[data-code="FR01"]');
+  await page.waitForSelector('#files button[data-file="FR01_20260314_092653_AG.cfg"]');
+  held.release();
+  await held.answered();
+  await page.waitForSelector(`body[data-stale-answers="${dropped + 1}"]`);
+  assert.ok(await page.isHidden('#channels-section'), 'no channel list under FR01');
+  assert.ok(await page.isHidden('#message'), await page.textContent('#message'));
+  assert.equal(await page.textContent('#group-title'), 'of FR01');
+  // The operator clicks on: FR01's recording opens and draws with its own channels.
+  await page.click('#files button[data-file="FR01_20260314_092653_AG.cfg"]');
+  await page.waitForSelector('#channels-section:not([hidden])');
+  assert.ok((await page.locator('#analog-list li').evaluateAll((ls) => ls.map((l) => l.dataset.name))).includes('UA'));
+  await steps.pickChannels(['UA']);
+  await steps.draw();
+  assert.match(await page.textContent('#recording-title'), /^FR01 \/ FR01_20260314_092653_AG.cfg/);
+  assert.deepEqual(consoleErrors, []);
+});
+
+test('while the waveform is on its way Draw is disabled and the wait is counted in seconds', async () => {
+  const waveforms = [];
+  const count = (r) => { if (r.url().endsWith('/api/waveform')) waveforms.push(r.url()); };
+  page.on('request', count);
+  const drawn = Number(await page.getAttribute('body', 'data-draw-count'));
+  const held = holdNext('waveform');
+  await page.click('#draw');
+  await held.seen;
+  assert.ok(await page.isDisabled('#draw'));
+  await page.waitForSelector('#busy[data-seconds="1"]');
+  assert.match(await page.textContent('#busy'), /^Waiting for the waveform of FR01_20260314_092653_AG.cfg… 1 s$/);
+  // A second Draw, by the button or from the keyboard, asks for nothing more.
+  await page.locator('#draw').dispatchEvent('click');
+  await page.focus('#draw');
+  await page.keyboard.press('Enter');
+  held.release();
+  await held.answered();
+  await page.waitForSelector(`body[data-draw-count="${drawn + 1}"]`);
+  await page.waitForSelector('#busy', { state: 'hidden' });
+  assert.ok(await page.isEnabled('#draw'));
+  assert.equal(waveforms.length, 1);
+  page.off('request', count);
+});
+
+test('at 640 wide Draw brings the chart into sight', async () => {
+  await page.setViewportSize({ width: 640, height: 800 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await steps.draw();
+  await page.screenshot({ path: join(artifacts, 'true_times_640_after_draw.png') });
+  // The viewer's top comes to the window's top, or as near as the page's end lets it.
+  const { top, scrolled, room } = await page.locator('#viewer').evaluate((v) => ({
+    top: v.getBoundingClientRect().top, scrolled: window.scrollY,
+    room: document.documentElement.scrollHeight - window.innerHeight }));
+  assert.ok(scrolled > 0, 'the page scrolled');
+  assert.ok(Math.abs(top) < 2 || Math.abs(scrolled - room) < 2, `the viewer's top at ${top}, scrolled ${scrolled} of ${room}`);
+  await page.setViewportSize({ width: 1280, height: 800 });
 });

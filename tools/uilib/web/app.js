@@ -82,7 +82,10 @@ async function attempt(step) {
   try {
     await step();
   } catch (e) {
-    if (e instanceof StaleAnswer) return;
+    if (e instanceof StaleAnswer) {
+      document.body.dataset.staleAnswers = String(Number(document.body.dataset.staleAnswers ?? 0) + 1);
+      return;
+    }
     if (e instanceof api.ApiError) showMessage(e.message, e.kind);
     else showMessage(`Unexpected failure: ${e.message}`);
   }
