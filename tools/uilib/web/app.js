@@ -221,7 +221,8 @@ function recordingInfo(reply) {
 function detailsNote(reply) {
   if (reply.details) return '';
   const message = reply.detailsMessage || 'no recording details from the server: times from the reply\'s interval';
-  return reply.detailsCause ? `${message} (${reply.detailsCause})` : message;
+  const why = reply.detailsReason || reply.detailsCause;
+  return why ? `${message} (${why})` : message;
 }
 
 async function pickFile(name) {
