@@ -8,7 +8,7 @@ import { renderReadout, formatMs } from './readout.js';
 import { nextChange } from './signal.js';
 import { exportCsv, exportPng, exportSvg } from './export.js';
 import { channelsOf, phaseText, powerFrequencyOf } from './channel_meta.js';
-import { defaultZero, makeTimeline, setZero } from './timeline.js';
+import { axisUnit, defaultZero, makeTimeline, setZero } from './timeline.js';
 import { PickSequence } from './pick_sequence.js';
 import { causeTitle } from './causes.js';
 
@@ -200,7 +200,9 @@ function channelItem(list, name, detail, kind, index) {
   box.value = name;
   label.append(box, element('span', 'channel-name', name));
   if (detail) {
-    label.append(element('span', 'channel-detail muted', detail));
+    const span = element('span', 'channel-detail muted', detail);
+    span.title = detail;  // the list is narrow: the whole text on hover
+    label.append(span);
   }
   li.append(label);
   list.append(li);
@@ -401,7 +403,9 @@ function updateReadout() {
 
 function updateRangeInfo(min, max) {
   const info = $('range-info');
-  info.textContent = `Shown: ${formatMs(min)} to ${formatMs(max)} (${formatMs(max - min)})`;
+  const { unit, scale } = axisUnit(max - min);
+  const f = (ms) => (unit === 's' ? `${(ms / scale).toFixed(3)} s` : formatMs(ms));
+  info.textContent = `Shown: ${f(min)} to ${f(max)} (${f(max - min)})`;
   info.dataset.min = String(min);
   info.dataset.max = String(max);
 }
@@ -437,7 +441,6 @@ function pickZero(zero) {
   state.zero = zero;
   if (!state.data) return;
   view.setTimeline(setZero(state.data.timeline, zero));
-  view.refresh();
   showTitle();
   updateReadout();
 }
