@@ -92,7 +92,7 @@ async function attempt(step) {
 }
 
 // While queries run the page says which and for how long, in whole seconds.
-const waiting = new Map();  // label -> start
+const waiting = new Map();  // one key per query -> {label, since}
 let waitTicker = null;
 
 function showWaiting() {
@@ -104,7 +104,7 @@ function showWaiting() {
     waitTicker = null;
     return;
   }
-  const [label, since] = [...waiting].pop();
+  const { label, since } = [...waiting.values()].pop();
   const seconds = Math.floor((performance.now() - since) / 1000);
   note.textContent = `Waiting for ${label}… ${seconds} s`;
   note.dataset.seconds = String(seconds);
@@ -113,8 +113,8 @@ function showWaiting() {
 }
 
 async function whileWaiting(label, promise) {
-  const key = `${label}`;
-  waiting.set(key, performance.now());
+  const key = {};
+  waiting.set(key, { label, since: performance.now() });
   showWaiting();
   waitTicker ??= setInterval(showWaiting, 250);
   try {
@@ -312,11 +312,11 @@ async function drawPicked(analogMeta, digitalMeta) {
   const ticket = picks.current;
   const group = state.group, file = state.file, reply = state.channels;
   const names = (list) => list.map((c) => c.name);
-  const fetch = async () => ({
+  const fetchRows = async () => ({
     analog: analogMeta.length ? await api.getWaveform(group, file, names(analogMeta), 0) : null,
     digital: digitalMeta.length ? await api.getWaveform(group, file, names(digitalMeta), 1) : null,
   });
-  const replies = await fresh(ticket, whileWaiting(`the waveform of ${file}`, fetch()));
+  const replies = await fresh(ticket, whileWaiting(`the waveform of ${file}`, fetchRows()));
   const fetched = performance.now();
   const colours = state.session.chartColors;
   const analog = replies.analog ? pairRows(analogMeta, replies.analog, 'analogue').map((c, i) => ({
