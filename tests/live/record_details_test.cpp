@@ -204,14 +204,20 @@ TEST_F(RecordDetails, ThePlugInsChannelsAreMatchedByPositionAndName) {
     ASSERT_EQ(reply["aiDetails"].size(), c.units.size()) << c.pszWhat << ": " << reply;
     for (Json::ArrayIndex i = 0; i < c.units.size(); ++i) {
       const Json::Value& entry = reply["aiDetails"][i];
-      if (c.units[i] == nullptr) EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
-      else EXPECT_EQ(entry["unit"].asString(), c.units[i]) << c.pszWhat << " " << i;
+      if (c.units[i] == nullptr) {
+        EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
+      } else {
+        EXPECT_EQ(entry["unit"].asString(), c.units[i]) << c.pszWhat << " " << i;
+      }
     }
     ASSERT_EQ(reply["diDetails"].size(), c.normals.size()) << c.pszWhat << ": " << reply;
     for (Json::ArrayIndex i = 0; i < c.normals.size(); ++i) {
       const Json::Value& entry = reply["diDetails"][i];
-      if (c.normals[i] < 0) EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
-      else EXPECT_EQ(entry["normal"].asInt(), c.normals[i]) << c.pszWhat << " " << i;
+      if (c.normals[i] < 0) {
+        EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
+      } else {
+        EXPECT_EQ(entry["normal"].asInt(), c.normals[i]) << c.pszWhat << " " << i;
+      }
     }
   }
 }
