@@ -351,6 +351,7 @@ function showTitle() {
   const { group, file, details, timeline } = state.data;
   const where = details ? [details.station, details.device].filter(Boolean).join(' · ') : '';
   $('recording-title').textContent = `${group} / ${file}${where ? ' — ' + where : ''}`;
+  document.title = `${file} — Fault records`;
   const times = [];
   if (timeline.startText) times.push(['start', 'Start ', timeline.startText]);
   else if (state.channels.startTime) times.push(['start', 'Start ', state.channels.startTime]);
