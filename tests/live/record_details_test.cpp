@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -318,6 +319,72 @@ TEST_F(RecordDetails, DetailsThatCannotBeHadSayWhy) {
     EXPECT_EQ(reply["detailsMessage"].asString(), kNoDetails) << c.pszWhat;
     EXPECT_EQ(reply["detailsCause"].asString(), c.pszCause) << c.pszWhat << ": " << reply;
   }
+}
+
+// The library's own request has the module's bounds: the settings' address only (no proxy of the
+// environment, no redirect), a time-out of 0 ends it at once, an unusable address connects nowhere.
+TEST_F(RecordDetails, TheLibrarysRequestKeepsTheModulesBounds) {
+  CInProcessServer frserver(data.Path());
+  const std::string strFrserver = std::to_string(frserver.Port());
+  CLoopbackServer redirecting([&strFrserver](httplib::Server& s) {
+    s.Post("/getRecordInfo", [&strFrserver](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://127.0.0.1:" + strFrserver + "/getRecordInfo", 307);
+    });
+  });
+  CLoopbackPort refusing(false);
+  const std::string strRefusing = std::to_string(refusing.Port());
+  struct Case {
+    const char* pszWhat;
+    std::string strIni;
+    bool bProxy;  // the environment names frserver as the HTTP proxy
+    const char* pszCause;
+  };
+  const Case cases[] = {
+      {"frserver itself", "[General]\nPort=" + strFrserver + "\n", false, nullptr},
+      {"a redirect to frserver", "[General]\nPort=" + std::to_string(redirecting.Port()) + "\n", false, "unreadable"},
+      {"frserver as the environment's proxy", "[General]\nPort=" + strRefusing + "\n", true, "server-down"},
+      {"a time-out of 0", "[General]\nPort=" + strFrserver + "\nTimeout=0\n", false, "timeout"},
+      {"a port that is no number", "[General]\nPort=eighty\n", false, "server-down"},
+      {"an address with a path", "[General]\nIP=127.0.0.1/x\nPort=" + strFrserver + "\n", false, "server-down"},
+      {"keys of another section", "[Other]\nPort=" + strFrserver + "\n[General]\nIP=127.0.0.1\nPort=" + strRefusing +
+                                       "\n", false, "server-down"},
+  };
+  PlugInChannels({"VA"}, {});
+  Show();
+  for (const Case& c : cases) {
+    const std::string strProxy = "http://127.0.0.1:" + strFrserver;
+    CScopedEnv httpProxy("http_proxy", c.bProxy ? strProxy.c_str() : nullptr);
+    CScopedEnv upperProxy("HTTP_PROXY", c.bProxy ? strProxy.c_str() : nullptr);
+    CScopedEnv allProxy("ALL_PROXY", c.bProxy ? strProxy.c_str() : nullptr);
+    ui.WriteServerSettings(c.strIni);
+    const Json::Value reply = Channels("G1", "KNOWN_100HZ.cfg");
+    EXPECT_TRUE(reply["delivered"].asBool()) << c.pszWhat << ": " << reply;
+    if (c.pszCause == nullptr) {
+      EXPECT_EQ(reply["details"]["device"].asString(), "SLOW-1") << c.pszWhat << ": " << reply;
+    } else {
+      EXPECT_TRUE(reply["details"].isNull()) << c.pszWhat << ": " << reply;
+      EXPECT_EQ(reply["detailsCause"].asString(), c.pszCause) << c.pszWhat << ": " << reply;
+    }
+  }
+}
+
+// A query that waited as long as the settings allow timed out: the server is not asked again, so
+// the operator does not wait twice (here the server would answer at once).
+TEST_F(RecordDetails, AQueryThatWaitedTheWholeTimeOutIsNotAskedAgain) {
+  CInProcessServer frserver(data.Path());
+  ui.PointServerAt(frserver.Port(), 1);
+  ui.answers.bAnswerFiles = false;
+  Show();
+  ui.Hold();
+  HttpAnswer answer;
+  std::thread client([&] { answer = Post(address, address.Root() + "api/files", "{\"group\":\"G1\"}"); });
+  ui.WaitForHeldQuery();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the plug-in's query waits out the time-out
+  ui.Open();
+  client.join();
+  const Json::Value reply = answer.Json();
+  EXPECT_EQ(reply["cause"].asString(), "timeout") << answer.strBody;
+  EXPECT_NE(reply["message"].asString().find("within the time-out of 1 s"), std::string::npos) << answer.strBody;
 }
 
 // What the library can tell from the server's own answer when the plug-in delivered nothing.
