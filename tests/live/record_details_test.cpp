@@ -292,6 +292,55 @@ TEST_F(RecordDetails, AServerWithoutTheRequestLeavesTheChannelsAsTheyAre) {
   }
 }
 
+// Details from a server that is not frserver are checked member by member: what has another shape
+// is left out, and without rates or a start time there are no details at all.
+TEST_F(RecordDetails, DetailsOfAnotherShapeAreNotPassedOn) {
+  struct Case {
+    const char* pszWhat;
+    const char* pszAnswer;
+    bool bDetails;
+  };
+  const Case cases[] = {
+      {"numbers past every range",
+       R"({"result":200,"startTime":"2026-01-01 00:00:00","rates":[{"rate":1e308,"lastSample":18446744073709551615}],
+           "stamps":null,"revision":1e300,"samp_count":-5,"lineFrequency":"60",
+           "aiList":[{"name":"VA","a":"1","ps":7}],"diList":[{"name":"TRIP","normal":18446744073709551615}]})",
+       true},
+      {"rates that are texts", R"({"result":200,"startTime":"x","rates":["1200"],"stamps":null,"aiList":[],"diList":[]})",
+       false},
+      {"stamps of another form",
+       R"({"result":200,"startTime":"x","rates":[],"stamps":{"unit":1,"first":1.5,"runs":[]},"aiList":[],"diList":[]})",
+       false},
+      {"runs of another form",
+       R"({"result":200,"startTime":"x","rates":[],"stamps":{"unit":1,"first":0,"runs":[[1,-2]]},"aiList":[],"diList":[]})",
+       false},
+      {"no start time", R"({"result":200,"rates":[],"stamps":null,"aiList":[],"diList":[]})", false},
+      {"nested past the reader's limit", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", false},
+  };
+  PlugInChannels({"VA"}, {"TRIP"});
+  Show();
+  for (const Case& c : cases) {
+    const std::string strAnswer = c.pszAnswer;
+    CLoopbackServer server([&strAnswer](httplib::Server& s) {
+      s.Post("/getRecordInfo", [&strAnswer](const httplib::Request&, httplib::Response& res) {
+        res.set_content(strAnswer, "application/json");
+      });
+    });
+    ui.PointServerAt(server.Port());
+    const Json::Value reply = Channels("G1", "KNOWN_3RATE_60HZ.cfg");
+    ASSERT_TRUE(reply["delivered"].asBool()) << c.pszWhat << ": " << reply;
+    EXPECT_EQ(reply["details"].isObject(), c.bDetails) << c.pszWhat << ": " << reply;
+    if (!c.bDetails) continue;
+    const Json::Value& details = reply["details"];
+    EXPECT_TRUE(details["revision"].isNull()) << c.pszWhat << ": " << details;
+    EXPECT_TRUE(details["sampleCount"].isNull()) << c.pszWhat << ": " << details;
+    EXPECT_TRUE(details["lineFrequency"].isNull()) << c.pszWhat << ": " << details;
+    EXPECT_TRUE(reply["aiDetails"][0]["a"].isNull()) << c.pszWhat << ": " << reply;
+    EXPECT_EQ(reply["aiDetails"][0]["ps"].asString(), "P") << c.pszWhat;
+    EXPECT_EQ(reply["diDetails"][0]["normal"].asInt(), 0) << c.pszWhat;
+  }
+}
+
 TEST_F(RecordDetails, DetailsThatCannotBeHadSayWhy) {
   CInProcessServer frserver(data.Path());
   CLoopbackPort silent(true);
