@@ -53,7 +53,15 @@ CLiveHarness::CLiveHarness() {
   table.pfnGetFRFileByGroupCode = &CLiveHarness::GetFRFileByGroupCode;
   table.pfnGetChannelInofByFileName = &CLiveHarness::GetChannelInofByFileName;
   table.pfnGetFRFileDetail = &CLiveHarness::GetFRFileDetail;
+  PointServerAt(m_refusing.Port());
 }
+
+void CLiveHarness::PointServerAt(int nPort, int nTimeoutSeconds) {
+  WriteServerSettings("[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) + "\nTimeout=" +
+                      std::to_string(nTimeoutSeconds) + "\n");
+}
+
+void CLiveHarness::WriteServerSettings(const std::string& strIni) { m_root.WriteCfg("FaultRecordSet.ini", strIni); }
 
 CLiveHarness::~CLiveHarness() {
   Open();
