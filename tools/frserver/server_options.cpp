@@ -69,8 +69,14 @@ OptionsOutcome ParseServerOptions(int argc, char** argv, CServerOptions& options
 
 std::string ServerUsage() {
   return "Usage: frserver --data DIR [options]\n"
-         "Answers getFileName_list, getChannelInfo and getFileInfo (POST, JSON) from COMTRADE\n"
-         "recordings below DIR, one folder per recorder group.\n"
+         "Answers the requests below (POST /NAME, a JSON body, a JSON answer with \"result\") from\n"
+         "COMTRADE recordings below DIR, one folder per recorder group.\n"
+         "\n"
+         "  getFileName_list  {\"groupName\":G}: the recordings of group G\n"
+         "  getChannelInfo    {\"groupName\":G,\"fileName\":F}: the channels of recording F, their\n"
+         "                    ranges, its start time and sample count\n"
+         "  getFileInfo       {\"groupName\":G,\"fileName\":F,\"channeltype\":0|1,\"channelList\":[...]}:\n"
+         "                    the samples of the named analogue (0) or digital (1) channels\n"
          "\n"
          "  --data DIR               the data folder (required)\n"
          "  --listen ADDR            address to listen on (default 127.0.0.1)\n"
