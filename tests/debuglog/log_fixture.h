@@ -111,7 +111,8 @@ inline std::string BodyAfterBanner(const std::string& strText) {
 // Makes chosen system calls fail: a call whose path ends with the suffix fails with EACCES.
 // For "open" and "openat" only the opens of the given access mode (O_RDONLY, O_WRONLY, O_RDWR)
 // fail, and with bOpenOnlyExisting only those that would not create the file. A non-zero
-// nAllocateError is the error of every "fallocate".
+// nAllocateError is the error of every "fallocate"; every "mkdir" or "linkat" fails with EACCES
+// when strFailingCall names it.
 struct FR_FAILURE_RULE {
   std::string strOpenSuffix;
   int nOpenAccess = -1;
@@ -119,6 +120,7 @@ struct FR_FAILURE_RULE {
   std::vector<std::string> unlinkSuffixes;
   bool bOpenOnlyExisting = false;
   int nAllocateError = 0;
+  std::string strFailingCall{};
 };
 
 inline FR_FAILURE_RULE& FailureRule() {
@@ -166,6 +168,16 @@ inline int FailingAllocate(int fd, long long nOffset, long long nLength) {
   return nError == 0 ? 0 : -1;
 }
 
+inline int FailingMkdir(const char* pszPath, int nMode) {
+  if (FailureRule().strFailingCall == "mkdir") return Refuse(EACCES);
+  return mkdir(pszPath, static_cast<mode_t>(nMode));
+}
+
+inline int FailingLinkAt(int fdFromFolder, const char* pszFrom, int fdToFolder, const char* pszTo) {
+  if (FailureRule().strFailingCall == "linkat") return Refuse(EACCES);
+  return linkat(fdFromFolder, pszFrom, fdToFolder, pszTo, 0);
+}
+
 // Keeps the no-replace rule of the table's own rename.
 inline int FailingRename(const char* pszFrom, const char* pszTo) {
   if (EndsWith(pszFrom, FailureRule().strRenameSuffix)) return Refuse(EACCES);
@@ -188,11 +200,13 @@ class CFailureScope {
     FrSetSystemCall("open", reinterpret_cast<FR_SYSCALL_PTR>(FailingOpen));
     FrSetSystemCall("openat", reinterpret_cast<FR_SYSCALL_PTR>(FailingOpenAt));
     FrSetSystemCall("fallocate", reinterpret_cast<FR_SYSCALL_PTR>(FailingAllocate));
+    FrSetSystemCall("mkdir", reinterpret_cast<FR_SYSCALL_PTR>(FailingMkdir));
+    FrSetSystemCall("linkat", reinterpret_cast<FR_SYSCALL_PTR>(FailingLinkAt));
     FrSetSystemCall("rename", reinterpret_cast<FR_SYSCALL_PTR>(FailingRename));
     FrSetSystemCall("unlink", reinterpret_cast<FR_SYSCALL_PTR>(FailingUnlink));
   }
   ~CFailureScope() {
-    for (const char* pszCall : {"open", "openat", "fallocate", "rename", "unlink"}) {
+    for (const char* pszCall : {"open", "openat", "fallocate", "mkdir", "linkat", "rename", "unlink"}) {
       FrSetSystemCall(pszCall, nullptr);
     }
     FailureRule() = FR_FAILURE_RULE();

@@ -289,6 +289,39 @@ TEST(LogPlatformMutex, AFileSystemWithoutRoomLeavesTheMutexUnmadeAndTheProcessAl
   }
 }
 
+// Each file call of the mutex's making that fails leaves the mutex unmade and no file behind.
+TEST(LogPlatformMutex, AFailingCallLeavesTheMutexUnmadeAndNoFileBehind) {
+  FR_FAILURE_RULE noFolder, folderUnopened, notLinked;
+  noFolder.strFailingCall = "mkdir";
+  folderUnopened.strOpenSuffix = "/locks";
+  folderUnopened.nOpenAccess = O_RDONLY;
+  notLinked.strFailingCall = "linkat";
+  const struct {
+    const char* pszCase;
+    FR_FAILURE_RULE rule;
+  } kCases[] = {
+      {"the folder cannot be made", noFolder},
+      {"the folder cannot be opened", folderUnopened},
+      {"the made file cannot be linked into place", notLinked},
+  };
+  for (const auto& test : kCases) {
+    CTempFolder root;
+    std::string strFolder = root / "locks";
+    CScopedEnv env("FR_LOCK_DIR", strFolder.c_str());
+    {
+      CFailureScope failures(test.rule);
+      CMutex mutex(FALSE, "refused");
+      EXPECT_EQ(mutex.m_hObject, nullptr) << test.pszCase;
+      EXPECT_FALSE(mutex.Lock(0)) << test.pszCase;
+      EXPECT_GT(failures.Refused(), 0) << test.pszCase << ": nothing met the failure";
+    }
+    EXPECT_EQ(EntriesIn(strFolder), 0u) << test.pszCase;
+    CMutex later(FALSE, "refused");  // the failure leaves nothing that spoils the next making
+    EXPECT_TRUE(later.Lock(0)) << test.pszCase;
+    later.Unlock();
+  }
+}
+
 TEST(LogPlatformMutex, AnUnnamedMutexAndAScopedLock) {
   CMutex mutex;
   ASSERT_NE(mutex.m_hObject, nullptr);
