@@ -4,7 +4,8 @@
 // The file is <shared memory or temp folder>/fr-mutex-<uid>/<name>.mutex<bits>, or lies in the
 // folder that FR_LOCK_DIR names. The folder must be mode 0700, belong to the user and not be a
 // link; files are made and opened through its verified descriptor, so other users can neither
-// create nor replace a lock. One pthread mutex excludes threads and processes alike, and a forked
+// create nor replace a lock. The file calls go through the system-call table (os_calls.h), so
+// tests can make each of them fail. One pthread mutex excludes threads and processes alike, and a forked
 // child shares it through the inherited mapping, so no process-local state has to be renewed.
 // When a holder dies, the kernel marks the mutex and the next waiter takes it (EOWNERDEAD).
 //
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "platform/afx_sync.h"
+#include "platform/os_calls.h"
 
 namespace {
 
@@ -72,8 +74,8 @@ int OpenUserLockFolder() {
     if (stat(pszParent, &st) != 0 || ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))) return -1;
     strFolder = std::string(pszParent) + "/fr-mutex-" + std::to_string(static_cast<unsigned>(geteuid()));
   }
-  if (mkdir(strFolder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-  int fdFolder = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (FrOsMkdir(strFolder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  int fdFolder = FrOsOpen(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fdFolder < 0) return -1;
   if (fstat(fdFolder, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
     close(fdFolder);
@@ -106,12 +108,12 @@ std::string EscapedName(const char* pszName) {
 bool CreateMutexFile(int fdFolder, const std::string& strFile) {
   static std::atomic<unsigned> nMade{0};
   std::string strTemp = strFile + ".new" + std::to_string(getpid()) + "-" + std::to_string(nMade++);
-  int fd = openat(fdFolder, strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = FrOsOpenAt(fdFolder, strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool bReady = false;
   // The pages are taken now: a file system that is full would otherwise kill the process with
   // SIGBUS at the first write into the mapping.
-  if (posix_fallocate(fd, 0, sizeof(FR_MUTEX_FILE)) == 0) {
+  if (FrOsAllocate(fd, 0, sizeof(FR_MUTEX_FILE)) == 0) {
     void* pMap = mmap(nullptr, sizeof(FR_MUTEX_FILE), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pMap != MAP_FAILED) {
       FR_MUTEX_FILE* pFile = static_cast<FR_MUTEX_FILE*>(pMap);
@@ -123,8 +125,8 @@ bool CreateMutexFile(int fdFolder, const std::string& strFile) {
       munmap(pMap, sizeof(FR_MUTEX_FILE));
     }
   }
-  bool bLinked = bReady && (linkat(fdFolder, strTemp.c_str(), fdFolder, strFile.c_str(), 0) == 0 || errno == EEXIST);
-  unlinkat(fdFolder, strTemp.c_str(), 0);
+  bool bLinked = bReady && (FrOsLinkAt(fdFolder, strTemp.c_str(), fdFolder, strFile.c_str()) == 0 || errno == EEXIST);
+  FrOsUnlinkAt(fdFolder, strTemp.c_str());
   close(fd);
   return bLinked;
 }
@@ -154,7 +156,7 @@ FR_MUTEX_FILE* OpenNamedMutex(const char* pszName) {
   if (fdFolder < 0) return nullptr;
   FR_MUTEX_FILE* pFile = nullptr;
   for (int nTry = 0; nTry < 2 && pFile == nullptr; ++nTry) {
-    int fd = openat(fdFolder, strFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    int fd = FrOsOpenAt(fdFolder, strFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd >= 0) {
       pFile = MapMutexFile(fd);
       close(fd);

@@ -109,14 +109,18 @@ inline std::string BodyAfterBanner(const std::string& strText) {
 }
 
 // Makes chosen system calls fail: a call whose path ends with the suffix fails with EACCES.
-// For "open" only the opens of the given access mode (O_RDONLY, O_WRONLY, O_RDWR) fail, and with
-// bOpenOnlyExisting only those that would not create the file.
+// For "open" and "openat" only the opens of the given access mode (O_RDONLY, O_WRONLY, O_RDWR)
+// fail, and with bOpenOnlyExisting only those that would not create the file. A non-zero
+// nAllocateError is the error of every "fallocate"; every "mkdir" or "linkat" fails with EACCES
+// when strFailingCall names it.
 struct FR_FAILURE_RULE {
   std::string strOpenSuffix;
   int nOpenAccess = -1;
   std::string strRenameSuffix;
   std::vector<std::string> unlinkSuffixes;
   bool bOpenOnlyExisting = false;
+  int nAllocateError = 0;
+  std::string strFailingCall{};
 };
 
 inline FR_FAILURE_RULE& FailureRule() {
@@ -124,36 +128,65 @@ inline FR_FAILURE_RULE& FailureRule() {
   return rule;
 }
 
+// How many calls the rule refused: a rule that nothing meets tests nothing.
+inline int& RefusedCalls() {
+  static int nRefused = 0;
+  return nRefused;
+}
+
+inline int Refuse(int nError) {
+  ++RefusedCalls();
+  errno = nError;
+  return -1;
+}
+
 inline bool EndsWith(const std::string& str, const std::string& strSuffix) {
   return !strSuffix.empty() && str.size() >= strSuffix.size() &&
          str.compare(str.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0;
 }
 
-inline int FailingOpen(const char* pszPath, int nFlags, int nMode) {
+inline bool OpenRefused(const char* pszPath, int nFlags) {
   const FR_FAILURE_RULE& rule = FailureRule();
-  if (EndsWith(pszPath, rule.strOpenSuffix) && (nFlags & O_ACCMODE) == rule.nOpenAccess &&
-      !(rule.bOpenOnlyExisting && (nFlags & O_CREAT))) {
-    errno = EACCES;
-    return -1;
-  }
+  return EndsWith(pszPath, rule.strOpenSuffix) && (nFlags & O_ACCMODE) == rule.nOpenAccess &&
+         !(rule.bOpenOnlyExisting && (nFlags & O_CREAT));
+}
+
+inline int FailingOpen(const char* pszPath, int nFlags, int nMode) {
+  if (OpenRefused(pszPath, nFlags)) return Refuse(EACCES);
   return open(pszPath, nFlags, static_cast<mode_t>(nMode));
+}
+
+inline int FailingOpenAt(int fdFolder, const char* pszPath, int nFlags, int nMode) {
+  if (OpenRefused(pszPath, nFlags)) return Refuse(EACCES);
+  return openat(fdFolder, pszPath, nFlags, static_cast<mode_t>(nMode));
+}
+
+inline int FailingAllocate(int fd, long long nOffset, long long nLength) {
+  if (FailureRule().nAllocateError != 0) return Refuse(FailureRule().nAllocateError);
+  int nError = posix_fallocate(fd, static_cast<off_t>(nOffset), static_cast<off_t>(nLength));
+  errno = nError;
+  return nError == 0 ? 0 : -1;
+}
+
+inline int FailingMkdir(const char* pszPath, int nMode) {
+  if (FailureRule().strFailingCall == "mkdir") return Refuse(EACCES);
+  return mkdir(pszPath, static_cast<mode_t>(nMode));
+}
+
+inline int FailingLinkAt(int fdFromFolder, const char* pszFrom, int fdToFolder, const char* pszTo) {
+  if (FailureRule().strFailingCall == "linkat") return Refuse(EACCES);
+  return linkat(fdFromFolder, pszFrom, fdToFolder, pszTo, 0);
 }
 
 // Keeps the no-replace rule of the table's own rename.
 inline int FailingRename(const char* pszFrom, const char* pszTo) {
-  if (EndsWith(pszFrom, FailureRule().strRenameSuffix)) {
-    errno = EACCES;
-    return -1;
-  }
+  if (EndsWith(pszFrom, FailureRule().strRenameSuffix)) return Refuse(EACCES);
   return renameat2(AT_FDCWD, pszFrom, AT_FDCWD, pszTo, RENAME_NOREPLACE);
 }
 
 inline int FailingUnlink(const char* pszPath) {
   for (const std::string& strSuffix : FailureRule().unlinkSuffixes) {
-    if (EndsWith(pszPath, strSuffix)) {
-      errno = EACCES;
-      return -1;
-    }
+    if (EndsWith(pszPath, strSuffix)) return Refuse(EACCES);
   }
   return unlink(pszPath);
 }
@@ -163,14 +196,21 @@ class CFailureScope {
  public:
   explicit CFailureScope(const FR_FAILURE_RULE& rule) {
     FailureRule() = rule;
+    RefusedCalls() = 0;
     FrSetSystemCall("open", reinterpret_cast<FR_SYSCALL_PTR>(FailingOpen));
+    FrSetSystemCall("openat", reinterpret_cast<FR_SYSCALL_PTR>(FailingOpenAt));
+    FrSetSystemCall("fallocate", reinterpret_cast<FR_SYSCALL_PTR>(FailingAllocate));
+    FrSetSystemCall("mkdir", reinterpret_cast<FR_SYSCALL_PTR>(FailingMkdir));
+    FrSetSystemCall("linkat", reinterpret_cast<FR_SYSCALL_PTR>(FailingLinkAt));
     FrSetSystemCall("rename", reinterpret_cast<FR_SYSCALL_PTR>(FailingRename));
     FrSetSystemCall("unlink", reinterpret_cast<FR_SYSCALL_PTR>(FailingUnlink));
   }
   ~CFailureScope() {
-    FrSetSystemCall("open", nullptr);
-    FrSetSystemCall("rename", nullptr);
-    FrSetSystemCall("unlink", nullptr);
+    for (const char* pszCall : {"open", "openat", "fallocate", "mkdir", "linkat", "rename", "unlink"}) {
+      FrSetSystemCall(pszCall, nullptr);
+    }
     FailureRule() = FR_FAILURE_RULE();
   }
+  // The calls refused since the scope began.
+  int Refused() const { return RefusedCalls(); }
 };

@@ -2,13 +2,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
@@ -239,33 +239,6 @@ TEST(LogPlatformMutex, AFolderOrFileThatIsNotSafelyOursIsRefused) {
   }
 }
 
-// Mounts a small file system of shared memory at strPath in a mount namespace of this process's
-// own, so that only this process sees it; false when no such namespace can be had.
-bool MountPrivateSharedMemory(const std::string& strPath, const char* pszSize) {
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-  if (unshare(CLONE_NEWNS) != 0) {
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-    WriteFileText("/proc/self/setgroups", "deny");
-    if (!WriteFileText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-        !WriteFileText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
-      return false;
-    }
-  }
-  std::string strOptions = std::string("size=") + pszSize + ",mode=0700";
-  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("tmpfs", strPath.c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
-}
-
-// Fills the file system of strFolder, so that not one more page fits.
-void FillFileSystem(const std::string& strFolder) {
-  int fd = open((strFolder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-  std::string strBlock(4096, 'f');
-  while (write(fd, strBlock.data(), strBlock.size()) > 0) {
-  }
-  close(fd);
-}
-
 size_t EntriesIn(const std::string& strFolder) {
   size_t nCount = 0;
   if (DIR* pDir = opendir(strFolder.c_str())) {
@@ -275,29 +248,78 @@ size_t EntriesIn(const std::string& strFolder) {
   return nCount;
 }
 
-// A full file system under the lock folder (shared memory gone, in real life): the mutex is not
-// made, the process goes on, and no half-made file stays behind.
-TEST(LogPlatformMutex, AFullFileSystemLeavesTheMutexUnmadeAndTheProcessAlive) {
-  CTempFolder root;
-  std::string strMount = root / "shm";
-  ASSERT_EQ(mkdir(strMount.c_str(), 0700), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!MountPrivateSharedMemory(strMount, "64k")) _exit(2);
-    std::string strFolder = strMount + "/locks";
-    if (mkdir(strFolder.c_str(), 0700) != 0) _exit(3);
-    FillFileSystem(strMount);
-    setenv("FR_LOCK_DIR", strFolder.c_str(), 1);
-    CMutex mutex(FALSE, "full");
-    if (mutex.m_hObject != nullptr || mutex.Lock(0)) _exit(4);
-    _exit(EntriesIn(strFolder) == 0 ? 0 : 5);
+// A lock folder whose file system will not give the mutex file its pages (shared memory full, in
+// real life): the mutex is not made, the process goes on, and no half-made file stays behind.
+// Each case runs in a child, so a mapping without pages (SIGBUS) cannot take the test with it.
+TEST(LogPlatformMutex, AFileSystemWithoutRoomLeavesTheMutexUnmadeAndTheProcessAlive) {
+  struct {
+    const char* pszCase;
+    std::function<void()> refuseRoom;  // in the child, before the mutex is made
+  } const kCases[] = {
+      {"no space left on the device",
+       [] {
+         FR_FAILURE_RULE rule;
+         rule.nAllocateError = ENOSPC;
+         new CFailureScope(rule);  // the child's whole life
+       }},
+      {"the file size limit, as the kernel applies it",
+       [] {
+         signal(SIGXFSZ, SIG_IGN);
+         struct rlimit limit = {0, 0};
+         setrlimit(RLIMIT_FSIZE, &limit);
+       }},
+  };
+  for (const auto& test : kCases) {
+    CTempFolder root;
+    std::string strFolder = root / "locks";
+    ASSERT_EQ(mkdir(strFolder.c_str(), 0700), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      test.refuseRoom();
+      setenv("FR_LOCK_DIR", strFolder.c_str(), 1);
+      CMutex mutex(FALSE, "full");
+      if (mutex.m_hObject != nullptr || mutex.Lock(0)) _exit(4);
+      _exit(EntriesIn(strFolder) == 0 ? 0 : 5);
+    }
+    ASSERT_GT(pid, 0);
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(nStatus)) << test.pszCase << ": killed by signal " << WTERMSIG(nStatus);
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << test.pszCase << " (4: the mutex was made, 5: a file stayed)";
   }
-  ASSERT_GT(pid, 0);
-  int nStatus = 0;
-  ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-  ASSERT_FALSE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 2) << "no mount namespace of our own";
-  ASSERT_FALSE(WIFSIGNALED(nStatus)) << "killed by signal " << WTERMSIG(nStatus);
-  EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+}
+
+// Each file call of the mutex's making that fails leaves the mutex unmade and no file behind.
+TEST(LogPlatformMutex, AFailingCallLeavesTheMutexUnmadeAndNoFileBehind) {
+  FR_FAILURE_RULE noFolder, folderUnopened, notLinked;
+  noFolder.strFailingCall = "mkdir";
+  folderUnopened.strOpenSuffix = "/locks";
+  folderUnopened.nOpenAccess = O_RDONLY;
+  notLinked.strFailingCall = "linkat";
+  const struct {
+    const char* pszCase;
+    FR_FAILURE_RULE rule;
+  } kCases[] = {
+      {"the folder cannot be made", noFolder},
+      {"the folder cannot be opened", folderUnopened},
+      {"the made file cannot be linked into place", notLinked},
+  };
+  for (const auto& test : kCases) {
+    CTempFolder root;
+    std::string strFolder = root / "locks";
+    CScopedEnv env("FR_LOCK_DIR", strFolder.c_str());
+    {
+      CFailureScope failures(test.rule);
+      CMutex mutex(FALSE, "refused");
+      EXPECT_EQ(mutex.m_hObject, nullptr) << test.pszCase;
+      EXPECT_FALSE(mutex.Lock(0)) << test.pszCase;
+      EXPECT_GT(failures.Refused(), 0) << test.pszCase << ": nothing met the failure";
+    }
+    EXPECT_EQ(EntriesIn(strFolder), 0u) << test.pszCase;
+    CMutex later(FALSE, "refused");  // the failure leaves nothing that spoils the next making
+    EXPECT_TRUE(later.Lock(0)) << test.pszCase;
+    later.Unlock();
+  }
 }
 
 TEST(LogPlatformMutex, AnUnnamedMutexAndAScopedLock) {

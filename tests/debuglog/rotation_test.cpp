@@ -100,8 +100,9 @@ TEST_F(DebugLogRotation, TheMessageThatCrossesTheLimitIsAppendedWhole) {
   EXPECT_NE(ReadFileText(Backup(0)).find(strLong + "\n"), std::string::npos);
 }
 
-// Each failing call and where the message goes then.
+// Each failing call and where the message goes then. Every row's failure must be met.
 TEST_F(DebugLogRotation, AFailingCallNeverLosesAMessageThatCanBeWritten) {
+  const std::string strMutexFile = ".mutex" + std::to_string(sizeof(void*) * 8);
   struct {
     const char* pszCase;
     FR_FAILURE_RULE rule;
@@ -113,7 +114,7 @@ TEST_F(DebugLogRotation, AFailingCallNeverLosesAMessageThatCanBeWritten) {
       {"the full file refuses appending", {"test.log", O_WRONLY, "", {}, true}, {}, 0},
       {"backup 000 cannot be deleted", {"", -1, "", {".000"}}, {0, 1, 2}, 1},
       {"no backup can be deleted", {"", -1, "", {".000", ".001", ".002"}}, {0, 1, 2}, -1},
-      {"the named mutex cannot be created", {".lock", O_RDWR, "", {}}, {}, 0},
+      {"the named mutex cannot be created", {strMutexFile, O_RDWR, "", {}}, {}, 0},
   };
   for (const auto& test : kCases) {
     CTempFolder::RemoveTree(m_root / "log/TESTMOD");
@@ -124,6 +125,7 @@ TEST_F(DebugLogRotation, AFailingCallNeverLosesAMessageThatCanBeWritten) {
       CFailureScope failures(test.rule);
       CDebugLog log(kModule, kFile);
       log.WriteLog("kept message");
+      EXPECT_GT(failures.Refused(), 0) << test.pszCase << ": nothing met the failure";
     }
     std::string strText = LogText();
     EXPECT_NE(strText.find("kept message"), std::string::npos) << test.pszCase;

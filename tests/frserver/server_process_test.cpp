@@ -120,6 +120,9 @@ TEST(ServerProcess, OptionsAndTheirFailures) {
   } kCases[] = {
       {"help", {"--help"}, 0, "--data DIR", ""},
       {"help names the viewer's request", {"--help"}, 0, "getRecordInfo", ""},
+      {"help: the file list body", {"--help"}, 0, "getFileName_list  {\"groupName\":G}", ""},
+      {"help: the channels body", {"--help"}, 0, "getChannelInfo    {\"groupName\":G,\"fileName\":F}", ""},
+      {"help: the samples body", {"--help"}, 0, "\"channeltype\":0|1,\"channelList\":[...]}", ""},
       {"no data folder", {"--port", "0"}, 2, "", "--data DIR is required"},
       {"unknown option", {"--data", strData, "--verbose"}, 2, "", "unknown option \"--verbose\""},
       {"port out of range", {"--data", strData, "--port", "70000"}, 2, "", "--port"},
