@@ -68,30 +68,79 @@ void AppendDigitalList(std::string& strBody, const CComtradeRecording& recording
   strBody += ']';
 }
 
-void AppendAnalogRow(std::string& strBody, const std::vector<double>& values, bool bFloat) {
-  strBody += '[';
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) strBody += ',';
-    AppendJsonValueText(strBody, values[i], bFloat);
+// Pieces of about this size go to the sink: large enough that writing them costs little,
+// small enough that a reply of hundreds of megabytes needs no more memory than one of them.
+constexpr size_t kPieceBytes = 256 * 1024;
+
+// Collects a reply's text and hands it on in pieces.
+class CPieceWriter {
+ public:
+  explicit CPieceWriter(const ReplySink& sink) : m_sink(sink) { m_strPiece.reserve(kPieceBytes + 64); }
+  std::string& Text() { return m_strPiece; }
+  // Hands the piece on once it is full; false when the sink stopped.
+  bool Pass() { return m_strPiece.size() < kPieceBytes || Flush(); }
+  bool Flush() {
+    const bool bTaken = m_strPiece.empty() || m_sink(m_strPiece);
+    m_strPiece.clear();
+    return bTaken;
   }
-  strBody += ']';
+
+ private:
+  const ReplySink& m_sink;
+  std::string m_strPiece;
+};
+
+bool WriteAnalogRow(CPieceWriter& writer, const std::vector<double>& values, bool bFloat) {
+  std::string& strText = writer.Text();
+  strText += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) strText += ',';
+    AppendJsonValueText(strText, values[i], bFloat);
+    if (!writer.Pass()) return false;
+  }
+  strText += ']';
+  return true;
 }
 
-void AppendDigitalRow(std::string& strBody, const std::vector<uint8_t>& values) {
-  strBody += '[';
+bool WriteDigitalRow(CPieceWriter& writer, const std::vector<uint8_t>& values) {
+  std::string& strText = writer.Text();
+  strText += '[';
   for (size_t i = 0; i < values.size(); ++i) {
-    if (i) strBody += ',';
-    strBody += values[i] == kMissingState ? "\"\"" : values[i] ? "\"1\"" : "\"0\"";
+    if (i) strText += ',';
+    strText += values[i] == kMissingState ? "\"\"" : values[i] ? "\"1\"" : "\"0\"";
+    if (!writer.Pass()) return false;
   }
-  strBody += ']';
+  strText += ']';
+  return true;
 }
 
-// Room for the data rows: about a dozen bytes per value.
-size_t DataRowsSize(const CComtradeRecording& recording, size_t nChannels) {
-  return 64 + nChannels * (recording.m_nSamples * 12 + 4);
+// The rows of the chosen channels and the document's end, as the rest of a getFileInfo reply.
+bool WriteDataRows(const CComtradeRecording& recording, ChannelKind kind, const std::vector<size_t>& indices,
+                   const ReplySink& sink) {
+  CPieceWriter writer(sink);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i) writer.Text() += ',';
+    const bool bWritten = kind == ChannelKind::Analog
+                              ? WriteAnalogRow(writer, recording.m_analogValues[indices[i]], recording.m_bFloatValues)
+                              : WriteDigitalRow(writer, recording.m_digitalValues[indices[i]]);
+    if (!bWritten) return false;
+  }
+  writer.Text() += "]}\n";
+  return writer.Flush();
 }
 
 }  // namespace
+
+std::string WholeBody(const CReply& reply) {
+  std::string strBody = reply.m_strBody;
+  if (reply.m_writeRest) {
+    reply.m_writeRest([&strBody](std::string_view piece) {
+      strBody += piece;
+      return true;
+    });
+  }
+  return strBody;
+}
 
 CReply FailureReply(int nResult, const std::string& strMessage) {
   CReply reply;
@@ -248,16 +297,12 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
     return FailureReply(kNotFound, "no " + std::string(kind == ChannelKind::Analog ? "analogue" : "digital") +
                                        " channel \"" + strShown + "\" in this recording");
   }
-  std::string& strBody = reply.m_strBody;
-  strBody.reserve(DataRowsSize(*recording, indices.size()));
-  strBody += OkHead();
-  strBody += ",\"interval\":" + std::to_string(FirstIntervalMicroseconds(*recording));
-  strBody += ",\"channeltype\":" + std::to_string(nChannelType) + ",\"comDataList\":[";
-  for (size_t i = 0; i < indices.size(); ++i) {
-    if (i) strBody += ',';
-    if (kind == ChannelKind::Analog) AppendAnalogRow(strBody, recording->m_analogValues[indices[i]], recording->m_bFloatValues);
-    else AppendDigitalRow(strBody, recording->m_digitalValues[indices[i]]);
-  }
-  strBody += "]}\n";
+  reply.m_strBody = OkHead() + ",\"interval\":" + std::to_string(FirstIntervalMicroseconds(*recording)) +
+                    ",\"channeltype\":" + std::to_string(nChannelType) + ",\"comDataList\":[";
+  // The rows are written as they are sent: the reply is about as large as the recording, and
+  // the recording (kept alive here however the cache changes) is all that needs holding.
+  reply.m_writeRest = [recording, kind, indices](const ReplySink& sink) {
+    return WriteDataRows(*recording, kind, indices, sink);
+  };
   return reply;
 }
