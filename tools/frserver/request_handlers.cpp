@@ -2,6 +2,7 @@
 #include "tools/frserver/request_handlers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -27,6 +28,22 @@ std::string FileVersion(const fs::path& path) {
   const uintmax_t nSize = fs::file_size(path, ec);
   const auto time = fs::last_write_time(path, ec);
   return std::to_string(nSize) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+// One line of the server's log, standard error, written whole so that threads do not mix lines.
+void LogLine(const std::string& strLine) {
+  const std::string strText = "frserver: " + strLine + "\n";
+  std::fwrite(strText.data(), 1, strText.size(), stderr);
+}
+
+// Says in the log when a data file holds more rows than its configuration announces: the
+// announced ones are served, and whoever keeps the recorder may want to know of the rest.
+void LogRowsLeft(const fs::path& dataPath, const CComtradeRecording& recording) {
+  if (recording.m_nRowsLeft == 0) return;
+  LogLine((dataPath.parent_path().filename() / dataPath.filename()).string() + " holds " +
+          std::to_string(recording.m_nRowsLeft) + " rows past the " + std::to_string(recording.m_nSamples) +
+          " its configuration announces: " + std::to_string(recording.m_nSamples) + " served, " +
+          std::to_string(recording.m_nRowsLeft) + " left unread");
 }
 
 // Smallest and largest present value; both 0 when every value is missing.
@@ -227,8 +244,10 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   }
   const std::string& strEncoding = m_settings.m_strFileEncoding;
   auto load = [&](CComtradeRecording& recording, std::string& strError) {
-    if (datPath.empty()) return LoadCff(filePath, strEncoding, recording, strError);
-    return LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError)
+                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    if (bLoaded) LogRowsLeft(datPath.empty() ? filePath : datPath, recording);
+    return bLoaded;
   };
   std::string strError;
   std::error_code ec;
