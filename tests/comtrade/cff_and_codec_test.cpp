@@ -47,8 +47,8 @@ TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
   for (const char* szDatMarker : {"--- file type  DAT  BINARY  3 ---", "--- file type: DAT BINARY 3 ---"}) {
     CCffSections sections;
     std::string strError;
-    ASSERT_TRUE(SplitCff("--- file type CFG ---\nc\n" + std::string(szDatMarker) + "\nabcdef", sections, strError))
-        << szDatMarker << ": " << strError;
+    const std::string strFile = "--- file type CFG ---\nc\n" + std::string(szDatMarker) + "\nabcdef";
+    ASSERT_TRUE(SplitCff(strFile, sections, strError)) << szDatMarker << ": " << strError;
     EXPECT_EQ(sections.m_dat, "abc") << szDatMarker;
   }
   // Lines that only resemble a marker are data.
