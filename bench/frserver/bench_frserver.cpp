@@ -247,6 +247,13 @@ void BM_Handler_GetFileInfo_Cached(benchmark::State& state) {
 void BM_Server_GetFileInfo_ReadEachTime(benchmark::State& state) { ServeAndMeasure(state, 0); }
 void BM_Server_GetFileInfo_Cached(benchmark::State& state) { ServeAndMeasure(state, 4); }
 
+// The frserver program to measure: this build's, or the one FR_BENCH_FRSERVER names (the
+// 32-bit build's, say, measured by this native benchmark).
+const char* ServerProgram() {
+  const char* szProgram = std::getenv("FR_BENCH_FRSERVER");
+  return szProgram && *szProgram ? szProgram : FR_FRSERVER_PATH;
+}
+
 // The frserver program serving a folder, its standard output read for the port it took; its
 // peak memory is taken when it has ended.
 class CServerProcess {
@@ -259,8 +266,8 @@ class CServerProcess {
     posix_spawn_file_actions_adddup2(&actions, nOut[1], 1);
     posix_spawn_file_actions_addclose(&actions, nOut[0]);
     const std::string strData = data.string();
-    const char* argv[] = {FR_FRSERVER_PATH, "--data", strData.c_str(), "--port", "0", nullptr};
-    if (posix_spawn(&m_pid, FR_FRSERVER_PATH, &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
+    const char* argv[] = {ServerProgram(), "--data", strData.c_str(), "--port", "0", nullptr};
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(nOut[1]);
     char szLine[32] = {};
@@ -346,9 +353,9 @@ int main(int argc, char** argv) {
     std::printf("ratio getFileInfo %d x %zu by the frserver program, started and loading / floor: %.2f\n",
                 kLargeChannels, kLargeSamples,
                 reporter.Median("BM_Process_GetFileInfo_Large") / reporter.Median("BM_Floor_ReadAndFormat_Large"));
-    std::printf("ratio frserver peak memory / reply, %d x %zu: %.2f (peak %.1f MB, reply %.1f MB)\n", kLargeChannels,
+    std::printf("ratio frserver peak memory / reply, %d x %zu: %.2f (peak %.1f MB, reply %.1f MB, %s)\n", kLargeChannels,
                 kLargeSamples, static_cast<double>(g_nLargePeakBytes) / g_nLargeReplyBytes, g_nLargePeakBytes / 1e6,
-                g_nLargeReplyBytes / 1e6);
+                g_nLargeReplyBytes / 1e6, ServerProgram());
   }
   benchmark::Shutdown();
   return 0;
