@@ -96,4 +96,32 @@ TEST(ServerLargeReply, AClientThatLeavesHalfwayLeavesTheServerAnswering) {
   EXPECT_EQ(posted.root["comDataList"][2].size(), kSamples);
 }
 
+TEST(ServerLargeReply, AnHttp10ClientGetsTheWholeReplyWithItsLength) {
+  CTempFolder data;
+  WriteLongRecording(data.Path());
+  CRunningServer server(data.Path());
+  const std::string strBody = FileInfoRequest("G", "long.cfg", {"I1"}, 0);
+  const std::string strExpected = server.Post("getFileInfo", strBody).strBody;
+  for (const char* szVersion : {"HTTP/1.0", "HTTP/1.1"}) {
+    const int fd = ConnectLoopback(server.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "POST /getFileInfo " + std::string(szVersion) + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Length: " + std::to_string(strBody.size()) + "\r\n\r\n" + strBody));
+    std::string strReply;
+    char szBuffer[65536];
+    for (ssize_t nRead; (nRead = read(fd, szBuffer, sizeof szBuffer)) > 0;) strReply.append(szBuffer, nRead);
+    close(fd);
+    const size_t nHeadEnd = strReply.find("\r\n\r\n");
+    ASSERT_NE(nHeadEnd, std::string::npos) << szVersion;
+    const std::string strHead = strReply.substr(0, nHeadEnd);
+    if (std::string(szVersion) == "HTTP/1.0") {
+      EXPECT_EQ(strHead.find("chunked"), std::string::npos) << strHead;
+      EXPECT_EQ(ContentLength(strHead), strExpected.size()) << strHead;
+      EXPECT_EQ(strReply.substr(nHeadEnd + 4), strExpected);
+    } else {
+      EXPECT_NE(strHead.find("Transfer-Encoding: chunked"), std::string::npos) << strHead;
+    }
+  }
+}
+
 }  // namespace

@@ -58,8 +58,9 @@ void CFrServer::InstallRoutes() {
     server.Post("/" + strName, [this, strName](const httplib::Request& req, httplib::Response& res) {
       CReply reply = m_handlers.Answer(strName, req.body);
       res.status = reply.m_nResult;
-      if (reply.m_writeRest) return StreamReply(std::move(reply), res);
-      res.body = std::move(reply.m_strBody);
+      // HTTP/1.0 knows no chunks: such a client gets the whole text with its length.
+      if (reply.m_writeRest && req.version != "HTTP/1.0") return StreamReply(std::move(reply), res);
+      res.body = reply.m_writeRest ? WholeBody(reply) : std::move(reply.m_strBody);
       res.set_header("Content-Type", kJsonType);
     });
   }
