@@ -7,6 +7,7 @@
 
 // Fills the samples of a recording whose configuration is already set, from the data in the
 // configuration's format. Rows past the announced sample count (counted in m_nRowsLeft), a last
-// incomplete binary row and trailing padding are ignored. Nothing in the data fails the recording: what is absent or
-// unreadable is missing in its sample (m_strTimingFault tells when that costs the interval).
+// incomplete binary row and trailing padding are ignored. Nothing in the data fails the
+// recording: what is absent or unreadable is missing in its sample (m_strTimingFault tells when
+// that costs the interval).
 void ReadComtradeData(std::string_view data, CComtradeRecording& recording);

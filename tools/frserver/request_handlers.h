@@ -26,6 +26,7 @@ struct CReply {
   std::string m_strBody;
   // Set for replies as large as the recording itself: writes the rest of the document after
   // m_strBody piece by piece, so that its whole text is never held; false when the sink stopped.
+  // Unlike Answer it may throw std::bad_alloc, which its caller must catch.
   std::function<bool(const ReplySink& sink)> m_writeRest;
 };
 
