@@ -226,7 +226,8 @@ void ServeAndMeasure(benchmark::State& state, size_t nCache) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels * kSamples));
 }
 
-// The reply built without HTTP, the recording kept in memory: what the transport adds shows.
+// The reply's text built without HTTP, piece by piece as the server sends it, the recording
+// kept in memory: what the transport adds shows.
 void BM_Handler_GetFileInfo_Cached(benchmark::State& state) {
   CServerSettings settings;
   CRequestHandlers handlers(Big().Root(), settings);
@@ -234,11 +235,16 @@ void BM_Handler_GetFileInfo_Cached(benchmark::State& state) {
   size_t nBytes = 0;
   for (auto _ : state) {
     const CReply reply = handlers.Answer("getFileInfo", strRequest);
-    if (reply.m_nResult != 200) {
+    if (reply.m_nResult != 200 || !reply.m_writeRest) {
       state.SkipWithError("getFileInfo failed");
       break;
     }
-    nBytes = WholeBody(reply).size();
+    nBytes = reply.m_strBody.size();
+    reply.m_writeRest([&nBytes](std::string_view piece) {
+      benchmark::DoNotOptimize(piece.data());
+      nBytes += piece.size();
+      return true;
+    });
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels * kSamples));
