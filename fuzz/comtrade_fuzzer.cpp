@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "tools/comtrade/cff_splitter.h"
 #include "tools/comtrade/comtrade_reader.h"
+#include "tools/comtrade/text_codec.h"
 #include "tools/frserver/record_info.h"
 
 namespace {
@@ -29,9 +30,13 @@ bool LoadInput(std::string_view input, CComtradeRecording& recording, std::strin
 }
 
 // Every channel holds one value per sample, and every sample has its time stamp; a value is a
-// finite number or missing, a state 0, 1 or missing.
+// finite number or missing, a state 0, 1 or missing; every text is well-formed UTF-8, so that a
+// strict client can read it.
 void CheckRecording(const CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
+  FR_FUZZ_CHECK(IsValidUtf8(config.m_strStation) && IsValidUtf8(config.m_strDevice));
+  for (const auto& channel : config.m_analogs) FR_FUZZ_CHECK(IsValidUtf8(channel.m_strName) && IsValidUtf8(channel.m_strUnit));
+  for (const auto& channel : config.m_digitals) FR_FUZZ_CHECK(IsValidUtf8(channel.m_strName));
   FR_FUZZ_CHECK(recording.m_timeStamps.size() == recording.m_nSamples);
   FR_FUZZ_CHECK(recording.m_analogValues.size() == config.m_analogs.size());
   FR_FUZZ_CHECK(recording.m_digitalValues.size() == config.m_digitals.size());

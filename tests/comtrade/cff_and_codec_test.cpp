@@ -32,7 +32,8 @@ TEST(CffSplitter, AsciiDataRunsToTheEndAndCaseDoesNotMatter) {
 TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
   const char* const kCfgMarkers[] = {"--- file type: CFG ---", "- file type: CFG", "-------- file type: CFG --------",
                                      "---   FILE    TYPE  :   cfg   ---", "---file type:CFG---", "\t--- File type: Cfg --- \t",
-                                     "\xEF\xBB\xBF--- file type: CFG ---"};
+                                     "\xEF\xBB\xBF--- file type: CFG ---", "--- file type  CFG ---", "--- file type CFG ---",
+                                     "---\tfile\ttype\t\tCFG\t---"};
   for (const char* szMarker : kCfgMarkers) {
     CCffSections sections;
     std::string strError;
@@ -42,11 +43,20 @@ TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
     EXPECT_EQ(sections.m_dat, "abc") << szMarker;
     EXPECT_EQ(sections.m_nCfgFirstLine, 2) << szMarker;
   }
+  // The byte count after blanks in place of colons.
+  for (const char* szDatMarker : {"--- file type  DAT  BINARY  3 ---", "--- file type: DAT BINARY 3 ---"}) {
+    CCffSections sections;
+    std::string strError;
+    const std::string strFile = "--- file type CFG ---\nc\n" + std::string(szDatMarker) + "\nabcdef";
+    ASSERT_TRUE(SplitCff(strFile, sections, strError)) << szDatMarker << ": " << strError;
+    EXPECT_EQ(sections.m_dat, "abc") << szDatMarker;
+  }
   // Lines that only resemble a marker are data.
   CCffSections sections;
   std::string strError;
-  ASSERT_TRUE(SplitCff("--- file type: CFG ---\nc\n--- file type: DAT ASCII ---\nfile type: HDR\n-1,file\n", sections, strError));
-  EXPECT_EQ(sections.m_dat, "file type: HDR\n-1,file\n");
+  ASSERT_TRUE(SplitCff("--- file type: CFG ---\nc\n--- file type: DAT ASCII ---\nfile type: HDR\n-1,file\n"
+                       "--- file types HDR ---\n--- file type ---\n", sections, strError));
+  EXPECT_EQ(sections.m_dat, "file type: HDR\n-1,file\n--- file types HDR ---\n--- file type ---\n");
 }
 
 TEST(CffSplitter, MissingSectionsAreNamed) {
@@ -95,6 +105,46 @@ TEST(TextCodec, ConvertsAndReplacesWhatTheTargetLacks) {
   EXPECT_FALSE(CTextCodec("UTF-8", "NO-SUCH-CODE-PAGE").Convert("x", strOut));
   EXPECT_TRUE(IsKnownEncoding("GB18030"));
   EXPECT_FALSE(IsKnownEncoding("NO-SUCH-CODE-PAGE"));
+}
+
+TEST(TextCodec, Utf8IsWellFormedOnlyAsRfc3629HasIt) {
+  // Each byte that begins no well-formed sequence is shown as its escape; the rest pass.
+  const struct {
+    const char* szCase;
+    std::string strBytes;
+    bool bValid;
+    std::string strKept;
+  } kCases[] = {
+      {"ASCII", "Ia 3I0", true, "Ia 3I0"},
+      {"U+0080 and U+07FF", "\xC2\x80\xDF\xBF", true, "\xC2\x80\xDF\xBF"},
+      {"U+0800, U+D7FF, U+E000 and U+FFFF", "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", true,
+       "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"},
+      {"U+10000 and U+10FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false, "\\xF4\\x90\\x80\\x80"},
+      {"lead F5", "\xF5\x80\x80\x80", false, "\\xF5\\x80\\x80\\x80"},
+      {"lead F7", "\xF7\xBF\xBF\xBF", false, "\\xF7\\xBF\\xBF\\xBF"},
+      {"five bytes", "\xF8\x88\x80\x80\x80", false, "\\xF8\\x88\\x80\\x80\\x80"},
+      {"surrogate U+D800", "\xED\xA0\x80", false, "\\xED\\xA0\\x80"},
+      {"surrogate U+DFFF", "\xED\xBF\xBF", false, "\\xED\\xBF\\xBF"},
+      {"overlong two bytes", "\xC0\x80\xC1\xBF", false, "\\xC0\\x80\\xC1\\xBF"},
+      {"overlong three bytes", "\xE0\x9F\xBF", false, "\\xE0\\x9F\\xBF"},
+      {"overlong four bytes", "\xF0\x8F\xBF\xBF", false, "\\xF0\\x8F\\xBF\\xBF"},
+      {"cut character before a valid one", "\xE4\xB8\xC2\x80", false, "\\xE4\\xB8" "\xC2\x80"},
+      {"lone continuation byte", "a\x80" "b", false, "a\\x80b"},
+      {"GBK name read as UTF-8", "\xF6\xAA\xB1\xA3 Ia", false, "\\xF6\\xAA\\xB1\\xA3 Ia"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IsValidUtf8(c.strBytes), c.bValid) << c.szCase;
+    std::string strKept, strReplaced;
+    ASSERT_TRUE(CTextCodec("UTF-8", "UTF-8").ConvertKeepingBytes(c.strBytes, strKept)) << c.szCase;
+    EXPECT_EQ(strKept, c.strKept) << c.szCase;
+    EXPECT_TRUE(IsValidUtf8(strKept)) << c.szCase;
+    // Into another code page a byte that is not UTF-8 becomes "?", never a character.
+    ASSERT_TRUE(CTextCodec("UTF-8", "GBK").Convert(c.strBytes, strReplaced)) << c.szCase;
+    if (!c.bValid) {
+      EXPECT_NE(strReplaced.find('?'), std::string::npos) << c.szCase;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tools/comtrade/comtrade_reader.h"
 #include "tools/comtrade/comtrade_time.h"
 #include "tools/comtrade/comtrade_timing.h"
+#include "tools/comtrade/text_codec.h"
 
 namespace {
 
@@ -120,15 +121,48 @@ TEST(ComtradeUntidy, StampsThatCannotBeReadCostOnlyTheIntervalTheyGive) {
   }
 }
 
-TEST(ComtradeUntidy, RowsBeyondTheAnnouncedCountAndTrailingBytesAreIgnored) {
-  const CLoaded ascii = Load(Cfg1999(), std::string(kAsciiRows) + "4,3000,8,0\n5,4000,10,0\n");
-  ASSERT_TRUE(ascii.bOk) << ascii.strError;
-  EXPECT_EQ(ascii.rec.m_nSamples, 3u);
-  std::string strRow("\x01\0\0\0\0\0\0\0\x02\0\x01\0", 12);
-  const CLoaded binary = Load(Cfg1999("1999", "BINARY"), strRow + strRow + strRow + strRow + "\x1a\x1a\x1a");
-  ASSERT_TRUE(binary.bOk) << binary.strError;
-  EXPECT_EQ(binary.rec.m_nSamples, 3u);
-  EXPECT_EQ(binary.rec.m_analogValues[0], (std::vector<double>{1, 1, 1}));
+TEST(ComtradeUntidy, RowsBeyondTheAnnouncedCountAndTrailingBytesAreIgnoredAndCounted) {
+  const std::string strRow("\x01\0\0\0\0\0\0\0\x02\0\x01\0", 12);
+  const struct {
+    const char* szCase;
+    std::string strCfg, strDat;
+    size_t nSamples, nRowsLeft;
+  } kCases[] = {
+      {"ASCII, two rows more", Cfg1999(), std::string(kAsciiRows) + "4,3000,8,0\n\n5,4000,10,0\n", 3, 2},
+      {"ASCII, as announced", Cfg1999(), std::string(kAsciiRows) + "\n\x1a\x1a", 3, 0},
+      {"ASCII, nothing announced", Cfg1999("1999", "ASCII", "0\n"), std::string(kAsciiRows) + "4,3000,8,0\n", 4, 0},
+      {"BINARY, a row more and padding", Cfg1999("1999", "BINARY"), strRow + strRow + strRow + strRow + "\x1a\x1a\x1a", 3, 1},
+      {"BINARY, fewer than announced", Cfg1999("1999", "BINARY"), strRow + strRow, 2, 0},
+  };
+  for (const auto& c : kCases) {
+    const CLoaded loaded = Load(c.strCfg, c.strDat);
+    ASSERT_TRUE(loaded.bOk) << c.szCase << ": " << loaded.strError;
+    EXPECT_EQ(loaded.rec.m_nSamples, c.nSamples) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_analogValues[0].size(), loaded.rec.m_nSamples) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_nRowsLeft, c.nRowsLeft) << c.szCase;
+  }
+}
+
+TEST(ComtradeUntidy, AMissingTriggerLineLeavesTheFileTypeInPlace) {
+  const std::string strTrigger = "01/02/2026,03:04:05.100006\n";
+  const struct {
+    const char* szCase;
+    std::string strCfg;
+    const char* szTrigger;
+  } kCases[] = {
+      {"trigger line given", Cfg1999(), "2026-02-01 03:04:05.100006"},
+      {"trigger line left out", Replace(Cfg1999(), strTrigger, ""), "2026-02-01 03:04:05.000006"},
+      {"trigger line left out before BINARY", Replace(Cfg1999("1999", "binary"), strTrigger, ""), "2026-02-01 03:04:05.000006"},
+      {"trigger line unreadable", Replace(Cfg1999(), strTrigger, "soon\n"), "2026-02-01 03:04:05.000006"},
+  };
+  for (const auto& c : kCases) {
+    const bool bBinary = c.strCfg.find("binary") != std::string::npos;
+    const CLoaded loaded = Load(c.strCfg, bBinary ? std::string("\x01\0\0\0\0\0\0\0\x02\0\x01\0", 12) : kAsciiRows);
+    ASSERT_TRUE(loaded.bOk) << c.szCase << ": " << loaded.strError;
+    EXPECT_EQ(loaded.rec.m_config.m_format, bBinary ? ComtradeFormat::Binary : ComtradeFormat::Ascii) << c.szCase;
+    EXPECT_EQ(FormatIsoTime(loaded.rec.m_config.m_triggerTime), c.szTrigger) << c.szCase;
+    EXPECT_EQ(loaded.rec.m_analogValues[0][0], 1.0) << c.szCase;
+  }
 }
 
 TEST(ComtradeUntidy, FewerRowsThanAnnouncedGiveTheRowsThatExist) {
@@ -154,9 +188,20 @@ TEST(ComtradeUntidy, MissingMarkersOfEachRevisionAndFormat) {
     double dExpected;
   } kCases[] = {
       {"1991 ASCII 999999", Cfg1999("1991"), "1,0,999999,0\n", kNaN},
-      {"1991 ASCII 99999 is a value", Cfg1999("1991"), "1,0,99999,0\n", 49999.5},
+      {"1991 ASCII 999999 inside the declared range", Replace(Cfg1999("1991"), "32767", "999999"), "1,0,999999,0\n", kNaN},
+      {"1991 ASCII 99999 outside the declared range", Cfg1999("1991"), "1,0,99999,0\n", kNaN},
+      {"1991 ASCII 99999 inside the declared range is a value", Replace(Cfg1999("1991"), "32767", "99999"),
+       "1,0,99999,0\n", 49999.5},
       {"1999 ASCII 99999", Cfg1999(), "1,0,99999,0\n", kNaN},
-      {"1999 ASCII 999999 is a value", Cfg1999(), "1,0,999999,0\n", 499999.5},
+      {"1999 ASCII 999999 outside the declared range", Cfg1999(), "1,0,999999,0\n", kNaN},
+      {"1999 ASCII 999999 inside the declared range is a value", Replace(Cfg1999(), "32767", "999999"),
+       "1,0,999999,0\n", 499999.5},
+      {"1999 ASCII 999999 without a declared range is a value", Replace(Cfg1999(), "-32767,32767", ","),
+       "1,0,999999,0\n", 499999.5},
+      {"2013 ASCII 999999 outside the declared range", Cfg1999("2013"), "1,0,999999,0\n", kNaN},
+      {"2013 ASCII 999999 inside the declared range is a value", Replace(Cfg1999("2013"), "32767", "999999"),
+       "1,0,999999,0\n", 499999.5},
+      {"1999 ASCII 99998 outside the declared range is a value", Cfg1999(), "1,0,99998,0\n", 49999},
       {"2013 ASCII 99999 outside the declared range", Cfg1999("2013"), "1,0,99999,0\n", kNaN},
       {"2013 ASCII 99999 inside the declared range is a value", Replace(Cfg1999("2013"), "32767", "99999"),
        "1,0,99999,0\n", 49999.5},
@@ -222,6 +267,21 @@ TEST(ComtradeUntidy, ChannelNamesInAnotherCodePage) {
   const CLoaded utf8File = Load(Replace(Cfg1999(), "VA", "零序"), kAsciiRows, "GBK");
   ASSERT_TRUE(utf8File.bOk) << utf8File.strError;
   EXPECT_EQ(utf8File.rec.m_config.m_analogs[0].m_strName, "零序");
+  // GBK names whose bytes a lax decoder takes for UTF-8: lead bytes F5 to F7, F4 past U+10FFFF.
+  const struct {
+    const char* szGbk;
+    const char* szName;
+  } kLookAlikes[] = {{"\xF6\xAA\xB1\xA3", "霆保"}, {"\xF4\x90\xB1\xA3", "魫保"}, {"\xF5\xAF\xB1\xA3", "醑保"}};
+  for (const auto& c : kLookAlikes) {
+    const std::string strLookAlike = Replace(Cfg1999(), "VA", c.szGbk);
+    const CLoaded asGbk = Load(strLookAlike, kAsciiRows, "GBK");
+    ASSERT_TRUE(asGbk.bOk) << c.szName << ": " << asGbk.strError;
+    EXPECT_EQ(asGbk.rec.m_config.m_analogs[0].m_strName, c.szName);
+    const CLoaded asUtf8 = Load(strLookAlike, kAsciiRows, "UTF-8");
+    ASSERT_TRUE(asUtf8.bOk) << c.szName << ": " << asUtf8.strError;
+    EXPECT_TRUE(IsValidUtf8(asUtf8.rec.m_config.m_analogs[0].m_strName)) << c.szName;
+    EXPECT_EQ(asUtf8.rec.m_config.m_analogs[0].m_strName.substr(0, 3), "\\xF") << c.szName;
+  }
   const CLoaded unknown = Load(strCfg, kAsciiRows, "NO-SUCH-CODE-PAGE");
   EXPECT_FALSE(unknown.bOk);
   EXPECT_NE(unknown.strError.find("NO-SUCH-CODE-PAGE"), std::string::npos);

@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // frserver started with arguments, its standard output and error read through pipes.
@@ -106,6 +108,34 @@ TEST(ServerProcess, ServesOnThePortItPrintsAndStopsCleanlyOnEachSignal) {
     EXPECT_EQ(server.Wait(), 0) << "signal " << nSignal;
     EXPECT_EQ(PostRequest(nPort, "getFileName_list", FileListRequest("FR01")).nHttpStatus, 0);
   }
+}
+
+TEST(ServerProcess, RowsPastTheAnnouncedCountAreLeftAndTheLogSaysHowMany) {
+  CTempFolder data;
+  fs::create_directory(data.Path() / "G");
+  for (const char* szName : {"long_data.cfg", "long_data.dat", "stamps_zero_with_rate.cfg", "stamps_zero_with_rate.dat"}) {
+    fs::copy_file(fs::path(FR_UNTIDY_DATA) / szName, data.Path() / "G" / szName);
+  }
+  CServerProcess server({"--data", data.Path().string(), "--port", "0"});
+  ASSERT_TRUE(server.Started());
+  const int nPort = ParsePort(server.OutputLine());
+  ASSERT_GT(nPort, 0);
+  // Asked twice: the recording is loaded once, and said once.
+  for (int nAsked = 0; nAsked < 2; ++nAsked) {
+    const CPosted posted = PostRequest(nPort, "getChannelInfo", ChannelInfoRequest("G", "long_data.cfg"));
+    ASSERT_EQ(posted.Result(), 200u) << posted.strBody;
+    EXPECT_EQ(posted.root["samp_count"].asInt(), 3);
+  }
+  const CPosted asAnnounced = PostRequest(nPort, "getChannelInfo", ChannelInfoRequest("G", "stamps_zero_with_rate.cfg"));
+  EXPECT_EQ(asAnnounced.Result(), 200u) << asAnnounced.strBody;
+  server.Signal(SIGTERM);
+  const std::string strErrors = server.Errors();
+  EXPECT_EQ(server.Wait(), 0);
+  const std::string strLine = "frserver: G/long_data.dat holds 2 rows past the 3 its configuration announces: 3 served, 2 left unread\n";
+  const size_t nAt = strErrors.find(strLine);
+  EXPECT_NE(nAt, std::string::npos) << strErrors;
+  EXPECT_EQ(strErrors.find(strLine, nAt + 1), std::string::npos) << strErrors;
+  EXPECT_EQ(strErrors.find("stamps_zero_with_rate"), std::string::npos) << strErrors;
 }
 
 TEST(ServerProcess, OptionsAndTheirFailures) {

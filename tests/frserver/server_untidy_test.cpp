@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/frserver/server_fixture.h"
+#include "tools/comtrade/text_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,9 @@ const CRecordingWant kReadable[] = {
     {"short_data.cfg", {{"VA", -2, 3, {"3", "-2"}}}, {{"Trip", {"1", "0"}}}, 1000, kStart},
     // Each revision's marker, and the others' markers taken as values.
     {"missing_1991_ascii.cfg", {{"VA", -1, 50000.5, {"", "50000.5", "-1"}}}, {}, 1000, kStart},
-    {"missing_1999_ascii.cfg", {{"VA", -1, 500000.5, {"", "500000.5", "-1"}}}, {}, 1000, kStart},
+    // 999999, 1991's marker, is missing where it lies outside VA's -32767..32767, a value in VB's -2000000..2000000.
+    {"missing_1999_ascii.cfg", {{"VA", -1, -1, {"", "", "-1"}}, {"VB", -1, 500000.5, {"", "500000.5", "-1"}}}, {},
+     1000, kStart},
     // 99999 outside VA's range -32767..32767 is missing, inside VB's -200000..200000 a value.
     {"missing_2013_ascii.cfg", {{"VA", -1, -1, {"", "", "-1"}}, {"VB", -1, 50000.5, {"50000.5", "-1", ""}}}, {},
      1000, kStart},
@@ -71,6 +74,13 @@ const CRecordingWant kReadable[] = {
     {"names_utf8.cfg", {{"零序 U0", 2, 3, {"2", "3"}}}, {{"保护启动", {"0", "1"}}}, 1000, kStart},
     {"names_gbk.cfg", {{"零序 U0", 2, 3, {"2", "3"}}}, {{"保护启动", {"0", "1"}}}, 1000, kStart},
     {"names_undecodable.cfg", {{"I\\xFF", 2, 3, {"2", "3"}}, {"I\\xFE", 6, 10, {"6", "10"}}}, {}, 1000, kStart},
+    // GBK whose bytes look like UTF-8 to a lax decoder (F6 AA B1 A3, F4 90 B1 A3, F5 A5 B1 A3).
+    {"names_gbk_like_utf8.cfg", {{"霆保 Ia", 2, 3, {"2", "3"}}, {"魫保 Ib", 3, 5, {"3", "5"}}}, {{"酯保", {"0", "1"}}},
+     1000, kStart},
+    {"blank_markers.cff", {{"VA", -2, 3, {"3", "-2"}}}, {{"Trip", {"1", "0"}}}, 1000, kStart},
+    // Five rows where three are announced: the three are served.
+    {"long_data.cfg", {kVa}, {kTrip}, 1000, kStart},
+    {"no_trigger_line.cfg", {kVa}, {kTrip}, 1000, kStart},
     {"start_nanoseconds.cfg", {{"VA", 2, 3, {"2", "3"}}}, {{"Trip", {"0", "1"}}}, 1000, "2026-03-12 06:30:15.123456"},
     {"Mixed_Case.cfg", {kVa}, {kTrip}, 1000, kStart},
     {"both_forms.cff", {kVa}, {kTrip}, 1000, kStart},
@@ -124,6 +134,7 @@ TEST_F(ServerUntidy, EveryReadableRecordingGivesTheValuesOfTheStandard) {
     SCOPED_TRACE(want.szFile);
     const CPosted info = s_pServer->Post("getChannelInfo", ChannelInfoRequest("U", want.szFile));
     ASSERT_EQ(info.Result(), 200u) << info.strBody;
+    EXPECT_TRUE(IsValidUtf8(info.strBody)) << info.strBody;  // a strict client reads every reply
     const Json::Value& aiList = info.root["aiList"];
     ASSERT_EQ(aiList.size(), want.analogs.size()) << info.strBody;
     std::vector<std::string> analogNames, digitalNames;
@@ -179,11 +190,13 @@ TEST_F(ServerUntidy, AStampThatCannotGiveTheIntervalFailsOnlyTheValues) {
 
 TEST_F(ServerUntidy, TheFileListNamesEachRecordingOnce) {
   // both_forms.cfg is the recording of both_forms.cff; the link is short_data.cfg once more.
-  std::vector<std::string> expected = {"Mixed_Case.cfg", "bad_count.cfg", "bad_count_single.cff", "both_forms.cff"};
+  std::vector<std::string> expected = {"Mixed_Case.cfg", "bad_count.cfg", "bad_count_single.cff", "blank_markers.cff",
+                                       "both_forms.cff"};
   for (const char* szName :
-       {"loose_markers.cff", "missing_1991_ascii.cfg", "missing_1991_binary.cfg", "missing_1999_ascii.cfg",
+       {"long_data.cfg", "loose_markers.cff", "missing_1991_ascii.cfg", "missing_1991_binary.cfg", "missing_1999_ascii.cfg",
         "missing_1999_binary.cfg", "missing_2013_ascii.cfg", "missing_2013_binary32.cfg", "missing_2013_float32.cfg",
-        "names_gbk.cfg", "names_undecodable.cfg", "names_utf8.cfg", "no_data.cfg", "short_channel_lines.cfg",
+        "names_gbk.cfg", "names_gbk_like_utf8.cfg", "names_undecodable.cfg", "names_utf8.cfg", "no_data.cfg",
+        "no_trigger_line.cfg", "short_channel_lines.cfg",
         "short_data.cfg", "short_rows.cfg", "stamps_negative_with_rate.cfg", "stamps_only_negative.cfg",
         "stamps_only_unreadable.cfg", "stamps_only_unreadable_late.cfg", "stamps_unreadable_with_rate.cfg", "stamps_zero_with_rate.cfg",
         "start_nanoseconds.cfg", "unreadable_factor.cfg"}) {

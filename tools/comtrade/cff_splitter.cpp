@@ -32,16 +32,19 @@ std::string NormalisedMarker(std::string_view line) {
 
 // For a section line such as "--- file type: DAT BINARY: 1234 ---", the text after "file type:"
 // without the closing dashes, upper case ("DAT BINARY:1234"); empty for other lines. Recorders
-// write the markers loosely: any number of dashes (at least one before), blanks and letter case.
+// write the markers loosely: any number of dashes (at least one before), blanks and letter
+// case, and blanks in place of the colon ("--- file type  CFG ---").
 std::string SectionType(std::string_view line) {
   const std::string strLine = NormalisedMarker(line);
   size_t nStart = strLine.find_first_not_of('-');
   if (nStart == 0 || nStart == std::string::npos) return std::string();
   if (strLine[nStart] == ' ') ++nStart;
-  static const char kLabel[] = "FILE TYPE:";
+  static const char kLabel[] = "FILE TYPE";
   if (strLine.compare(nStart, sizeof kLabel - 1, kLabel) != 0) return std::string();
+  nStart += sizeof kLabel - 1;
+  if (nStart >= strLine.size() || (strLine[nStart] != ':' && strLine[nStart] != ' ')) return std::string();
   std::string_view type(strLine);
-  type.remove_prefix(nStart + sizeof kLabel - 1);
+  type.remove_prefix(nStart + 1);
   while (!type.empty() && type.back() == '-') type.remove_suffix(1);
   return std::string(TrimBlanks(type));
 }
@@ -56,10 +59,13 @@ size_t NextLineStart(std::string_view file, size_t nStart, size_t& nLineEnd) {
 }
 
 // The binary section: its announced number of bytes after the section line, at most the rest.
+// The count follows the type after a colon or a blank ("DAT BINARY:1234", "DAT BINARY 1234").
 std::string_view BinarySection(std::string_view file, size_t nStart, const std::string& strType) {
-  const size_t nColon = strType.rfind(':');
+  const size_t nSeparator = strType.find_last_of(": ");
   int64_t nBytes = -1;
-  if (nColon != std::string::npos) ParseInt64(std::string_view(strType).substr(nColon + 1), nBytes);
+  if (nSeparator != std::string::npos && !ParseInt64(std::string_view(strType).substr(nSeparator + 1), nBytes)) {
+    nBytes = -1;
+  }
   std::string_view rest = file.substr(nStart);
   if (nBytes >= 0 && static_cast<uint64_t>(nBytes) < rest.size()) rest = rest.substr(0, nBytes);
   return rest;

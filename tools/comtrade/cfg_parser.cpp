@@ -244,9 +244,21 @@ bool ReadTimeLine(CCfgCursor& cursor, const char* szWhat, CComtradeTime& time, C
   return true;
 }
 
-// The trigger time is not needed: unreadable, it is taken to be the start time.
+// The data format a file type field names; false for any other text.
+bool ParseFileType(std::string_view type, ComtradeFormat& format) {
+  if (EqualsNoCase(type, "ASCII")) format = ComtradeFormat::Ascii;
+  else if (EqualsNoCase(type, "BINARY")) format = ComtradeFormat::Binary;
+  else if (EqualsNoCase(type, "BINARY32")) format = ComtradeFormat::Binary32;
+  else if (EqualsNoCase(type, "FLOAT32")) format = ComtradeFormat::Float32;
+  else return false;
+  return true;
+}
+
+// The trigger time is not needed: unreadable, it is taken to be the start time. A file that
+// leaves its line out goes on with the file type, which is then not taken for it.
 bool ReadTriggerTime(CCfgCursor& cursor, CComtradeConfig& config) {
-  if (!cursor.AtEnd()) {
+  ComtradeFormat format = ComtradeFormat::Ascii;
+  if (!cursor.AtEnd() && !ParseFileType(FieldAt(SplitFields(cursor.Peek()), 0), format)) {
     const std::vector<std::string_view> fields = cursor.NextFields();
     config.m_bTriggerRead =
         ParseComtradeTime(FieldAt(fields, 0), FieldAt(fields, 1), config.m_revision, config.m_triggerTime);
@@ -259,11 +271,9 @@ bool ReadTriggerTime(CCfgCursor& cursor, CComtradeConfig& config) {
 bool ReadFileType(CCfgCursor& cursor, CComtradeConfig& config, std::string& strError) {
   if (cursor.AtEnd()) return cursor.Missing("data file type", strError);
   const std::string_view type = FieldAt(cursor.NextFields(), 0);
-  if (EqualsNoCase(type, "ASCII")) config.m_format = ComtradeFormat::Ascii;
-  else if (EqualsNoCase(type, "BINARY")) config.m_format = ComtradeFormat::Binary;
-  else if (EqualsNoCase(type, "BINARY32")) config.m_format = ComtradeFormat::Binary32;
-  else if (EqualsNoCase(type, "FLOAT32")) config.m_format = ComtradeFormat::Float32;
-  else return cursor.Fail("data file type \"" + std::string(type) + "\" is unknown", strError);
+  if (!ParseFileType(type, config.m_format)) {
+    return cursor.Fail("data file type \"" + std::string(type) + "\" is unknown", strError);
+  }
   return true;
 }
 

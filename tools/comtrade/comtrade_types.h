@@ -84,4 +84,6 @@ struct CComtradeRecording {
   // When the stamps carry the time: why the first two samples have none (so no interval can be
   // given), naming the row; empty when they have.
   std::string m_strTimingFault;
+  // Whole rows the data hold past the sample count the configuration announces, left unread.
+  size_t m_nRowsLeft = 0;
 };

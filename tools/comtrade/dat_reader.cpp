@@ -13,7 +13,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The markers of a missing ASCII value: 999999 in 1991, 99999 in 1999; 2013 leaves the field
-// empty, but recorders still write 99999, which counts as missing outside the declared range.
+// empty. Recorders still write either marker in any revision: outside the declared range it
+// counts as missing there too.
 constexpr double kAsciiMissing1991 = 999999.0;
 constexpr double kAsciiMissing = 99999.0;
 constexpr uint32_t kMissingStamp32 = 0xFFFFFFFFu;
@@ -64,12 +65,10 @@ void NoteStampFault(CComtradeRecording& recording, size_t nRow, const std::strin
 }
 
 bool IsAsciiMissingMarker(double dRaw, const CAnalogChannel& channel, ComtradeRevision revision) {
-  switch (revision) {
-    case ComtradeRevision::Rev1991: return dRaw == kAsciiMissing1991;
-    case ComtradeRevision::Rev1999: return dRaw == kAsciiMissing;
-    default:
-      return dRaw == kAsciiMissing && channel.m_bRangeDeclared && (dRaw < channel.m_dMin || dRaw > channel.m_dMax);
-  }
+  if (dRaw != kAsciiMissing && dRaw != kAsciiMissing1991) return false;
+  if (revision == ComtradeRevision::Rev1991 && dRaw == kAsciiMissing1991) return true;
+  if (revision == ComtradeRevision::Rev1999 && dRaw == kAsciiMissing) return true;
+  return channel.m_bRangeDeclared && (dRaw < channel.m_dMin || dRaw > channel.m_dMax);
 }
 
 // One ASCII value in engineering units; NaN when it is absent, unreadable or the missing marker.
@@ -130,8 +129,11 @@ void ReadAsciiData(std::string_view text, CComtradeRecording& recording) {
   fields.reserve(nFields + 1);
   size_t nRow = 0;
   for (std::string_view line : lines) {
-    if (nRow >= nLimit) break;
     if (TrimBlanks(line).empty()) continue;
+    if (nRow >= nLimit) {
+      ++recording.m_nRowsLeft;
+      continue;
+    }
     SplitRawFields(line, fields);
     ReadAsciiRow(fields, nRow, recording);
     ++nRow;
@@ -198,17 +200,20 @@ void ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   const size_t nRowSize = 8 + config.m_analogs.size() * AnalogWidth(config.m_format) +
                           2 * ((config.m_digitals.size() + 15) / 16);
-  const size_t nRows = std::min(data.size() / nRowSize, RowLimit(config));
+  const size_t nWholeRows = data.size() / nRowSize;
+  const size_t nRows = std::min(nWholeRows, RowLimit(config));
   PrepareSamples(recording, nRows);
   const unsigned char* pData = reinterpret_cast<const unsigned char*>(data.data());
   for (size_t nRow = 0; nRow < nRows; ++nRow) ReadBinaryRow(pData + nRow * nRowSize, nRow, recording);
   recording.m_nSamples = nRows;
+  recording.m_nRowsLeft = nWholeRows - nRows;
 }
 
 }  // namespace
 
 void ReadComtradeData(std::string_view data, CComtradeRecording& recording) {
   recording.m_strTimingFault.clear();
+  recording.m_nRowsLeft = 0;
   if (recording.m_config.m_format == ComtradeFormat::Ascii) ReadAsciiData(data, recording);
   else ReadBinaryData(data, recording);
   if (recording.m_nSamples < 2) recording.m_strTimingFault.clear();  // no interval to give anyway

@@ -6,7 +6,8 @@
 #include "tools/comtrade/comtrade_types.h"
 
 // Fills the samples of a recording whose configuration is already set, from the data in the
-// configuration's format. Rows past the announced sample count, a last incomplete binary row and
-// trailing padding are ignored. Nothing in the data fails the recording: what is absent or
-// unreadable is missing in its sample (m_strTimingFault tells when that costs the interval).
+// configuration's format. Rows past the announced sample count (counted in m_nRowsLeft), a last
+// incomplete binary row and trailing padding are ignored. Nothing in the data fails the
+// recording: what is absent or unreadable is missing in its sample (m_strTimingFault tells when
+// that costs the interval).
 void ReadComtradeData(std::string_view data, CComtradeRecording& recording);

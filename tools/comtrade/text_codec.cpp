@@ -22,21 +22,34 @@ static bool IsUtf8Name(const std::string& strName) { return CanonicalName(strNam
 CTextCodec::CTextCodec(std::string strFrom, std::string strTo)
     : m_strFrom(std::move(strFrom)), m_strTo(std::move(strTo)) {
   m_bIdentity = CanonicalName(m_strFrom) == CanonicalName(m_strTo);
-  // UTF-8 to UTF-8 still runs through iconv, which replaces bytes that are not well formed.
+  // UTF-8 to UTF-8 is still checked, and bytes that are not well formed replaced.
   m_bCopy = m_bIdentity && !IsUtf8Name(m_strTo);
 }
 
-// Length of the well-formed UTF-8 sequence at the start of the text; 1 when there is none, so
-// that a broken sequence costs one replacement per byte and never swallows what follows.
+// Length of the well-formed UTF-8 sequence at the start of the text (RFC 3629: no overlong
+// form, no surrogate, nothing above U+10FFFF); 0 when none starts there. The C library's own
+// UTF-8 decoder is not used for this: it lets F4 90.. and the lead bytes F5 to F7 through.
 static size_t Utf8SequenceLength(const char* pText, size_t nLeft) {
   const unsigned char chLead = static_cast<unsigned char>(pText[0]);
-  size_t nLength = 1;
-  if (chLead >= 0xF0 && chLead <= 0xF4) nLength = 4;
-  else if (chLead >= 0xE0 && chLead <= 0xEF) nLength = 3;
-  else if (chLead >= 0xC2 && chLead <= 0xDF) nLength = 2;
-  if (nLength > nLeft) return 1;
-  for (size_t i = 1; i < nLength; ++i) {
-    if ((static_cast<unsigned char>(pText[i]) & 0xC0) != 0x80) return 1;
+  if (chLead < 0x80) return 1;
+  size_t nLength = 0;
+  unsigned char chSecondLow = 0x80, chSecondHigh = 0xBF;  // the second byte's range depends on the lead
+  if (chLead >= 0xC2 && chLead <= 0xDF) {
+    nLength = 2;
+  } else if (chLead >= 0xE0 && chLead <= 0xEF) {
+    nLength = 3;
+    if (chLead == 0xE0) chSecondLow = 0xA0;   // below: overlong
+    if (chLead == 0xED) chSecondHigh = 0x9F;  // above: surrogates
+  } else if (chLead >= 0xF0 && chLead <= 0xF4) {
+    nLength = 4;
+    if (chLead == 0xF0) chSecondLow = 0x90;   // below: overlong
+    if (chLead == 0xF4) chSecondHigh = 0x8F;  // above: past U+10FFFF
+  }
+  if (nLength == 0 || nLength > nLeft) return 0;
+  const unsigned char chSecond = static_cast<unsigned char>(pText[1]);
+  if (chSecond < chSecondLow || chSecond > chSecondHigh) return 0;
+  for (size_t i = 2; i < nLength; ++i) {
+    if ((static_cast<unsigned char>(pText[i]) & 0xC0) != 0x80) return 0;
   }
   return nLength;
 }
@@ -53,16 +66,44 @@ static void AppendByteEscape(std::string& out, unsigned char chByte) {
   out += kHex[chByte & 0xF];
 }
 
+// A UTF-8 text made well formed: each byte that begins no well-formed sequence becomes its
+// escape, or the replacement. A broken sequence thus costs one per byte and never swallows
+// what follows.
+static std::string WellFormedUtf8(std::string_view in, bool bEscapeBytes, const char* szReplacement) {
+  std::string out;
+  out.reserve(in.size());
+  for (size_t nPos = 0; nPos < in.size();) {
+    const size_t nLength = Utf8SequenceLength(in.data() + nPos, in.size() - nPos);
+    if (nLength > 0) {
+      out.append(in.data() + nPos, nLength);
+      nPos += nLength;
+      continue;
+    }
+    if (bEscapeBytes) AppendByteEscape(out, static_cast<unsigned char>(in[nPos]));
+    else out += szReplacement;
+    ++nPos;
+  }
+  return out;
+}
+
 bool CTextCodec::Run(std::string_view in, std::string& out, bool bEscapeBytes) const {
   out.clear();
   if (m_bCopy) {
     out.assign(in);
     return true;
   }
+  const bool bFromUtf8 = IsUtf8Name(m_strFrom), bToUtf8 = IsUtf8Name(m_strTo);
+  // A UTF-8 source is checked here rather than by iconv; "?" stays "?" in every target.
+  std::string strWellFormed;
+  if (bFromUtf8) strWellFormed = WellFormedUtf8(in, bEscapeBytes, bToUtf8 ? "\xEF\xBF\xBD" : "?");
+  if (bFromUtf8 && bToUtf8) {
+    out = std::move(strWellFormed);
+    return true;
+  }
   iconv_t cd = iconv_open(m_strTo.c_str(), m_strFrom.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  const bool bFromUtf8 = IsUtf8Name(m_strFrom);
-  const char* szReplacement = IsUtf8Name(m_strTo) ? "\xEF\xBF\xBD" : "?";
+  const char* szReplacement = bToUtf8 ? "\xEF\xBF\xBD" : "?";
+  if (bFromUtf8) in = strWellFormed;
   char* pIn = const_cast<char*>(in.data());
   size_t nInLeft = in.size();
   char buffer[1024];
@@ -72,8 +113,10 @@ bool CTextCodec::Run(std::string_view in, std::string& out, bool bEscapeBytes) c
     const size_t nDone = iconv(cd, &pIn, &nInLeft, &pOut, &nOutLeft);
     out.append(buffer, pOut - buffer);
     if (nDone != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    // EILSEQ or EINVAL: skip the offending character and put the replacement in its place.
-    const size_t nSkip = bFromUtf8 ? Utf8SequenceLength(pIn, nInLeft) : 1;
+    // EILSEQ or EINVAL: skip the offending character and put the replacement in its place. From
+    // UTF-8 that is a whole character the target lacks.
+    size_t nSkip = bFromUtf8 ? Utf8SequenceLength(pIn, nInLeft) : 1;
+    if (nSkip == 0) nSkip = 1;
     if (bEscapeBytes) {
       for (size_t i = 0; i < nSkip; ++i) AppendByteEscape(out, static_cast<unsigned char>(pIn[i]));
     } else {
@@ -99,7 +142,10 @@ bool IsKnownEncoding(const std::string& strEncoding) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  std::string strChecked;
-  CTextCodec("UTF-8", "UTF-8").Convert(text, strChecked);
-  return strChecked == text;
+  for (size_t nPos = 0; nPos < text.size();) {
+    const size_t nLength = Utf8SequenceLength(text.data() + nPos, text.size() - nPos);
+    if (nLength == 0) return false;
+    nPos += nLength;
+  }
+  return true;
 }

@@ -30,5 +30,6 @@ class CTextCodec {
 // True when the system can convert between this encoding and UTF-8.
 bool IsKnownEncoding(const std::string& strEncoding);
 
-// True when the text is well-formed UTF-8.
+// True when the text is well-formed UTF-8 as RFC 3629 has it: no overlong form, no surrogate,
+// no code point above U+10FFFF.
 bool IsValidUtf8(std::string_view text);

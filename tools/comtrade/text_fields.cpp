@@ -52,10 +52,14 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   return fields;
 }
 
-// The field ready for std::from_chars: trimmed, with a leading '+' removed.
+// The field ready for std::from_chars: trimmed, with a leading '+' removed. A sign after the
+// '+' ("+-1") makes it no number: empty.
 static std::string_view NumberText(std::string_view text) {
   text = TrimBlanks(text);
-  if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+  if (text.size() > 1 && text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.front() == '-' || text.front() == '+') return std::string_view();
+  }
   return text;
 }
 

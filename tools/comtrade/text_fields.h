@@ -20,7 +20,7 @@ std::vector<std::string_view> SplitFields(std::string_view line);
 // so that splitting many rows does not allocate per row); answers their number.
 size_t SplitRawFields(std::string_view line, std::vector<std::string_view>& fields);
 
-// Whole-field number parsing: blanks around and a leading '+' are allowed, nothing else.
+// Whole-field number parsing: blanks around and one leading sign are allowed, nothing else.
 bool ParseInt64(std::string_view text, int64_t& nValue);
 bool ParseInt(std::string_view text, int& nValue);
 bool ParseDouble(std::string_view text, double& dValue);

@@ -16,6 +16,22 @@ const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getF
 // Queued connections the listening socket accepts; the library's own default is only 5.
 constexpr int kListenBacklog = 512;
 
+// Sends a reply whose rest is written as it goes, in chunks; a failure on the way (the client
+// gone, memory short) ends the connection, so the client never takes a cut reply for whole.
+void StreamReply(CReply reply, httplib::Response& res) {
+  auto pReply = std::make_shared<CReply>(std::move(reply));
+  res.set_chunked_content_provider(kJsonType, [pReply](size_t, httplib::DataSink& sink) {
+    try {
+      const ReplySink toClient = [&sink](std::string_view piece) { return sink.write(piece.data(), piece.size()); };
+      if (!toClient(pReply->m_strBody) || !pReply->m_writeRest(toClient)) return false;
+    } catch (...) {  // nothing may escape into the library's thread
+      return false;
+    }
+    sink.done();
+    return true;
+  });
+}
+
 int ThreadCount(int nWanted) {
   if (nWanted > 0) return nWanted;
   return std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
@@ -42,7 +58,9 @@ void CFrServer::InstallRoutes() {
     server.Post("/" + strName, [this, strName](const httplib::Request& req, httplib::Response& res) {
       CReply reply = m_handlers.Answer(strName, req.body);
       res.status = reply.m_nResult;
-      res.body = std::move(reply.m_strBody);  // replies reach tens of megabytes: no copy
+      // HTTP/1.0 knows no chunks: such a client gets the whole text with its length.
+      if (reply.m_writeRest && req.version != "HTTP/1.0") return StreamReply(std::move(reply), res);
+      res.body = reply.m_writeRest ? WholeBody(reply) : std::move(reply.m_strBody);
       res.set_header("Content-Type", kJsonType);
     });
   }

@@ -2,6 +2,7 @@
 #include "tools/frserver/request_handlers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -28,6 +29,22 @@ std::string FileVersion(const fs::path& path) {
   const uintmax_t nSize = fs::file_size(path, ec);
   const auto time = fs::last_write_time(path, ec);
   return std::to_string(nSize) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+// One line of the server's log, standard error, written whole so that threads do not mix lines.
+void LogLine(const std::string& strLine) {
+  const std::string strText = "frserver: " + strLine + "\n";
+  std::fwrite(strText.data(), 1, strText.size(), stderr);
+}
+
+// Says in the log when a data file holds more rows than its configuration announces: the
+// announced ones are served, and whoever keeps the recorder may want to know of the rest.
+void LogRowsLeft(const fs::path& dataPath, const CComtradeRecording& recording) {
+  if (recording.m_nRowsLeft == 0) return;
+  LogLine((dataPath.parent_path().filename() / dataPath.filename()).string() + " holds " +
+          std::to_string(recording.m_nRowsLeft) + " rows past the " + std::to_string(recording.m_nSamples) +
+          " its configuration announces: " + std::to_string(recording.m_nSamples) + " served, " +
+          std::to_string(recording.m_nRowsLeft) + " left unread");
 }
 
 // Smallest and largest present value; both 0 when every value is missing.
@@ -69,30 +86,79 @@ void AppendDigitalList(std::string& strBody, const CComtradeRecording& recording
   strBody += ']';
 }
 
-void AppendAnalogRow(std::string& strBody, const std::vector<double>& values, bool bFloat) {
-  strBody += '[';
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) strBody += ',';
-    AppendJsonValueText(strBody, values[i], bFloat);
+// Pieces of about this size go to the sink: large enough that writing them costs little,
+// small enough that a reply of hundreds of megabytes needs no more memory than one of them.
+constexpr size_t kPieceBytes = 256 * 1024;
+
+// Collects a reply's text and hands it on in pieces.
+class CPieceWriter {
+ public:
+  explicit CPieceWriter(const ReplySink& sink) : m_sink(sink) { m_strPiece.reserve(kPieceBytes + 64); }
+  std::string& Text() { return m_strPiece; }
+  // Hands the piece on once it is full; false when the sink stopped.
+  bool Pass() { return m_strPiece.size() < kPieceBytes || Flush(); }
+  bool Flush() {
+    const bool bTaken = m_strPiece.empty() || m_sink(m_strPiece);
+    m_strPiece.clear();
+    return bTaken;
   }
-  strBody += ']';
+
+ private:
+  const ReplySink& m_sink;
+  std::string m_strPiece;
+};
+
+bool WriteAnalogRow(CPieceWriter& writer, const std::vector<double>& values, bool bFloat) {
+  std::string& strText = writer.Text();
+  strText += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) strText += ',';
+    AppendJsonValueText(strText, values[i], bFloat);
+    if (!writer.Pass()) return false;
+  }
+  strText += ']';
+  return true;
 }
 
-void AppendDigitalRow(std::string& strBody, const std::vector<uint8_t>& values) {
-  strBody += '[';
+bool WriteDigitalRow(CPieceWriter& writer, const std::vector<uint8_t>& values) {
+  std::string& strText = writer.Text();
+  strText += '[';
   for (size_t i = 0; i < values.size(); ++i) {
-    if (i) strBody += ',';
-    strBody += values[i] == kMissingState ? "\"\"" : values[i] ? "\"1\"" : "\"0\"";
+    if (i) strText += ',';
+    strText += values[i] == kMissingState ? "\"\"" : values[i] ? "\"1\"" : "\"0\"";
+    if (!writer.Pass()) return false;
   }
-  strBody += ']';
+  strText += ']';
+  return true;
 }
 
-// Room for the data rows: about a dozen bytes per value.
-size_t DataRowsSize(const CComtradeRecording& recording, size_t nChannels) {
-  return 64 + nChannels * (recording.m_nSamples * 12 + 4);
+// The rows of the chosen channels and the document's end, as the rest of a getFileInfo reply.
+bool WriteDataRows(const CComtradeRecording& recording, ChannelKind kind, const std::vector<size_t>& indices,
+                   const ReplySink& sink) {
+  CPieceWriter writer(sink);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i) writer.Text() += ',';
+    const bool bWritten = kind == ChannelKind::Analog
+                              ? WriteAnalogRow(writer, recording.m_analogValues[indices[i]], recording.m_bFloatValues)
+                              : WriteDigitalRow(writer, recording.m_digitalValues[indices[i]]);
+    if (!bWritten) return false;
+  }
+  writer.Text() += "]}\n";
+  return writer.Flush();
 }
 
 }  // namespace
+
+std::string WholeBody(const CReply& reply) {
+  std::string strBody = reply.m_strBody;
+  if (reply.m_writeRest) {
+    reply.m_writeRest([&strBody](std::string_view piece) {
+      strBody += piece;
+      return true;
+    });
+  }
+  return strBody;
+}
 
 CReply FailureReply(int nResult, const std::string& strMessage) {
   CReply reply;
@@ -180,8 +246,10 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   }
   const std::string& strEncoding = m_settings.m_strFileEncoding;
   auto load = [&](CComtradeRecording& recording, std::string& strError) {
-    if (datPath.empty()) return LoadCff(filePath, strEncoding, recording, strError);
-    return LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError)
+                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    if (bLoaded) LogRowsLeft(datPath.empty() ? filePath : datPath, recording);
+    return bLoaded;
   };
   std::string strError;
   std::error_code ec;
@@ -250,17 +318,13 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
     return FailureReply(kNotFound, "no " + std::string(kind == ChannelKind::Analog ? "analogue" : "digital") +
                                        " channel \"" + strShown + "\" in this recording");
   }
-  std::string& strBody = reply.m_strBody;
-  strBody.reserve(DataRowsSize(*recording, indices.size()));
-  strBody += OkHead();
-  strBody += ",\"interval\":" + std::to_string(FirstIntervalMicroseconds(*recording));
-  strBody += ",\"channeltype\":" + std::to_string(nChannelType) + ",\"comDataList\":[";
-  for (size_t i = 0; i < indices.size(); ++i) {
-    if (i) strBody += ',';
-    if (kind == ChannelKind::Analog) AppendAnalogRow(strBody, recording->m_analogValues[indices[i]], recording->m_bFloatValues);
-    else AppendDigitalRow(strBody, recording->m_digitalValues[indices[i]]);
-  }
-  strBody += "]}\n";
+  reply.m_strBody = OkHead() + ",\"interval\":" + std::to_string(FirstIntervalMicroseconds(*recording)) +
+                    ",\"channeltype\":" + std::to_string(nChannelType) + ",\"comDataList\":[";
+  // The rows are written as they are sent: the reply is about as large as the recording, and
+  // the recording (kept alive here however the cache changes) is all that needs holding.
+  reply.m_writeRest = [recording, kind, indices](const ReplySink& sink) {
+    return WriteDataRows(*recording, kind, indices, sink);
+  };
   return reply;
 }
 

@@ -1,8 +1,10 @@
 // Answers to the three requests of the fault-record server, from recordings below a data folder.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -15,11 +17,21 @@ struct CServerSettings {
   size_t m_nCacheEntries = 4;
 };
 
+// Takes the next piece of a reply's text; false when it cannot go on (the client is gone).
+using ReplySink = std::function<bool(std::string_view piece)>;
+
 // A reply document and its outcome code, which is also its "result".
 struct CReply {
   int m_nResult = 200;
   std::string m_strBody;
+  // Set for replies as large as the recording itself: writes the rest of the document after
+  // m_strBody piece by piece, so that its whole text is never held; false when the sink stopped.
+  // Unlike Answer it may throw std::bad_alloc, which its caller must catch.
+  std::function<bool(const ReplySink& sink)> m_writeRest;
 };
+
+// The reply's whole text, m_writeRest's pieces included.
+std::string WholeBody(const CReply& reply);
 
 class CRequestHandlers {
  public:
