@@ -211,6 +211,8 @@ bool ReadRates(CCfgCursor& cursor, CComtradeConfig& config, std::string& strErro
   std::vector<std::string_view> fields = cursor.NextFields();
   config.m_dLineFrequency = 0.0;  // not needed: an unreadable one stays 0
   ReadSpareDouble(FieldAt(fields, 0), config.m_dLineFrequency);
+  double dFrequency = 0.0;
+  config.m_bLineFrequencyRead = ParseDouble(FieldAt(fields, 0), dFrequency) && std::isfinite(dFrequency);
   if (cursor.AtEnd()) return cursor.Missing("number of sample rates", strError);
   fields = cursor.NextFields();
   int nRates = 0;
@@ -246,7 +248,9 @@ bool ReadTimeLine(CCfgCursor& cursor, const char* szWhat, CComtradeTime& time, C
 bool ReadTriggerTime(CCfgCursor& cursor, CComtradeConfig& config) {
   if (!cursor.AtEnd()) {
     const std::vector<std::string_view> fields = cursor.NextFields();
-    if (ParseComtradeTime(FieldAt(fields, 0), FieldAt(fields, 1), config.m_revision, config.m_triggerTime)) return true;
+    config.m_bTriggerRead =
+        ParseComtradeTime(FieldAt(fields, 0), FieldAt(fields, 1), config.m_revision, config.m_triggerTime);
+    if (config.m_bTriggerRead) return true;
   }
   config.m_triggerTime = config.m_startTime;
   return true;

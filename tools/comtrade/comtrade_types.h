@@ -52,8 +52,10 @@ struct CComtradeConfig {
   std::vector<CAnalogChannel> m_analogs;
   std::vector<CDigitalChannel> m_digitals;
   double m_dLineFrequency = 0.0;
+  bool m_bLineFrequencyRead = false;  // the line gave a number: 0 above means "not given" otherwise
   std::vector<CRateSegment> m_rates;  // a single segment of rate 0 means: time from the stamps
   CComtradeTime m_startTime, m_triggerTime;
+  bool m_bTriggerRead = false;  // false: the trigger line was unreadable and m_triggerTime is the start
   ComtradeFormat m_format = ComtradeFormat::Ascii;
   double m_dTimeMult = 1.0;
   std::string m_strTimeCode, m_strLocalCode, m_strTmqCode;

@@ -11,7 +11,7 @@
 namespace {
 
 const char kJsonType[] = "application/json";
-const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getFileInfo"};
+const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getFileInfo", "getRecordInfo"};
 
 // Queued connections the listening socket accepts; the library's own default is only 5.
 constexpr int kListenBacklog = 512;

@@ -11,6 +11,7 @@
 #include "tools/comtrade/text_codec.h"
 #include "tools/frserver/channel_lookup.h"
 #include "tools/frserver/json_text.h"
+#include "tools/frserver/record_info.h"
 #include "tools/frserver/request_fields.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +125,7 @@ CReply CRequestHandlers::Dispatch(const std::string& strRequestName, const Json:
   if (strRequestName == "getFileName_list") return FileNameList(request);
   if (strRequestName == "getChannelInfo") return ChannelInfo(request);
   if (strRequestName == "getFileInfo") return FileInfo(request);
+  if (strRequestName == "getRecordInfo") return RecordInfo(request);
   return FailureReply(kNotFound, "unknown request \"" + strRequestName + "\"");
 }
 
@@ -259,5 +261,16 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
     else AppendDigitalRow(strBody, recording->m_digitalValues[indices[i]]);
   }
   strBody += "]}\n";
+  return reply;
+}
+
+// Fails exactly as the channel list does, so a viewer sees the same answer for the same recording.
+CReply CRequestHandlers::RecordInfo(const Json::Value& request) {
+  CReply reply;
+  fs::path filePath;
+  if (!LocateRecording(request, filePath, reply)) return reply;
+  const auto recording = Load(filePath, reply);
+  if (!recording) return reply;
+  reply.m_strBody = RecordInfoBody(*recording);
   return reply;
 }

@@ -27,8 +27,8 @@ class CRequestHandlers {
 
   bool IsReady() const { return m_folder.IsOpen(); }
 
-  // The reply to the request of that name ("getFileName_list", "getChannelInfo", "getFileInfo")
-  // with that body. Never throws: every failure is a document with a result other than 200.
+  // The reply to the request of that name ("getFileName_list", "getChannelInfo", "getFileInfo",
+  // and the viewer's own "getRecordInfo") with that body. Never throws: every failure is a document with a result other than 200.
   CReply Answer(const std::string& strRequestName, const std::string& strBody);
 
  private:
@@ -36,6 +36,7 @@ class CRequestHandlers {
   CReply FileNameList(const Json::Value& request);
   CReply ChannelInfo(const Json::Value& request);
   CReply FileInfo(const Json::Value& request);
+  CReply RecordInfo(const Json::Value& request);
   // The group folder and recording the request names; a failure reply when there is none.
   bool LocateRecording(const Json::Value& request, std::filesystem::path& filePath, CReply& failure) const;
   std::shared_ptr<const CComtradeRecording> Load(const std::filesystem::path& filePath, CReply& failure);

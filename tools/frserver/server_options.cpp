@@ -70,7 +70,11 @@ OptionsOutcome ParseServerOptions(int argc, char** argv, CServerOptions& options
 std::string ServerUsage() {
   return "Usage: frserver --data DIR [options]\n"
          "Answers getFileName_list, getChannelInfo and getFileInfo (POST, JSON) from COMTRADE\n"
-         "recordings below DIR, one folder per recorder group.\n"
+         "recordings below DIR, one folder per recorder group, and getRecordInfo, the live\n"
+         "viewer's own request: body {\"groupName\",\"fileName\"} as for getChannelInfo; answer the\n"
+         "recording's station, device, revision, line frequency, rate segments (or, without a\n"
+         "usable rate, the time stamps as runs of equal steps), start and trigger times as written,\n"
+         "time multiplier, and per channel its unit, phase, circuit, factors, ratios and normal state.\n"
          "\n"
          "  --data DIR               the data folder (required)\n"
          "  --listen ADDR            address to listen on (default 127.0.0.1)\n"

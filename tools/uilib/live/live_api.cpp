@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <vector>
 
 #include "tools/uilib/live/live_capture.h"
+#include "tools/uilib/live/query_cause.h"
+#include "tools/uilib/live/record_details.h"
+#include "tools/uilib/live/server_client.h"
 #include "tools/uilib/live/waveform_frw1.h"
 
 namespace {
@@ -35,11 +40,17 @@ LiveReply JsonReply(const Json::Value& value) {
   return reply;
 }
 
-LiveReply NotDelivered(const std::string& strMessage) {
+LiveReply NotDelivered(const std::string& strMessage, const std::string& strCause = "other") {
   Json::Value root(Json::objectValue);
   root["delivered"] = false;
   root["message"] = strMessage;
+  root["cause"] = strCause;
   return JsonReply(root);
+}
+
+// A query that delivered nothing, with its cause in words.
+LiveReply NotDelivered(const std::string& strWhat, const CQueryCause& cause) {
+  return NotDelivered(strWhat + cause.strText + kSeeLog, cause.strCause);
 }
 
 std::string WindowText(HWND hWnd) {
@@ -114,12 +125,25 @@ bool ReadFileRequest(const std::string& strBody, Json::Value& request, std::stri
 }
 
 // Runs the query on the worker with the inbox as the target of its callbacks; false when the
-// worker stopped first.
-bool RunCaptured(CLiveWorker& worker, CallbackInbox& inbox, const std::function<void()>& fnQuery) {
+// worker stopped first. pSeconds gets how long the query itself ran.
+bool RunCaptured(CLiveWorker& worker, CallbackInbox& inbox, const std::function<void()>& fnQuery,
+                 double* pSeconds = nullptr) {
   return worker.Run([&] {
     CLiveCapture capture(inbox);
+    const auto start = std::chrono::steady_clock::now();
     fnQuery();
+    if (pSeconds) *pSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });
+}
+
+// The details request, under way while the plug-in's channel query runs on the worker.
+std::future<CServerAnswer> AskForDetails(const CFaultServerSettings& settings, const std::string& strBody) {
+  auto fnAsk = [settings, strBody] { return PostToServer(settings, "getRecordInfo", strBody); };
+  try {
+    return std::async(std::launch::async, fnAsk);
+  } catch (const std::exception&) {
+    return std::async(std::launch::deferred, fnAsk);  // no thread to be had: asked after the query
+  }
 }
 
 // The delivered channel answer: analogue names from the list, their range from the record.
@@ -196,16 +220,14 @@ LiveReply CLiveApi::Files(const std::string& strBody) {
   if (pfnQuery == nullptr) return NotDelivered("no file list arrived: the plug-in gave no file-list query");
   CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  if (!RunCaptured(m_worker, inbox, [&] { pfnQuery(strGroup.c_str(), pPlug); })) {
+  double dSeconds = 0.0;
+  if (!RunCaptured(m_worker, inbox, [&] { pfnQuery(strGroup.c_str(), pPlug); }, &dSeconds)) {
     return NotDelivered("no file list arrived: the viewer is closing");
   }
-  if (!inbox.bFileList) {
-    return NotDelivered("no file list arrived: the plug-in delivered none for group " + strGroup +
-                        "; the server may be down or its reply unreadable" + kSeeLog);
-  }
-  if (inbox.fileNames.empty()) {
-    return NotDelivered("no file list arrived: group " + strGroup +
-                        " has no recording, or the server is down or refused the request" + kSeeLog);
+  if (!inbox.bFileList || inbox.fileNames.empty()) {
+    const CQueryCause cause = DiagnoseQuery(ReadFaultServerSettings(), "getFileName_list",
+                                            ServerRequestBody(strGroup, ""), strGroup, true, dSeconds);
+    return NotDelivered("no file list arrived for group " + strGroup + ": ", cause);
   }
   Json::Value root(Json::objectValue);
   root["delivered"] = true;
@@ -224,18 +246,21 @@ LiveReply CLiveApi::Channels(const std::string& strBody) {
   if (pfnQuery == nullptr) return NotDelivered("no channels arrived: the plug-in gave no channel query");
   CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  if (!RunCaptured(m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); })) {
-    return NotDelivered("no channels arrived: the viewer is closing");
+  const CFaultServerSettings settings = ReadFaultServerSettings();
+  const std::string strServerBody = ServerRequestBody(strGroup, strFile);
+  std::future<CServerAnswer> detailsAsked = AskForDetails(settings, strServerBody);
+  double dSeconds = 0.0;
+  const bool bRan = RunCaptured(m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); }, &dSeconds);
+  const CServerAnswer details = detailsAsked.get();
+  if (!bRan) return NotDelivered("no channels arrived: the viewer is closing");
+  if (!inbox.bChannel || (inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0)) {
+    const CQueryCause cause =
+        DiagnoseQuery(settings, "getChannelInfo", strServerBody, strGroup, false, dSeconds, &details);
+    return NotDelivered("no channels arrived for " + strFile + ": ", cause);
   }
-  if (!inbox.bChannel) {
-    return NotDelivered("no channels arrived: the plug-in delivered none for " + strFile +
-                        "; the server may be down or its reply unreadable" + kSeeLog);
-  }
-  if (inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0) {
-    return NotDelivered("no channels arrived for " + strFile + ": the server is down, refused the request or " +
-                        "sent an unreadable reply" + kSeeLog);
-  }
-  return JsonReply(ChannelReply(inbox));
+  Json::Value root = ChannelReply(inbox);
+  AddRecordDetails(details, inbox.aiNames, inbox.diNames, root);
+  return JsonReply(root);
 }
 
 LiveReply CLiveApi::Waveform(const std::string& strBody) {
@@ -263,17 +288,16 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
   const int32_t nType = type.asInt();
   CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
+  const std::string strServerBody = WaveformRequestBody(strGroup, strFile, channels, nType);
+  double dSeconds = 0.0;
   if (!RunCaptured(m_worker, inbox,
-                   [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); })) {
+                   [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); }, &dSeconds)) {
     return NotDelivered("no waveform arrived: the viewer is closing");
   }
-  if (!inbox.bChart) {
-    return NotDelivered("no waveform arrived: the plug-in delivered none for " + strFile +
-                        "; the server may be down or its reply unreadable" + kSeeLog);
-  }
-  if (inbox.chartRows.empty()) {
-    return NotDelivered("no waveform arrived for " + strFile + ": the server is down, refused the request or " +
-                        "sent an unreadable reply" + kSeeLog);
+  if (!inbox.bChart || inbox.chartRows.empty()) {
+    const CQueryCause cause =
+        DiagnoseQuery(ReadFaultServerSettings(), "getFileInfo", strServerBody, strGroup, false, dSeconds);
+    return NotDelivered("no waveform arrived for " + strFile + ": ", cause);
   }
   LiveReply reply;
   reply.strType = "application/octet-stream";

@@ -1,8 +1,15 @@
 // Requests to the library, relative to the page's own address, and their failures in words.
 import { decodeWaveform, FormatError } from './waveform_format.js';
 
-// A failure to show the operator as it is.
-export class ApiError extends Error {}
+// A failure to show the operator as it is; kind: the library's cause of a query that
+// delivered nothing ("server-down", "group-unknown", "no-recordings", "timeout", "unreadable",
+// "other"), "http" or "unreachable" for the page's own requests, "" when unknown.
+export class ApiError extends Error {
+  constructor(message, kind = '') {
+    super(message);
+    this.kind = kind;
+  }
+}
 
 async function send(path, body) {
   const init = body === undefined ? { method: 'GET' }
@@ -11,9 +18,10 @@ async function send(path, body) {
   try {
     response = await fetch(path, { ...init, cache: 'no-store', credentials: 'same-origin' });
   } catch (e) {
-    throw new ApiError('The viewer cannot reach the user-interface library; the dialog may have been closed.');
+    throw new ApiError('The viewer cannot reach the user-interface library; the dialog may have been closed.',
+                       'unreachable');
   }
-  if (!response.ok) throw new ApiError(await errorText(response));
+  if (!response.ok) throw new ApiError(await errorText(response), 'http');
   return response;
 }
 
@@ -31,15 +39,16 @@ async function readJson(response) {
   try {
     return await response.json();
   } catch (e) {
-    throw new ApiError('The library answered with something that is not JSON.');
+    throw new ApiError('The library answered with something that is not JSON.', 'unreadable');
   }
 }
 
 // The answer of a query; ApiError with the library's words when the query delivered nothing.
 function delivered(answer) {
   if (answer && answer.delivered === true) return answer;
+  const kind = answer && typeof answer.cause === 'string' ? answer.cause : '';
   throw new ApiError(answer && typeof answer.message === 'string' && answer.message
-    ? answer.message : 'The query delivered nothing; the plug-in\'s log has the details.');
+    ? answer.message : 'The query delivered nothing; the plug-in\'s log has the details.', kind);
 }
 
 export async function getSession() {
@@ -62,7 +71,7 @@ export async function getWaveform(group, file, channels, type) {
   try {
     return decodeWaveform(await response.arrayBuffer());
   } catch (e) {
-    if (e instanceof FormatError) throw new ApiError(`The waveform could not be read: ${e.message}.`);
+    if (e instanceof FormatError) throw new ApiError(`The waveform could not be read: ${e.message}.`, 'unreadable');
     throw e;
   }
 }

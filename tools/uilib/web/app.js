@@ -2,12 +2,15 @@
 // with cursors; every failure shown in the page. Texts from recordings go in as text only.
 import * as api from './api.js';
 import { backgroundColour, chartColour, cssColour, inkFor } from './colours.js';
-import { channelUnit } from './units.js';
-import { WaveformView } from './charts.js';
+import { kStripHeights, WaveformView } from './charts.js';
 import { element } from './dom.js';
 import { renderReadout, formatMs } from './readout.js';
 import { nextChange } from './signal.js';
 import { exportCsv, exportPng, exportSvg } from './export.js';
+import { channelsOf, phaseText, powerFrequencyOf } from './channel_meta.js';
+import { defaultZero, makeTimeline, setZero } from './timeline.js';
+import { PickSequence } from './pick_sequence.js';
+import { causeTitle } from './causes.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -16,37 +19,106 @@ const state = {
   group: null,        // code of the chosen group
   file: null,
   channels: null,     // the channel reply of the chosen recording
+  meta: null,         // its channels' units, phases and scaling (channel_meta.js)
   data: null,         // what the waveform shows
   frequency: 50,
   reference: '',
+  zero: null,         // the operator's time zero, 'first' or 'trigger'; null: the recording's default
+  drawing: false,
   closed: false,
 };
+
+// Each group or recording pick makes the answers asked for before it stale.
+const picks = new PickSequence();
+
+// Thrown in place of an answer that no longer belongs to what the operator looks at.
+class StaleAnswer extends Error {}
+
+// The answer of a query asked for under ticket, or StaleAnswer when the operator picked on.
+async function fresh(ticket, query) {
+  let answer, failure = null;
+  try {
+    answer = await query;
+  } catch (e) {
+    failure = e;
+  }
+  if (!picks.isCurrent(ticket)) throw new StaleAnswer();
+  if (failure) throw failure;
+  return answer;
+}
 
 let view = null;
 let background = [7, 54, 80];
 let ink = [255, 255, 255];
 
-function showMessage(text) {
+// The message box lies over the page, so that showing it moves nothing; kind names the cause.
+function showMessage(text, kind = '') {
   const box = $('message');
-  box.textContent = text;
+  const title = causeTitle(kind);
+  box.replaceChildren(...(title ? [element('strong', 'cause', `${title}: `)] : []), element('span', 'text', text),
+                      dismissButton());
+  box.dataset.cause = kind;
   box.hidden = false;
+}
+
+function dismissButton() {
+  const button = element('button', 'dismiss', '×');
+  button.type = 'button';
+  button.title = 'Dismiss the message';
+  button.addEventListener('click', clearMessage);
+  return button;
 }
 
 function clearMessage() {
   $('message').hidden = true;
-  $('message').textContent = '';
+  $('message').replaceChildren();
+  delete $('message').dataset.cause;
 }
 
-// Runs a step of the operator's; a failure ends up in the message box, never silently.
+// Runs a step of the operator's; a failure ends up in the message box, never silently. An
+// answer that came too late for what the operator now looks at is dropped without a word.
 async function attempt(step) {
   if (state.closed) return;
-  document.body.classList.add('busy');
   try {
     await step();
   } catch (e) {
-    showMessage(e instanceof api.ApiError ? e.message : `Unexpected failure: ${e.message}`);
-  } finally {
+    if (e instanceof StaleAnswer) return;
+    if (e instanceof api.ApiError) showMessage(e.message, e.kind);
+    else showMessage(`Unexpected failure: ${e.message}`);
+  }
+}
+
+// While queries run the page says which and for how long, in whole seconds.
+const waiting = new Map();  // label -> start
+let waitTicker = null;
+
+function showWaiting() {
+  const note = $('busy');
+  if (!waiting.size) {
+    note.hidden = true;
     document.body.classList.remove('busy');
+    clearInterval(waitTicker);
+    waitTicker = null;
+    return;
+  }
+  const [label, since] = [...waiting].pop();
+  const seconds = Math.floor((performance.now() - since) / 1000);
+  note.textContent = `Waiting for ${label}… ${seconds} s`;
+  note.dataset.seconds = String(seconds);
+  note.hidden = false;
+  document.body.classList.add('busy');
+}
+
+async function whileWaiting(label, promise) {
+  const key = `${label}`;
+  waiting.set(key, performance.now());
+  showWaiting();
+  waitTicker ??= setInterval(showWaiting, 250);
+  try {
+    return await promise;
+  } finally {
+    waiting.delete(key);
+    showWaiting();
   }
 }
 
@@ -98,12 +170,13 @@ function renderFiles(files) {
 
 async function pickGroup(code, knownFiles) {
   clearMessage();
+  const ticket = picks.next();
   state.group = code;
   state.file = null;
   $('group-title').textContent = `of ${code}`;
   $('channels-section').hidden = true;
   $('files').replaceChildren();
-  const files = knownFiles ?? (await api.getFiles(code)).files;
+  const files = knownFiles ?? (await fresh(ticket, whileWaiting(`the recordings of ${code}`, api.getFiles(code)))).files;
   renderFiles(files);
 }
 
@@ -112,7 +185,7 @@ function formatRange(min, max) {
   return `${f(min)} … ${f(max)}`;
 }
 
-function channelItem(list, name, detail, kind) {
+function channelItem(list, name, detail, kind, index) {
   const li = document.createElement('li');
   li.dataset.name = name;
   const label = document.createElement('label');
@@ -120,6 +193,7 @@ function channelItem(list, name, detail, kind) {
   box.type = 'checkbox';
   box.checked = true;
   box.dataset.kind = kind;
+  box.dataset.index = String(index);
   box.value = name;
   label.append(box, element('span', 'channel-name', name));
   if (detail) {
@@ -129,25 +203,55 @@ function channelItem(list, name, detail, kind) {
   list.append(li);
 }
 
+// The recording's details as the page shows them beside the channels: station, device, rates.
+function recordingInfo(reply) {
+  const d = reply.details;
+  const counts = `${reply.sampleCount ?? '?'} samples · ${(reply.ai ?? []).length} analogue, ${(reply.di ?? []).length} digital`;
+  if (!d) return `Start ${reply.startTime ?? '?'} · ${counts}`;
+  const rates = Array.isArray(d.rates) && d.rates.some((r) => r.rate > 0)
+    ? d.rates.map((r) => `${+Number(r.rate).toPrecision(8)} Hz to sample ${r.lastSample}`).join(', ') : 'time stamps';
+  const line = Number.isFinite(d.lineFrequency) ? ` · line ${d.lineFrequency} Hz` : '';
+  return `${d.station ?? ''} · ${d.device ?? ''} · Start ${d.start ?? reply.startTime ?? '?'} · ${counts} · ${rates}${line}`;
+}
+
+// The note that the recording's details are missing, with the library's reason.
+function detailsNote(reply) {
+  if (reply.details) return '';
+  const message = reply.detailsMessage || 'no recording details from the server: times from the reply\'s interval';
+  return reply.detailsCause ? `${message} (${reply.detailsCause})` : message;
+}
+
 async function pickFile(name) {
   clearMessage();
-  const reply = await api.getChannels(state.group, name);
+  const ticket = picks.next();
+  $('channels-section').hidden = true;
+  const reply = await fresh(ticket, whileWaiting(`the channels of ${name}`, api.getChannels(state.group, name)));
   state.file = name;
   state.channels = reply;
-  const units = state.session.units;
+  state.meta = channelsOf(reply, state.session.units);
   $('analog-list').replaceChildren();
   $('digital-list').replaceChildren();
-  for (const ai of reply.ai ?? []) {
-    const unit = channelUnit(ai.name, units);
-    channelItem($('analog-list'), ai.name, `${formatRange(ai.min, ai.max)}${unit ? ' ' + unit : ''}`, 'analog');
-  }
-  for (const di of reply.di ?? []) channelItem($('digital-list'), di, '', 'digital');
-  $('recording-info').textContent =
-    `Start ${reply.startTime ?? '?'} · ${reply.sampleCount ?? '?'} samples · ` +
-    `${(reply.ai ?? []).length} analogue, ${(reply.di ?? []).length} digital`;
+  state.meta.analog.forEach((ai, i) => {
+    const parts = [formatRange(ai.min, ai.max) + (ai.unit ? ` ${ai.unit}` : ''), phaseText(ai)].filter(Boolean);
+    channelItem($('analog-list'), ai.name, parts.join(' · '), 'analog', i);
+  });
+  state.meta.digital.forEach((di, i) => channelItem($('digital-list'), di.name, phaseText(di), 'digital', i));
+  $('recording-info').textContent = recordingInfo(reply);
+  const note = detailsNote(reply);
+  $('details-note').textContent = note;
+  $('details-note').hidden = !note;
+  setFrequency(powerFrequencyOf(reply.details?.lineFrequency), reply.details?.lineFrequency);
   $('channel-filter').value = '';
   filterChannels();
   $('channels-section').hidden = false;
+}
+
+// The power frequency the readout uses; the recording's own sets it, the operator may change it.
+function setFrequency(hz, fromRecording) {
+  state.frequency = hz;
+  $('frequency').value = String(hz);
+  $('frequency').title = Number.isFinite(fromRecording)
+    ? `The recording gives ${fromRecording} Hz` : 'The recording gives no line frequency';
 }
 
 function filterChannels() {
@@ -163,58 +267,108 @@ function pickShown(checked) {
   }
 }
 
-function checkedNames(kind) {
+// The picked channels of a kind: their place in the channel reply, in its order.
+function checkedIndices(kind) {
   return [...document.querySelectorAll(`.channel-list input[data-kind="${kind}"]`)]
-    .filter((box) => box.checked).map((box) => box.value);
+    .filter((box) => box.checked).map((box) => Number(box.dataset.index));
 }
 
 // Pairs the rows with the channels asked for; a reply with another number of rows is told.
-function pairRows(names, reply, kind) {
-  if (reply.rows.length !== names.length) {
-    showMessage(`The ${kind} reply has ${reply.rows.length} rows for ${names.length} channels; ` +
+function pairRows(channels, reply, kind) {
+  if (reply.rows.length !== channels.length) {
+    showMessage(`The ${kind} reply has ${reply.rows.length} rows for ${channels.length} channels; ` +
                 'they are paired in order and may not match.');
   }
-  return names.slice(0, reply.rows.length).map((name, i) => ({ name, values: reply.rows[i] }));
+  return channels.slice(0, reply.rows.length).map((meta, i) => ({ ...meta, values: reply.rows[i] }));
 }
 
 async function draw() {
+  if (state.drawing) return;
   clearMessage();
-  const analogNames = checkedNames('analog');
-  const digitalNames = checkedNames('digital');
-  if (!analogNames.length && !digitalNames.length) {
+  const analogMeta = checkedIndices('analog').map((i) => state.meta.analog[i]);
+  const digitalMeta = checkedIndices('digital').map((i) => state.meta.digital[i]);
+  if (!analogMeta.length && !digitalMeta.length) {
     showMessage('Pick at least one channel to draw.');
     return;
   }
-  const started = performance.now();
-  const group = state.group, file = state.file;
-  const analogReply = analogNames.length ? await api.getWaveform(group, file, analogNames, 0) : null;
-  const digitalReply = digitalNames.length ? await api.getWaveform(group, file, digitalNames, 1) : null;
-  const fetched = performance.now();
-  const interval = (analogReply ?? digitalReply).interval;
-  let intervalMs = interval / 1000;
-  if (!(intervalMs > 0)) {
-    showMessage('The reply gives no sampling interval; the time axis counts samples as milliseconds.');
-    intervalMs = 1;
+  state.drawing = true;
+  $('draw').disabled = true;
+  try {
+    await drawPicked(analogMeta, digitalMeta);
+  } finally {
+    state.drawing = false;
+    $('draw').disabled = state.closed;
   }
+}
+
+async function drawPicked(analogMeta, digitalMeta) {
+  const started = performance.now();
+  const ticket = picks.current;
+  const group = state.group, file = state.file, reply = state.channels;
+  const names = (list) => list.map((c) => c.name);
+  const fetch = async () => ({
+    analog: analogMeta.length ? await api.getWaveform(group, file, names(analogMeta), 0) : null,
+    digital: digitalMeta.length ? await api.getWaveform(group, file, names(digitalMeta), 1) : null,
+  });
+  const replies = await fresh(ticket, whileWaiting(`the waveform of ${file}`, fetch()));
+  const fetched = performance.now();
   const colours = state.session.chartColors;
-  const analog = analogReply ? pairRows(analogNames, analogReply, 'analogue').map((c, i) => ({
-    ...c, unit: channelUnit(c.name, state.session.units), colour: chartColour(colours, i) })) : [];
-  const digital = digitalReply ? pairRows(digitalNames, digitalReply, 'digital') : [];
+  const analog = replies.analog ? pairRows(analogMeta, replies.analog, 'analogue').map((c, i) => ({
+    ...c, phaseText: phaseText(c), colour: chartColour(colours, i) })) : [];
+  const digital = replies.digital ? pairRows(digitalMeta, replies.digital, 'digital') : [];
   const nSamples = Math.max(0, ...[...analog, ...digital].map((c) => c.values.length));
   if (nSamples === 0) {
     showMessage('The recording delivered no samples for these channels.');
     return;
   }
-  state.data = { intervalMs, nSamples, analog, digital };
+  const details = reply.details ?? null;
+  const zero = state.zero ?? defaultZero(details);
+  const timeline = makeTimeline(details, nSamples, (replies.analog ?? replies.digital).interval, detailsNote(reply), zero);
+  // A sample without a readable time stamp has no place on the axis: it is left out.
+  for (const channel of [...analog, ...digital]) for (const i of timeline.unstamped) channel.values[i] = NaN;
+  state.data = { timeline, nSamples, analog, digital, group, file, details };
   view.show(state.data);
   setActiveCursor(0);
   await view.whenDrawn();
   document.body.dataset.drawMs = String(performance.now() - started);
   document.body.dataset.fetchMs = String(fetched - started);
   document.body.dataset.drawCount = String(Number(document.body.dataset.drawCount ?? 0) + 1);
-  $('recording-title').textContent = `${group} / ${file}`;
+  showTitle();
   fillWaveformControls();
   updateReadout();
+  // In the one-column layout the chart lies below the picker: bring it into sight.
+  if (window.matchMedia('(max-width: 800px)').matches) $('viewer').scrollIntoView({ block: 'start' });
+}
+
+// The drawn recording's name, station, device, start and trigger in the title area.
+function showTitle() {
+  const { group, file, details, timeline } = state.data;
+  const where = details ? [details.station, details.device].filter(Boolean).join(' · ') : '';
+  $('recording-title').textContent = `${group} / ${file}${where ? ' — ' + where : ''}`;
+  const times = [];
+  if (timeline.startText) times.push(['start', 'Start ', timeline.startText]);
+  else if (state.channels.startTime) times.push(['start', 'Start ', state.channels.startTime]);
+  if (timeline.triggerText) times.push(['trigger', 'Trigger ', timeline.triggerText]);
+  $('recording-times').replaceChildren(...times.map(([id, label, text]) => {
+    const span = element('span', `time-${id}`, label);
+    span.append(element('span', 'stamp', text));
+    return span;
+  }));
+  const note = timeline.note;
+  $('time-note').textContent = note;
+  $('time-note').hidden = !note;
+  $('time-zero').value = timeline.zero;
+  $('time-zero').querySelector('option[value="trigger"]').disabled = timeline.triggerMs === null;
+}
+
+// The lines that head an export: what is drawn, where it was recorded, when it starts.
+function exportHeading() {
+  const { group, file, details, timeline } = state.data;
+  const lines = [`${file} (${group})`];
+  if (details) lines.push(`Station ${details.station ?? ''} · device ${details.device ?? ''}`);
+  const start = timeline.startText || state.channels.startTime || '';
+  lines.push(`Start ${start}${timeline.triggerText ? ' · trigger ' + timeline.triggerText : ''}`);
+  return lines;
 }
 
 function fillOptions(select, names, keep) {
@@ -271,12 +425,17 @@ function jumpToChange(direction) {
   }
   clearMessage();
   view.setCursor(k, index);
-  // Brings the change into view when it lies outside.
-  const ms = index * state.data.intervalMs;
-  if (ms < view.range.min || ms > view.range.max) {
-    const half = (view.range.max - view.range.min) / 2;
-    view.setRange(ms - half, ms + half);
-  }
+  view.reveal(index);
+}
+
+// A new time zero: the same samples stay in view and under the cursors.
+function pickZero(zero) {
+  state.zero = zero;
+  if (!state.data) return;
+  view.setTimeline(setZero(state.data.timeline, zero));
+  view.refresh();
+  showTitle();
+  updateReadout();
 }
 
 function setActiveCursor(k) {
@@ -331,13 +490,16 @@ function bindControls() {
     radio.addEventListener('change', () => { view.activeCursor = Number(radio.value); });
   }
   $('frequency').addEventListener('change', () => { state.frequency = Number($('frequency').value); updateReadout(); });
+  $('time-zero').addEventListener('change', () => pickZero($('time-zero').value));
+  $('strip-height').addEventListener('change', () => view.setStripHeight(kStripHeights[$('strip-height').value]));
   $('reference').addEventListener('change', () => { state.reference = $('reference').value; updateReadout(); });
   $('prev-change').addEventListener('click', () => jumpToChange(-1));
   $('next-change').addEventListener('click', () => jumpToChange(1));
-  const stem = () => (state.file ?? 'waveform').replace(/\.[^.]*$/, '');
-  $('export-png').addEventListener('click', () => state.data && exportPng(view, background, ink, `${stem()}.png`));
+  const stem = () => (state.data?.file ?? 'waveform').replace(/\.[^.]*$/, '');
+  $('export-png').addEventListener('click', () => state.data &&
+    exportPng(view, background, ink, `${stem()}.png`, exportHeading()));
   $('export-svg').addEventListener('click', () => state.data &&
-    exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`));
+    exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`, exportHeading()));
   $('export-csv').addEventListener('click', () => state.data && exportCsv(view, `${stem()}.csv`));
   $('close').addEventListener('click', () => attempt(closeViewer));
   document.addEventListener('keydown', onKey);
@@ -353,7 +515,8 @@ async function start() {
     background, ink,
     grid: Number(session.gridLineVisible) !== 0,
     digitalColour: (k) => chartColour(colours, k),
-    onCursor: (k) => { setActiveCursor(k); updateReadout(); },
+    stripHeight: kStripHeights[$('strip-height').value],
+    onCursor: () => updateReadout(),
     onRange: updateRangeInfo,
   });
   const groups = Array.isArray(session.groups) ? session.groups : [];

@@ -1,17 +1,24 @@
 // The waveform: one strip per analogue channel and a band of digital steps below them, all on
-// one time axis in milliseconds, with zoom, pan, vertical zoom per strip and two cursors.
+// one time axis of the samples' true times, with zoom, pan, vertical zoom per strip, two cursors
+// and the trigger marked. The time axis sits below the strips' scrolling box, so its values stay
+// in sight however many strips there are.
 /* global uPlot */
 import { planColumns, reduceSeries, valueRange, visibleSpan } from './reduce.js';
 import { cssColour } from './colours.js';
 import { channelLabel } from './units.js';
 import { element } from './dom.js';
+import { nearestIndex } from './timebase.js';
+import { axisUnit, triggerOnAxis } from './timeline.js';
+import { CursorState } from './cursor_state.js';
 
-const kStripHeight = 96;
-const kDigitalRowHeight = 24;
+// Plot heights of an analogue strip the operator can choose; compact fits a dozen at 1280 x 800.
+export const kStripHeights = { compact: 44, normal: 96, tall: 160 };
+const kDigitalRowHeight = 20;
 const kAxisWidth = 104;
-const kTimeAxisHeight = 40;
-const kTopAxisHeight = 32;
+const kTimeAxisHeight = 34;
 const kTimeLabelSize = 16;
+const kMarkerBandHeight = 14;  // above the time axis: the flags of the trigger and the cursors
+const kTriggerColour = 'rgb(255,140,0)';
 const kDigitalPitch = 1.25;  // y units between two digital rows; a row's "on" is 0.8 above its base
 
 // The y value in the middle of digital row k of n (row 0 on top).
@@ -28,38 +35,63 @@ function fitText(ctx, text, room) {
 }
 
 export class WaveformView {
-  // options: {background, ink, grid, digitalColour(k), onCursor(k, index), onRange(min, max)}
+  // options: {background, ink, grid, digitalColour(k), stripHeight, onCursor(k, index), onRange(min, max)}
   constructor(container, options) {
     this.container = container;
     this.options = options;
     this.charts = [];
     this.cursorColours = [cssColour(options.ink), 'rgb(255,64,200)'];
-    this.cursors = [null, null];  // sample indices
-    this.activeCursor = 0;
+    this.cursor = new CursorState();
+    this.stripHeight = options.stripHeight ?? kStripHeights.compact;
     this.pendingDraws = 0;
     this.drawWaiters = [];
     this.resizeObserver = new ResizeObserver(() => this.resize());
   }
 
-  // data: {intervalMs, nSamples, analog: [{name, unit, values, colour}], digital: [{name, values}]}
+  get cursors() {
+    return this.cursor.indices;
+  }
+
+  get activeCursor() {
+    return this.cursor.active;
+  }
+
+  set activeCursor(k) {
+    this.cursor.activate(k);
+  }
+
+  // data: {timeline, nSamples, analog: [{name, unit, values, colour}], digital: [{name, values}]}
   show(data) {
     this.destroy();
     this.data = data;
-    this.totalMs = Math.max(data.intervalMs, (data.nSamples - 1) * data.intervalMs);
-    this.range = { min: 0, max: this.totalMs };
-    // The time values go below the last chart and, when there are several, above the first.
-    const last = data.digital.length ? -1 : data.analog.length - 1;
-    const several = data.analog.length + (data.digital.length ? 1 : 0) > 1;
-    data.analog.forEach((channel, i) => {
+    this.setTimeline(data.timeline);
+    this.range = { ...this.whole };
+    this.strips = element('div', 'strips');
+    this.axisBox = element('div', 'time-axis');
+    this.container.append(this.strips, this.axisBox);
+    data.analog.forEach((channel) => {
       channel.fullRange = valueRange(channel.values);
       channel.yZoom = 1;
-      const place = i === last ? 'bottom' : i === 0 && several ? 'top' : 'none';
-      this.charts.push(this.makeAnalogStrip(channel, place));
+      this.charts.push(this.makeAnalogStrip(channel));
     });
     if (data.digital.length) this.charts.push(this.makeDigitalBand(data.digital));
+    this.charts.push(this.makeTimeAxis());
     this.resizeObserver.observe(this.container);
     this.refresh();
     this.options.onRange?.(this.range.min, this.range.max);
+  }
+
+  // The times to draw on; the shown span moves with a new zero, so the same samples stay in view.
+  setTimeline(timeline) {
+    const { axis } = timeline;
+    const shift = this.data.timeline && this.whole ? axis[0] - this.whole.min : 0;
+    this.data.timeline = timeline;
+    const n = axis.length;
+    this.whole = { min: axis[0], max: n > 1 ? axis[n - 1] : axis[0] + 1 };
+    let step = Infinity;
+    for (let i = 1; i < n; i++) step = Math.min(step, axis[i] - axis[i - 1] || Infinity);
+    this.smallestSpan = Math.min(this.whole.max - this.whole.min, 4 * (Number.isFinite(step) ? step : 1));
+    if (this.range && this.charts.length) this.setRange(this.range.min + shift, this.range.max + shift);
   }
 
   destroy() {
@@ -67,31 +99,47 @@ export class WaveformView {
     for (const chart of this.charts) chart.u.destroy();
     this.charts = [];
     this.container.replaceChildren();
-    this.cursors = [null, null];
+    this.cursor.clear();
   }
 
   width() {
-    return Math.max(200, this.container.clientWidth - 2);
+    return Math.max(200, (this.strips ?? this.container).clientWidth - 2);
   }
 
-  // place: 'bottom' (values and label below), 'top' (values above) or 'none' (grid only).
-  timeAxis(place) {
+  timeUnit() {
+    return axisUnit(this.range.max - this.range.min);
+  }
+
+  // "time (ms) from the trigger", "time (s) from the first sample".
+  axisLabel() {
+    const from = this.data.timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
+    return `time (${this.timeUnit().unit}) from ${from}`;
+  }
+
+  // Tick texts in the unit the shown span calls for.
+  tickValues(splits) {
+    const { scale } = this.timeUnit();
+    return splits.map((v) => String(+(v / scale).toPrecision(10)));
+  }
+
+  // bottom: the values and the label; otherwise the grid only.
+  timeAxis(bottom) {
     const { ink, grid } = this.options;
     const axis = {
       stroke: cssColour(ink),
-      grid: { show: grid, stroke: cssColour(ink, 0.18), width: 1 },
-      ticks: { show: place !== 'none', stroke: cssColour(ink, 0.4) },
-      size: place === 'bottom' ? kTimeAxisHeight : place === 'top' ? kTopAxisHeight : 4,
+      grid: { show: grid && !bottom, stroke: cssColour(ink, 0.18), width: 1 },
+      ticks: { show: bottom, stroke: cssColour(ink, 0.4) },
+      size: bottom ? kTimeAxisHeight : 2,
     };
     // uPlot takes a key given as undefined for a value, so each place sets only its own keys.
-    if (place === 'bottom') Object.assign(axis, { label: 'time (ms)', labelSize: kTimeLabelSize });
-    else if (place === 'top') axis.side = 0;
+    if (bottom) Object.assign(axis, { label: () => this.axisLabel(), labelSize: kTimeLabelSize,
+                                      values: (u, splits) => this.tickValues(splits) });
     else axis.values = (u, splits) => splits.map(() => '');
     return axis;
   }
 
-  baseOptions(height, place) {
-    const axisHeight = { bottom: kTimeAxisHeight + kTimeLabelSize, top: kTopAxisHeight, none: 4 }[place];
+  baseOptions(height, bottom) {
+    const axisHeight = bottom ? kTimeAxisHeight + kTimeLabelSize : 2;
     return {
       width: this.width(),
       height: height + axisHeight,
@@ -105,13 +153,24 @@ export class WaveformView {
       scales: { x: { time: false, auto: false } },
       hooks: {
         setSelect: [(u) => this.zoomToSelection(u)],
-        draw: [(u) => this.drawCursors(u), () => this.noteDrawn()],
+        draw: [(u) => this.drawMarkers(u), () => this.noteDrawn()],
       },
     };
   }
 
-  makeAnalogStrip(channel, place) {
+  valueAxis(extra = {}) {
     const { ink, grid } = this.options;
+    return {
+      stroke: cssColour(ink),
+      grid: { show: grid, stroke: cssColour(ink, 0.18), width: 1 },
+      ticks: { stroke: cssColour(ink, 0.4) },
+      size: kAxisWidth,
+      space: 18,
+      ...extra,
+    };
+  }
+
+  makeAnalogStrip(channel) {
     const strip = element('section', 'strip');
     strip.dataset.traces = '1';
     const head = element('div', 'strip-head');
@@ -119,21 +178,16 @@ export class WaveformView {
     swatch.style.backgroundColor = cssColour(channel.colour);
     const unit = channel.unit && channelLabel(channel.name, channel.unit) !== channel.name ? `(${channel.unit})` : '';
     head.append(swatch, element('span', 'channel-name', channel.name), element('span', 'channel-unit', unit),
+                element('span', 'channel-phase', channel.phaseText ?? ''),
                 this.yButton('+', 'Zoom in vertically', channel, 2),
                 this.yButton('−', 'Zoom out vertically', channel, 0.5), this.yButton('fit', 'Fit vertically', channel, 0));
     const plot = element('div', 'plot');
     strip.append(head, plot);
-    this.container.append(strip);
+    this.strips.append(strip);
 
-    const opts = this.baseOptions(kStripHeight, place);
+    const opts = this.baseOptions(this.stripHeight, false);
     opts.scales.y = { auto: false, range: () => this.yRange(channel) };
-    opts.axes = [this.timeAxis(place), {
-      stroke: cssColour(ink),
-      grid: { show: grid, stroke: cssColour(ink, 0.18), width: 1 },
-      ticks: { stroke: cssColour(ink, 0.4) },
-      size: kAxisWidth,
-      space: 18,
-    }];
+    opts.axes = [this.timeAxis(false), this.valueAxis()];
     opts.series = [{}, { stroke: cssColour(channel.colour), width: 1, points: { show: false } }];
     const u = new uPlot(opts, [[], []], plot);
     const chart = { u, channel, kind: 'analog', strip };
@@ -142,25 +196,22 @@ export class WaveformView {
   }
 
   makeDigitalBand(digital) {
-    const { ink, grid } = this.options;
     const band = element('section', 'strip digital');
     band.dataset.traces = String(digital.length);
     const head = element('div', 'strip-head', 'Digital channels');
     const plot = element('div', 'plot');
     band.append(head, plot);
-    this.container.append(band);
+    this.strips.append(band);
 
     const n = digital.length;
-    const opts = this.baseOptions(Math.max(2, n) * kDigitalRowHeight, 'bottom');
+    const opts = this.baseOptions(Math.max(2, n) * kDigitalRowHeight, false);
     opts.scales.y = { auto: false, range: () => [-0.2, n * kDigitalPitch] };
-    opts.axes = [this.timeAxis('bottom'), {
-      stroke: cssColour(ink),
+    opts.axes = [this.timeAxis(false), this.valueAxis({
       grid: { show: false },
       ticks: { show: false },
-      size: kAxisWidth,
       splits: () => digital.map((_, k) => digitalRowMiddle(n, k)),
       values: (u, splits) => splits.map(() => ''),
-    }];
+    })];
     opts.series = [{}, ...digital.map((channel, k) => ({
       stroke: cssColour(this.options.digitalColour(k)),
       width: 1.5,
@@ -172,6 +223,29 @@ export class WaveformView {
     const chart = { u, digital, kind: 'digital', strip: band };
     this.bindPointer(chart, plot);
     return chart;
+  }
+
+  // The time axis below the scrolling strips, with a band of flags for the trigger and cursors.
+  makeTimeAxis() {
+    const plot = element('div', 'plot');
+    this.axisBox.append(plot);
+    const opts = this.baseOptions(kMarkerBandHeight, true);
+    opts.scales.y = { auto: false, range: () => [0, 1] };
+    opts.axes = [this.timeAxis(true), this.valueAxis({ grid: { show: false }, ticks: { show: false },
+                                                       values: (u, splits) => splits.map(() => '') })];
+    opts.series = [{}, { show: false }];
+    opts.hooks.draw.unshift((u) => this.drawFlags(u));
+    const u = new uPlot(opts, [[], []], plot);
+    const chart = { u, kind: 'axis', strip: this.axisBox };
+    this.bindPointer(chart, plot);
+    return chart;
+  }
+
+  setStripHeight(height) {
+    this.stripHeight = height;
+    for (const chart of this.charts) {
+      if (chart.kind === 'analog') chart.u.setSize({ width: chart.u.width, height: height + 2 });
+    }
   }
 
   yButton(text, title, channel, factor) {
@@ -201,8 +275,8 @@ export class WaveformView {
     chart.u.setScale('y', { min, max });
   }
 
-  // Click places the active cursor (Shift: the other one); the wheel zooms time around the
-  // pointer (Shift: this strip's values); Ctrl+drag or the middle button pans.
+  // Click places the active cursor (Shift: the other one, which stays inactive); the wheel zooms
+  // time around the pointer (Shift: this strip's values); Ctrl+drag or the middle button pans.
   bindPointer(chart, plot) {
     const over = chart.u.over;
     let downX = null;
@@ -210,7 +284,8 @@ export class WaveformView {
     over.addEventListener('click', (e) => {
       if (downX === null || Math.abs(e.clientX - downX) > 3) return;
       const index = this.indexAt(chart.u.posToVal(e.offsetX, 'x'));
-      this.setCursor(e.shiftKey ? 1 - this.activeCursor : this.activeCursor, index);
+      const k = this.cursor.placeByClick(index, e.shiftKey, this.data.nSamples);
+      if (k >= 0) this.cursorMoved(k);
     });
     over.addEventListener('wheel', (e) => {
       e.preventDefault();
@@ -247,8 +322,14 @@ export class WaveformView {
     this.setRange(min, max);
   }
 
+  // The sample nearest to a time on the axis.
   indexAt(ms) {
-    return Math.min(this.data.nSamples - 1, Math.max(0, Math.round(ms / this.data.intervalMs)));
+    return nearestIndex(this.data.timeline.axis, ms);
+  }
+
+  // A sample's time on the axis.
+  timeOf(index) {
+    return this.data.timeline.axis[index];
   }
 
   // Zooms time by factor (above 1: out) keeping centreMs where it is.
@@ -264,37 +345,45 @@ export class WaveformView {
   }
 
   reset() {
-    this.setRange(0, this.totalMs);
+    this.setRange(this.whole.min, this.whole.max);
   }
 
   // Clamps to the recording, keeps at least four samples in view, and redraws every chart.
   setRange(min, max) {
-    const smallest = Math.min(this.totalMs, 4 * this.data.intervalMs);
-    let span = Math.min(this.totalMs, Math.max(smallest, max - min));
-    min = Math.min(Math.max(0, min), this.totalMs - span);
+    const total = this.whole.max - this.whole.min;
+    const span = Math.min(total, Math.max(this.smallestSpan, max - min));
+    min = Math.min(Math.max(this.whole.min, min), this.whole.max - span);
     this.range = { min, max: min + span };
     this.refresh();
     this.options.onRange?.(this.range.min, this.range.max);
   }
 
+  // Brings a sample into view, keeping the shown span, when it lies outside.
+  reveal(index) {
+    const ms = this.timeOf(index);
+    if (ms >= this.range.min && ms <= this.range.max) return;
+    const half = (this.range.max - this.range.min) / 2;
+    this.setRange(ms - half, ms + half);
+  }
+
   // The data of every chart for the current range, reduced to its pixel columns.
   refresh() {
     if (!this.charts.length) return;
-    const { intervalMs, nSamples } = this.data;
-    const span = visibleSpan(this.range.min, this.range.max, intervalMs, nSamples);
-    const plan = planColumns(span, intervalMs, this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth);
+    const { axis } = this.data.timeline;
+    const span = visibleSpan(this.range.min, this.range.max, axis);
+    const plan = planColumns(span, axis, this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth);
     this.plan = plan;
     this.pendingDraws = this.charts.length;
     for (const chart of this.charts) {
       const data = [plan.x];
       if (chart.kind === 'analog') data.push(reduceSeries(chart.channel.values, plan));
-      else {
+      else if (chart.kind === 'digital') {
         const n = chart.digital.length;
         chart.digital.forEach((channel, k) => {
           const base = (n - 1 - k) * kDigitalPitch;
           data.push(reduceSeries(channel.values, plan, (v) => base + (v ? 0.8 : 0)));
         });
-      }
+      } else data.push(plan.x.map(() => null));
       chart.data = data;
       chart.u.batch(() => {
         chart.u.setData(data, false);
@@ -323,31 +412,74 @@ export class WaveformView {
     this.refresh();
   }
 
+  // Places cursor k (the keys, the change jumps); the active cursor stays as it is.
   setCursor(k, index) {
-    if (!this.data || index === null || index < 0) return;
-    this.cursors[k] = Math.min(this.data.nSamples - 1, index);
-    this.activeCursor = k;
-    for (const chart of this.charts) chart.u.redraw(false, false);
-    this.options.onCursor?.(k, this.cursors[k]);
+    if (!this.data || index === null || !this.cursor.place(k, index, this.data.nSamples)) return;
+    this.cursorMoved(k);
   }
 
-  drawCursors(u) {
+  cursorMoved(k) {
+    for (const chart of this.charts) chart.u.redraw(false, false);
+    this.options.onCursor?.(k, this.cursor.indices[k]);
+  }
+
+  // x in canvas pixels of an axis time, or null outside the plot.
+  canvasX(u, ms) {
+    const x = Math.round(u.valToPos(ms, 'x', true));
+    return x < u.bbox.left || x > u.bbox.left + u.bbox.width ? null : x;
+  }
+
+  verticalLine(u, x, colour, dash) {
     const ctx = u.ctx;
     const { top, height } = u.bbox;
-    this.cursors.forEach((index, k) => {
-      if (index === null) return;
-      const x = Math.round(u.valToPos(index * this.data.intervalMs, 'x', true));
-      if (x < u.bbox.left || x > u.bbox.left + u.bbox.width) return;
-      ctx.save();
-      ctx.strokeStyle = this.cursorColours[k];
-      ctx.lineWidth = devicePixelRatio;
-      ctx.setLineDash(k === 0 ? [] : [6 * devicePixelRatio, 4 * devicePixelRatio]);
-      ctx.beginPath();
-      ctx.moveTo(x + 0.5, top);
-      ctx.lineTo(x + 0.5, top + height);
-      ctx.stroke();
-      ctx.restore();
+    ctx.save();
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = devicePixelRatio;
+    ctx.setLineDash(dash.map((d) => d * devicePixelRatio));
+    ctx.beginPath();
+    ctx.moveTo(x + 0.5, top);
+    ctx.lineTo(x + 0.5, top + height);
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // The trigger and the two cursors as lines across the plot.
+  drawMarkers(u) {
+    for (const marker of this.markers()) {
+      const x = this.canvasX(u, marker.ms);
+      if (x !== null) this.verticalLine(u, x, marker.colour, marker.dash);
+    }
+  }
+
+  // {ms, colour, dash, flag}: what drawMarkers and the SVG export draw.
+  markers() {
+    if (!this.data) return [];
+    const out = [];
+    const trigger = triggerOnAxis(this.data.timeline);
+    if (trigger !== null) out.push({ ms: trigger, colour: kTriggerColour, dash: [2, 3], flag: 'T' });
+    this.cursor.indices.forEach((index, k) => {
+      if (index !== null) out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash: k === 0 ? [] : [6, 4], flag: String(k + 1) });
     });
+    return out;
+  }
+
+  // Above the time axis: a flag naming each marker.
+  drawFlags(u) {
+    const ctx = u.ctx;
+    ctx.save();
+    ctx.font = `bold ${11 * devicePixelRatio}px sans-serif`;
+    ctx.textBaseline = 'middle';
+    ctx.textAlign = 'center';
+    const y = u.bbox.top + u.bbox.height / 2;
+    for (const marker of this.markers()) {
+      const x = this.canvasX(u, marker.ms);
+      if (x === null) continue;
+      ctx.fillStyle = marker.colour;
+      ctx.fillRect(x - 6 * devicePixelRatio, u.bbox.top, 12 * devicePixelRatio, u.bbox.height);
+      ctx.fillStyle = 'rgb(0,0,0)';
+      ctx.fillText(marker.flag, x, y);
+    }
+    ctx.restore();
   }
 
   drawDigitalNames(u, digital) {

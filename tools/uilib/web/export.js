@@ -2,6 +2,8 @@
 import { cssColour } from './colours.js';
 import { channelLabel } from './units.js';
 import { digitalRowMiddle } from './charts.js';
+import { firstAtOrAfter } from './timebase.js';
+import { timestampAt } from './timeline.js';
 
 export function download(blob, fileName) {
   const a = document.createElement('a');
@@ -13,18 +15,21 @@ export function download(blob, fileName) {
   setTimeout(() => URL.revokeObjectURL(a.href), 60000);
 }
 
+// A chart's title; the time axis has none.
 function titleOf(chart) {
+  if (chart.kind === 'axis') return '';
   if (chart.kind === 'digital') return 'Digital channels';
   return channelLabel(chart.channel.name, chart.channel.unit);
 }
 
 const kTitleHeight = 20;
 
-// The charts' canvases one below the other, each under its title, on the background.
-export function exportPng(view, background, ink, fileName) {
+// The heading, then the charts' canvases one below the other, each under its title, on the background.
+export function exportPng(view, background, ink, fileName, heading = []) {
   const ratio = devicePixelRatio;
+  const titleHeight = (chart) => (chart.kind === 'axis' ? 0 : kTitleHeight * ratio);
   const width = Math.max(...view.charts.map((c) => c.u.ctx.canvas.width));
-  const height = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + kTitleHeight * ratio, 0);
+  const height = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + titleHeight(c), heading.length * kTitleHeight * ratio);
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -35,9 +40,13 @@ export function exportPng(view, background, ink, fileName) {
   ctx.font = `${13 * ratio}px sans-serif`;
   ctx.textBaseline = 'middle';
   let y = 0;
-  for (const chart of view.charts) {
-    ctx.fillText(titleOf(chart), 8 * ratio, y + (kTitleHeight * ratio) / 2);
+  for (const line of heading) {
+    ctx.fillText(line, 8 * ratio, y + (kTitleHeight * ratio) / 2);
     y += kTitleHeight * ratio;
+  }
+  for (const chart of view.charts) {
+    ctx.fillText(titleOf(chart), 8 * ratio, y + titleHeight(chart) / 2);
+    y += titleHeight(chart);
     ctx.drawImage(chart.u.ctx.canvas, 0, y);
     y += chart.u.ctx.canvas.height;
   }
@@ -59,28 +68,51 @@ function ticks(low, high, count) {
   return out;
 }
 
-// The same charts as vector drawing: each series of the shown (reduced) data as a polyline.
-export function exportSvg(view, background, ink, grid, fileName) {
+function svgLine(x, top, bottom, colour, dash) {
+  const dashes = dash.length ? ` stroke-dasharray="${dash.join(' ')}"` : '';
+  return `<line x1="${x.toFixed(1)}" x2="${x.toFixed(1)}" y1="${top}" y2="${bottom}" stroke="${escapeXml(colour)}"${dashes}/>`;
+}
+
+// The same charts as vector drawing: a heading (lines of text: recording, station, start), each
+// series of the shown (reduced) data as a polyline, the trigger and both cursors as lines.
+export function exportSvg(view, background, ink, grid, fileName, heading = []) {
+  const svg = svgDrawing(view, background, ink, grid, heading);
+  download(new Blob([svg], { type: 'image/svg+xml' }), fileName);
+}
+
+export function svgDrawing(view, background, ink, grid, heading) {
   const width = view.width();
   const parts = [];
-  let y = 0;
   const inkCss = cssColour(ink);
+  let y = 0;
+  for (const line of heading) {
+    parts.push(`<text class="heading" x="8" y="${y + 15}" fill="${inkCss}" font-size="13">${escapeXml(line)}</text>`);
+    y += 18;
+  }
+  const markers = view.markers();
+  const xTicks = ticks(view.range.min, view.range.max, 8);
+  const { scale } = view.timeUnit();
   for (const chart of view.charts) {
     const u = chart.u;
     const { left, top, width: w, height: h } = u.bbox;
     const r = devicePixelRatio;
     const box = { left: left / r, top: top / r, width: w / r, height: h / r };
-    parts.push(`<text x="8" y="${y + 14}" fill="${inkCss}" font-size="13">${escapeXml(titleOf(chart))}</text>`);
-    y += kTitleHeight;
+    const axis = chart.kind === 'axis';
+    if (!axis) {
+      parts.push(`<text x="8" y="${y + 14}" fill="${inkCss}" font-size="13">${escapeXml(titleOf(chart))}</text>`);
+      y += kTitleHeight;
+    }
     parts.push(`<g transform="translate(0 ${y})">`);
-    parts.push(`<rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}" fill="none" stroke="${cssColour(ink, 0.4)}"/>`);
-    const xTicks = ticks(view.range.min, view.range.max, 8);
+    if (!axis) parts.push(`<rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}" fill="none" stroke="${cssColour(ink, 0.4)}"/>`);
     for (const t of xTicks) {
-      const x = u.valToPos(t, 'x');
-      if (grid) parts.push(`<line x1="${x + box.left}" x2="${x + box.left}" y1="${box.top}" y2="${box.top + box.height}" stroke="${cssColour(ink, 0.18)}"/>`);
-      if (chart === view.charts[view.charts.length - 1]) {
-        parts.push(`<text x="${x + box.left}" y="${box.top + box.height + 14}" fill="${inkCss}" font-size="11" text-anchor="middle">${escapeXml(+t.toPrecision(10))}</text>`);
+      const x = u.valToPos(t, 'x') + box.left;
+      if (grid && !axis) parts.push(`<line x1="${x}" x2="${x}" y1="${box.top}" y2="${box.top + box.height}" stroke="${cssColour(ink, 0.18)}"/>`);
+      if (axis) {
+        parts.push(`<text x="${x}" y="${box.top + box.height + 14}" fill="${inkCss}" font-size="11" text-anchor="middle">${escapeXml(+(t / scale).toPrecision(10))}</text>`);
       }
+    }
+    if (axis) {
+      parts.push(`<text x="${width / 2}" y="${box.top + box.height + 32}" fill="${inkCss}" font-size="12" text-anchor="middle">${escapeXml(view.axisLabel())}</text>`);
     }
     // Each chart's traces stay inside its plot box, as on the screen.
     const clipId = `plot${parts.length}`;
@@ -101,7 +133,7 @@ export function exportSvg(view, background, ink, grid, fileName) {
     }
     parts.push(`<g clip-path="url(#${clipId})">`);
     const data = chart.data;
-    for (let s = 1; s < data.length; s++) {
+    for (let s = 1; s < data.length && !axis; s++) {
       const stroke = u.series[s].stroke;
       const colour = typeof stroke === 'function' ? stroke(u, s) : stroke;
       let points = '';
@@ -111,38 +143,65 @@ export function exportSvg(view, background, ink, grid, fileName) {
       }
       parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
     }
+    for (const marker of markers) {
+      const x = u.valToPos(marker.ms, 'x') + box.left;
+      if (x < box.left || x > box.left + box.width) continue;
+      if (axis) {
+        parts.push(`<text class="marker" x="${x.toFixed(1)}" y="${box.top + box.height - 2}" fill="${escapeXml(marker.colour)}" font-size="11" font-weight="bold" text-anchor="middle">${escapeXml(marker.flag)}</text>`);
+      } else {
+        parts.push(svgLine(x, box.top, box.top + box.height, marker.colour, marker.dash).replace('<line', `<line class="marker-${marker.flag}"`));
+      }
+    }
     parts.push('</g>');
     parts.push('</g>');
     y += u.height;
   }
-  parts.push(`<text x="${width / 2}" y="${y + 4}" fill="${inkCss}" font-size="12" text-anchor="middle">time (ms)</text>`);
-  y += 12;
-  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y}" viewBox="0 0 ${width} ${y}">` +
+  y += 4;
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y}" viewBox="0 0 ${width} ${y}">` +
     `<rect width="100%" height="100%" fill="${cssColour(background)}"/>${parts.join('')}</svg>`;
-  download(new Blob([svg], { type: 'image/svg+xml' }), fileName);
 }
 
-function csvField(text) {
-  const s = String(text);
+// A spreadsheet takes a cell that starts with one of these for a formula.
+const kFormulaLead = /^[=+\-@\t\r]/;
+
+// A text cell: quoted where it holds a separator or quote; one a spreadsheet would run as a
+// formula gets a leading apostrophe, which spreadsheets show as text and do not evaluate.
+export function csvText(text) {
+  let s = String(text);
+  if (kFormulaLead.test(s)) s = `'${s}`;
   return /[",\n\r]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
 }
 
-// The samples inside the shown time range at full resolution: time, then every shown channel.
-export function shownSamplesCsv(view) {
-  const { data, range } = view;
-  const first = Math.max(0, Math.ceil(range.min / data.intervalMs - 1e-9));
-  const last = Math.min(data.nSamples - 1, Math.floor(range.max / data.intervalMs + 1e-9));
-  const channels = [...data.analog, ...data.digital];
-  const lines = [['time (ms)', ...data.analog.map((c) => channelLabel(c.name, c.unit)),
-                  ...data.digital.map((c) => c.name)].map(csvField).join(',')];
+// A number cell: left as a number (a negative value is a number, not a formula); a gap stays empty.
+function csvNumber(v) {
+  return Number.isFinite(v) ? String(v) : '';
+}
+
+// The CSV of samples first..last: the time from the chosen zero in ms, the date and time of day,
+// then every channel. Starts with a byte-order mark so that spreadsheets read it as UTF-8.
+export function samplesCsv(timeline, channels, first, last) {
+  const zero = timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
+  const lines = [[`time (ms) from ${zero}`, 'date and time', ...channels.map((c) => c.label)].map(csvText).join(',')];
   for (let i = first; i <= last; i++) {
-    const fields = [+(i * data.intervalMs).toPrecision(12)];
-    for (const c of channels) fields.push(Number.isFinite(c.values[i]) ? c.values[i] : '');
+    const fields = [csvNumber(+timeline.axis[i].toPrecision(12)), csvText(timestampAt(timeline, i))];
+    for (const c of channels) fields.push(csvNumber(c.values[i]));
     lines.push(fields.join(','));
   }
-  return lines.join('\r\n') + '\r\n';
+  return '\uFEFF' + lines.join('\r\n') + '\r\n';
+}
+
+// The samples inside the shown time range at full resolution.
+export function shownSamplesCsv(view) {
+  const { data, range } = view;
+  const { axis } = data.timeline;
+  const tolerance = (range.max - range.min) * 1e-9;
+  const first = firstAtOrAfter(axis, range.min - tolerance);
+  const last = Math.min(data.nSamples, firstAtOrAfter(axis, range.max + tolerance)) - 1;
+  const channels = [...data.analog.map((c) => ({ label: channelLabel(c.name, c.unit), values: c.values })),
+                    ...data.digital.map((c) => ({ label: c.name, values: c.values }))];
+  return samplesCsv(data.timeline, channels, first, last);
 }
 
 export function exportCsv(view, fileName) {
-  download(new Blob([shownSamplesCsv(view)], { type: 'text/csv' }), fileName);
+  download(new Blob([shownSamplesCsv(view)], { type: 'text/csv;charset=utf-8' }), fileName);
 }

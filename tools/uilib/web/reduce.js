@@ -1,31 +1,42 @@
 // What a chart draws for a time range: every sample when they fit the pixels, else the minimum
 // and maximum of each pixel column, so a long recording draws as fast as a short one looks.
 
-// The sample indices [first, last] that cover minMs..maxMs, one more on each side for the lines
-// that leave the view.
-export function visibleSpan(minMs, maxMs, intervalMs, nSamples) {
-  const first = Math.max(0, Math.floor(minMs / intervalMs) - 1);
-  const last = Math.min(nSamples - 1, Math.ceil(maxMs / intervalMs) + 1);
+import { firstAtOrAfter } from './timebase.js';
+
+// The sample indices [first, last] that cover minMs..maxMs on the samples' times, one more on
+// each side for the lines that leave the view.
+export function visibleSpan(minMs, maxMs, times) {
+  const n = times.length;
+  const first = Math.max(0, firstAtOrAfter(times, minMs) - 1);
+  let after = firstAtOrAfter(times, maxMs);
+  while (after < n && times[after] <= maxMs) after++;
+  const last = Math.min(n - 1, after);
   return { first, last: Math.max(first, last) };
 }
 
-// The shared x values and, per pixel column, which samples it gathers. Full resolution while
-// there are at most two samples a pixel.
-export function planColumns(span, intervalMs, widthPx) {
+// The shared x values (the samples' times) and, per pixel column of equal time, which samples
+// it gathers. Full resolution while there are at most two samples a pixel. A column that holds
+// no sample (a slow stretch of a recording with several rates) gives no point; one that holds
+// one sample gives that sample.
+export function planColumns(span, times, widthPx) {
   const count = span.last - span.first + 1;
   const columns = Math.max(1, Math.floor(widthPx));
   if (count <= 2 * columns) {
     const x = new Array(count);
-    for (let i = 0; i < count; i++) x[i] = (span.first + i) * intervalMs;
+    for (let i = 0; i < count; i++) x[i] = times[span.first + i];
     return { x, full: true, span, bounds: null };
   }
-  // Each column gives two points: its first and its last sample's time.
-  const bounds = new Int32Array(columns + 1);
-  for (let c = 0; c <= columns; c++) bounds[c] = span.first + Math.round((c * count) / columns);
-  const x = new Array(columns * 2);
-  for (let c = 0; c < columns; c++) {
-    x[2 * c] = bounds[c] * intervalMs;
-    x[2 * c + 1] = (bounds[c + 1] - 1) * intervalMs;
+  const t0 = times[span.first], step = (times[span.last] - t0) / columns;
+  const bounds = [span.first];
+  const x = [];
+  for (let c = 1; c <= columns; c++) {
+    const end = c === columns ? span.last + 1 : Math.min(span.last + 1, Math.max(bounds[bounds.length - 1],
+      firstAtOrAfter(times, t0 + c * step)));
+    const from = bounds[bounds.length - 1];
+    if (end === from) continue;
+    x.push(times[from]);
+    if (end - from > 1) x.push(times[end - 1]);
+    bounds.push(end);
   }
   return { x, full: false, span, bounds };
 }
@@ -42,22 +53,23 @@ export function reduceSeries(values, plan, transform = (v) => v) {
     return y;
   }
   const { bounds } = plan;
-  const columns = bounds.length - 1;
-  const y = new Array(columns * 2);
-  for (let c = 0; c < columns; c++) {
+  const y = [];
+  for (let c = 0; c + 1 < bounds.length; c++) {
+    const from = bounds[c], to = bounds[c + 1];
+    if (to - from === 1) {
+      const v = values[from];
+      y.push(Number.isFinite(v) ? transform(v) : null);
+      continue;
+    }
     let lo = Infinity, hi = -Infinity, loAt = 0, hiAt = 0;
-    for (let i = bounds[c]; i < bounds[c + 1]; i++) {
+    for (let i = from; i < to; i++) {
       const v = values[i];
       if (v < lo) { lo = v; loAt = i; }
       if (v > hi) { hi = v; hiAt = i; }
     }
-    if (lo === Infinity) {
-      y[2 * c] = y[2 * c + 1] = null;
-    } else if (loAt <= hiAt) {
-      y[2 * c] = transform(lo); y[2 * c + 1] = transform(hi);
-    } else {
-      y[2 * c] = transform(hi); y[2 * c + 1] = transform(lo);
-    }
+    if (lo === Infinity) y.push(null, null);
+    else if (loAt <= hiAt) y.push(transform(lo), transform(hi));
+    else y.push(transform(hi), transform(lo));
   }
   return y;
 }

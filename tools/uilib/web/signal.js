@@ -1,40 +1,72 @@
-// Values at a cursor: the sample, the RMS over one power-frequency cycle ending there, and the
-// fundamental phasor of that cycle by a one-cycle DFT.
+// Values at a cursor: the RMS over one power-frequency cycle ending there, and the fundamental
+// phasor of that cycle by a one-cycle DFT, both on the samples' true times. A cycle that spans a
+// change of sampling rate is taken as it is: each sample counts for the time it stands for
+// (timebase.js sampleWeight), so the slower samples weigh more, as they cover more of the cycle.
+import { sampleWeight } from './timebase.js';
 
-// Samples in one cycle of the power frequency, at least 2.
-export function samplesPerCycle(intervalMs, frequencyHz) {
-  if (!(intervalMs > 0)) return 0;
-  return Math.max(2, Math.round(1000 / (frequencyHz * intervalMs)));
+// Fewer samples than this in one cycle give no RMS or phasor worth showing: a one-cycle DFT of
+// a sine sampled 8 times a cycle is exact, below that harmonics fold onto the fundamental and
+// a sample's place in the cycle moves the RMS by tens of percent.
+export const kMinSamplesPerCycle = 8;
+
+// The samples [first, index] that make up one cycle of frequencyHz ending at index: walking back,
+// a sample is taken while it brings the covered time nearer to the cycle. {first, last, count,
+// span (ms the samples stand for), refusal (why no value: '' when there is one)}.
+export function cycleWindow(times, index, frequencyHz) {
+  const cycleMs = 1000 / frequencyHz;
+  const window = { first: index, last: index, count: 0, span: 0, refusal: '' };
+  if (!(index >= 0 && index < times.length) || !(cycleMs > 0) || times.length < 2) {
+    window.refusal = 'no cursor or no samples';
+    return window;
+  }
+  let j = index;
+  for (; j >= 0; j--) {
+    const w = sampleWeight(times, j);
+    if (window.span + w / 2 >= cycleMs) break;
+    window.span += w;
+    window.count++;
+  }
+  window.first = j + 1;
+  if (j < 0 && window.span < cycleMs - sampleWeight(times, 0) / 2) {
+    window.refusal = 'less than one cycle lies before the cursor';
+  } else if (window.count < kMinSamplesPerCycle) {
+    const rate = window.count ? (1000 * window.count) / window.span : 0;
+    window.refusal = `${window.count} samples in one ${+frequencyHz.toFixed(3)} Hz cycle here ` +
+      `(${+rate.toPrecision(6)} Hz sampling): RMS and phasor need at least ${kMinSamplesPerCycle}`;
+  }
+  return window;
 }
 
-// The window [first, index] of n samples, or null when it runs off the start or holds a gap.
-function cycleWindow(values, index, n) {
-  const first = index - n + 1;
-  if (n < 2 || first < 0 || index >= values.length) return null;
-  for (let i = first; i <= index; i++) if (!Number.isFinite(values[i])) return null;
-  return first;
+// The reason a channel's window gives no value, '' when it gives one.
+export function windowRefusal(values, window) {
+  if (window.refusal) return window.refusal;
+  for (let i = window.first; i <= window.last; i++) {
+    if (!Number.isFinite(values[i])) return 'a sample of this cycle is missing';
+  }
+  return '';
 }
 
-export function rmsAt(values, index, n) {
-  const first = cycleWindow(values, index, n);
-  if (first === null) return NaN;
+export function rmsOver(values, times, window) {
+  if (windowRefusal(values, window)) return NaN;
   let sum = 0;
-  for (let i = first; i <= index; i++) sum += values[i] * values[i];
-  return Math.sqrt(sum / n);
+  for (let i = window.first; i <= window.last; i++) sum += sampleWeight(times, i) * values[i] * values[i];
+  return Math.sqrt(sum / window.span);
 }
 
 // {magnitude, angle}: magnitude as an RMS value, angle in degrees of a cosine at the window's
-// first sample; NaNs when the window is not complete.
-export function phasorAt(values, index, n) {
-  const first = cycleWindow(values, index, n);
-  if (first === null) return { magnitude: NaN, angle: NaN };
+// first sample; the DFT runs over the window's own span, as a sample-count DFT runs over n
+// samples. NaNs when the window gives no value.
+export function phasorOver(values, times, window) {
+  if (windowRefusal(values, window)) return { magnitude: NaN, angle: NaN };
   let re = 0, im = 0;
-  for (let k = 0; k < n; k++) {
-    const w = (2 * Math.PI * k) / n;
-    re += values[first + k] * Math.cos(w);
-    im -= values[first + k] * Math.sin(w);
+  const t0 = times[window.first];
+  for (let i = window.first; i <= window.last; i++) {
+    const w = (2 * Math.PI * (times[i] - t0)) / window.span;
+    const weight = sampleWeight(times, i);
+    re += weight * values[i] * Math.cos(w);
+    im -= weight * values[i] * Math.sin(w);
   }
-  const scale = Math.SQRT2 / n;
+  const scale = Math.SQRT2 / window.span;
   return { magnitude: Math.hypot(re, im) * scale, angle: (Math.atan2(im, re) * 180) / Math.PI };
 }
 

@@ -1,0 +1,43 @@
+// The live viewer's own requests to the fault-record server, beside the plug-in's: at the address
+// and with the time-out of the platform's FaultRecordSet.ini, as the module reads them.
+#pragma once
+#include <list>
+#include <string>
+
+// How one request ended.
+enum class ServerExchange {
+  Replied,        // a reply body arrived (of any HTTP status)
+  CannotConnect,  // the settings name no usable address, or the connection failed or was refused
+  TimedOut,       // no whole reply within the time-out
+  TooLarge,       // the reply passed 256 MiB and was dropped
+};
+
+struct CServerAnswer {
+  ServerExchange exchange = ServerExchange::CannotConnect;
+  long nHttpStatus = 0;
+  std::string strBody;
+  std::string strAddress;   // "IP:Port" as the settings give them
+  int nTimeoutSeconds = 0;  // the time-out the request had
+  std::string strError;     // the connection's failure in words, when it failed
+};
+
+// The server's address and time-out from $KXROOT/cfg/FaultRecordSet.ini [General] IP, Port and
+// Timeout, with the module's defaults and rules.
+struct CFaultServerSettings {
+  std::string strIP, strPort;
+  int nTimeoutSeconds = 10;
+};
+CFaultServerSettings ReadFaultServerSettings();
+
+// POSTs strBody to http://IP:Port/strRequestName and waits for the reply: plain HTTP, no proxy,
+// no redirects, no signals, at most Timeout seconds (0: ends at once, timed out), at most
+// 256 MiB of reply. Never throws.
+CServerAnswer PostToServer(const CFaultServerSettings& settings, const std::string& strRequestName,
+                           const std::string& strBody);
+
+// The request documents as the module writes them: {"fileName","groupName","type":"ALL"}, and
+// for a group's file list {"groupName","type":"ALL"} (strFile empty); texts byte for byte.
+std::string ServerRequestBody(const std::string& strGroup, const std::string& strFile);
+// The waveform request document: the above with "channeltype" and "channelList".
+std::string WaveformRequestBody(const std::string& strGroup, const std::string& strFile,
+                                const std::list<std::string>& channels, int nChannelType);

@@ -1,0 +1,50 @@
+// One recording's time line: the samples' times, the chosen time zero (the first sample or the
+// trigger), and the date and time of day of any sample. What the axis, the cursors, the table
+// and the exports show comes from here.
+import { sampleTimes, shiftedTimes } from './timebase.js';
+import { parseTimestamp, timestampAfter } from './time_of_day.js';
+
+// The zero the page starts with: the trigger where the recording gives one, as fault-recorder
+// viewers do (the pre-fault part reads negative, the fault's timing reads from its trigger).
+export function defaultZero(details) {
+  return Number.isFinite(details?.triggerOffset) ? 'trigger' : 'first';
+}
+
+// details: the recording's details or null; n: samples; intervalUs: the reply's interval;
+// fallbackNote: what the page says when details are missing; zero: 'first' or 'trigger'.
+export function makeTimeline(details, n, intervalUs, fallbackNote, zero) {
+  const base = sampleTimes(details, n, intervalUs, fallbackNote);
+  const triggerMs = Number.isFinite(details?.triggerOffset) ? details.triggerOffset * 1000 : null;
+  const start = parseTimestamp(details?.start);
+  const timeline = {
+    times: base.times, source: base.source, note: base.note, unstamped: base.unstamped, n,
+    triggerMs, start, startText: details?.start ?? '', triggerText: details?.trigger ?? '',
+  };
+  return setZero(timeline, zero);
+}
+
+// The same time line with another zero ('trigger' falls back to 'first' without a trigger).
+export function setZero(timeline, zero) {
+  timeline.zero = zero === 'trigger' && timeline.triggerMs !== null ? 'trigger' : 'first';
+  timeline.zeroMs = timeline.zero === 'trigger' ? timeline.triggerMs : 0;
+  timeline.axis = shiftedTimes(timeline.times, timeline.zeroMs);
+  return timeline;
+}
+
+// The recording's date and time at sample i, '' when the start is unknown.
+export function timestampAt(timeline, i) {
+  return timeline.start ? timestampAfter(timeline.start, timeline.times[i]) : '';
+}
+
+// The trigger on the axis, null when the recording gives none.
+export function triggerOnAxis(timeline) {
+  return timeline.triggerMs === null ? null : timeline.triggerMs - timeline.zeroMs;
+}
+
+// Seconds once the shown span is over this many milliseconds: "18,000 ms" reads worse than "18 s".
+export const kSecondsFromMs = 3000;
+
+// {unit: 'ms' | 's', scale (ms per unit)} for a shown span in ms.
+export function axisUnit(spanMs) {
+  return spanMs > kSecondsFromMs ? { unit: 's', scale: 1000 } : { unit: 'ms', scale: 1 };
+}
