@@ -183,7 +183,7 @@ CComtradeRecording FaultRecording(const CFaultCase& c) {
 
 // 100 V fundamental with 20 % third, 10 % fifth and 2 V DC on each phase (THD 22.36 %).
 CComtradeRecording HarmonicRecording() {
-  CComtradeRecording recording = EmptyRecording("Station A", "HARM_U", {{10000, 2000}}, {2026, 3, 15, 8, 0, 0, 0, 6}, 0.1);
+  CComtradeRecording recording = EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6}, 0.1);
   const std::vector<double> times = SampleTimes(recording);
   const CTerms terms = {{100, 0, 1}, {20, -60, 3}, {10, 45, 5}};
   const char* kPhases[3] = {"A", "B", "C"};
