@@ -1,6 +1,7 @@
 // Starts the live viewer's real parts for a browser: sample recordings below a fresh platform
 // root, frserver on 127.0.0.1, and frhost --stay with the plug-in in live mode.
 import { spawn, execFileSync } from 'node:child_process';
+import { createServer, request as httpRequest } from 'node:http';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -39,10 +40,33 @@ function exited(child) {
   });
 }
 
+// A server that knows only the fault-record server's older requests, as another or an older
+// server would: it passes every request on to the real one but answers the details request
+// with 404. Resolves with its port.
+function startOlderServer(targetPort) {
+  const server = createServer((req, res) => {
+    if (req.url === '/getRecordInfo') {
+      req.resume();
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('unknown request');
+      return;
+    }
+    const forward = httpRequest({ host: '127.0.0.1', port: targetPort, path: req.url, method: req.method, headers: req.headers },
+      (answer) => { res.writeHead(answer.statusCode, answer.headers); answer.pipe(res); });
+    forward.on('error', () => { res.writeHead(502); res.end(); });
+    req.pipe(forward);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
 export class LiveStack {
-  // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording.
-  constructor(extraRecordings = []) {
+  // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
+  // options.knownRecordings: the recordings with known details go into this group;
+  // options.olderServer: the plug-in talks to a server without the details request;
+  // options.units: the FRUI_UNITS table.
+  constructor(extraRecordings = [], options = {}) {
     this.extraRecordings = extraRecordings;
+    this.options = options;
     this.root = mkdtempSync(join(tmpdir(), 'frlive-'));
     this.children = [];
   }
@@ -55,10 +79,19 @@ export class LiveStack {
       execFileSync(requireEnv('FR_SINEGEN'),
         [join(data, r.group, r.name), String(r.channels), String(r.samples), String(r.rate)], { stdio: 'inherit' });
     }
+    if (this.options.knownRecordings) {
+      execFileSync(requireEnv('FR_KNOWNGEN'), [join(data, this.options.knownRecordings)], { stdio: 'ignore' });
+    }
     await this.startServer();
+    if (this.options.olderServer) this.older = await startOlderServer(this.serverPort);
     this.writeSettings();
     await this.startHost();
     return this;
+  }
+
+  // The port the plug-in is set to talk to.
+  pluginServerPort() {
+    return this.older ? this.older.address().port : this.serverPort;
   }
 
   async startServer() {
@@ -73,7 +106,7 @@ export class LiveStack {
 
   writeSettings() {
     writeFileSync(join(this.root, 'cfg', 'FaultRecordSet.ini'),
-      `[General]\nIP=127.0.0.1\nPort=${this.serverPort}\nTimeout=5\nGridLineVisible=1\nBKColor=7,54,80\n` +
+      `[General]\nIP=127.0.0.1\nPort=${this.pluginServerPort()}\nTimeout=5\nGridLineVisible=1\nBKColor=7,54,80\n` +
       '[ChartColor]\nChartNum=3\nChart1=255,215,0\nChart2=0,200,83\nChart3=255,82,82\n');
     writeFileSync(join(this.root, 'cfg', 'debug.ini'), '[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n');
   }
@@ -82,7 +115,7 @@ export class LiveStack {
     this.host = spawn(requireEnv('FR_FRHOST'), ['--library', requireEnv('FR_PLUGIN'), '--stay'], {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: { ...process.env, KXROOT: this.root, FR_ANSI_CODEPAGE: 'UTF-8', FRUI_LIVE: '1',
-             FRUI_UNITS: 'UA=kV,UB=kV,UC=kV,3U0=kV,IA=A,IB=A,IC=A' },
+             FRUI_UNITS: this.options.units ?? 'UA=kV,UB=kV,UC=kV,3U0=kV,IA=A,IB=A,IC=A' },
     });
     this.children.push(this.host);
     this.hostLines = [];
@@ -105,6 +138,8 @@ export class LiveStack {
   }
 
   async stop() {
+    this.older?.close();
+    this.older?.closeAllConnections();
     for (const child of this.children) if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     await Promise.all(this.children.map(exited));
     rmSync(this.root, { recursive: true, force: true });

@@ -8,10 +8,13 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
+import { close, PageSteps } from './page_steps.mjs';
 
 // 80 samples a 50 Hz cycle; "Pulse" changes at samples 1000 and 2000.
 const kSine = { group: 'FR03', name: 'SINE_50HZ', channels: 3, samples: 4000, rate: 4000 };
-const kFault = { group: 'FR01', file: 'FR01_20260314_092653_AG.cfg', samples: 1600, intervalMs: 0.25 };
+// The demo's recordings trigger 100 ms after their first sample, and the axis counts from the trigger.
+const kFault = { group: 'FR01', file: 'FR01_20260314_092653_AG.cfg', samples: 1600, intervalMs: 0.25, triggerMs: 100 };
+const kWhole = [-kFault.triggerMs, (kFault.samples - 1) * kFault.intervalMs - kFault.triggerMs];
 
 let stack, browser, page;
 const queries = [];  // the page's query requests: files, channels, waveform
@@ -29,6 +32,7 @@ before(async () => {
     const m = /\/api\/(files|channels|waveform)$/.exec(new URL(r.url()).pathname);
     if (m) queries.push(m[1]);
   });
+  steps = new PageSteps(page);
   await page.goto(stack.url);
   await page.waitForSelector('body[data-ready="true"]');
 });
@@ -38,53 +42,14 @@ after(async () => {
   await stack?.stop();
 });
 
-async function openRecording(group, file) {
-  await page.click(`#groups button[data-code="${group}"]`);
-  await page.click(`#files button[data-file="${file}"]`);
-  await page.waitForSelector('#channels-section:not([hidden])');
-}
-
-async function draw() {
-  const before = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
-  await page.click('#draw');
-  await page.waitForSelector(`body[data-draw-count="${before + 1}"]`);
-}
-
-// Picks the channels whose names contain one of the filters, after dropping all.
-async function pickChannels(filters) {
-  await page.fill('#channel-filter', '');
-  await page.click('#pick-none');
-  for (const filter of filters) {
-    await page.fill('#channel-filter', filter);
-    await page.click('#pick-all');
-  }
-  await page.fill('#channel-filter', '');
-}
-
-// Clicks the first strip at a fraction of its width; the cursor's sample index comes back.
-async function clickAt(fraction, shift = false) {
-  const box = await page.locator('.strip .u-over').first().boundingBox();
-  if (shift) await page.keyboard.down('Shift');
-  await page.mouse.click(box.x + box.width * fraction, box.y + box.height / 2);
-  if (shift) await page.keyboard.up('Shift');
-}
-
-async function cursorMs(k) {
-  return Number(await page.getAttribute(`#cursor-${k}-time`, 'data-value'));
-}
-
-async function cellValue(channel, cls) {
-  return Number(await page.locator(`#readout-body tr[data-channel="${channel}"] td.${cls}`).getAttribute('data-value'));
-}
-
-async function range() {
-  return [Number(await page.getAttribute('#range-info', 'data-min')),
-          Number(await page.getAttribute('#range-info', 'data-max'))];
-}
-
-function close(actual, expected, relative, what) {
-  assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * relative, `${what}: ${actual}, expected ${expected}`);
-}
+let steps;
+const openRecording = (group, file) => steps.openRecording(group, file);
+const draw = () => steps.draw();
+const pickChannels = (filters) => steps.pickChannels(filters);
+const clickAt = (fraction, shift) => steps.clickAt(fraction, shift);
+const cellValue = (channel, cls) => steps.cellValue(channel, cls);
+const range = () => steps.range();
+const exported = (button) => steps.exported(button);
 
 // The server's own samples of channels, as the plug-in asks for them.
 async function serverSamples(group, file, channels) {
@@ -115,36 +80,38 @@ test('picked channels are drawn on one time axis over the whole recording', asyn
   assert.deepEqual(await page.locator('.strip-head .channel-unit').allTextContents(), ['(kV)', '(A)']);
   const traces = await page.locator('.strip').evaluateAll((ss) => ss.map((s) => Number(s.dataset.traces)));
   assert.deepEqual(traces, [1, 1, 3]);
-  assert.deepEqual(await range(), [0, (kFault.samples - 1) * kFault.intervalMs]);
+  assert.deepEqual(await range(), kWhole);
   const shown = await page.locator('#readout-body tr').evaluateAll((rs) => rs.map((r) => r.dataset.channel));
   assert.deepEqual(shown, ['UA', 'IA', 'Trip A', 'Trip B', 'Trip C']);
   assert.deepEqual(consoleErrors, []);
 
   // Dragging across a quarter of the strip zooms to that span; the wheel zooms out; 0 resets.
   const box = await page.locator('.strip .u-over').first().boundingBox();
-  await page.mouse.move(box.x + box.width * 0.25, box.y + 30);
+  await page.mouse.move(box.x + box.width * 0.25, box.y + box.height / 2);
   await page.mouse.down();
-  await page.mouse.move(box.x + box.width * 0.5, box.y + 30, { steps: 5 });
+  await page.mouse.move(box.x + box.width * 0.5, box.y + box.height / 2, { steps: 5 });
   await page.mouse.up();
   const [min, max] = await range();
-  close(min, 99.94, 0.02, 'zoomed start');
-  close(max, 199.9, 0.02, 'zoomed end');
+  assert.ok(Math.abs(min - (99.94 - kFault.triggerMs)) < 2, `zoomed start: ${min}`);
+  close(max, 99.9, 0.02, 'zoomed end');
   await page.mouse.wheel(0, 100);
   const [outMin, outMax] = await range();
   assert.ok(outMin < min && outMax > max, `the wheel zooms out: ${outMin}..${outMax}`);
   await page.keyboard.press('0');
-  assert.deepEqual(await range(), [0, (kFault.samples - 1) * kFault.intervalMs]);
+  assert.deepEqual(await range(), kWhole);
 });
 
 test('the values at the cursors are the samples the server holds', async () => {
   const [ua, ia] = await serverSamples(kFault.group, kFault.file, ['UA', 'IA']);
   await clickAt(0.3);
   await clickAt(0.6, true);
-  await page.keyboard.press('ArrowRight');  // cursor 2 is the active one now
-  const t1 = await cursorMs(1), t2 = await cursorMs(2);
-  const i1 = Math.round(t1 / kFault.intervalMs), i2 = Math.round(t2 / kFault.intervalMs);
+  await page.keyboard.press('ArrowRight');  // cursor 1 stays the active one
+  const c1 = await steps.cursor(1), c2 = await steps.cursor(2);
+  const i1 = c1.index, i2 = c2.index;
   assert.ok(i1 > 0 && i2 > i1, `cursors at samples ${i1} and ${i2}`);
-  close(await page.getAttribute('#cursor-delta', 'data-value') * 1, t2 - t1, 1e-9, 'cursor difference');
+  close(c1.ms, i1 * kFault.intervalMs - kFault.triggerMs, 1e-9, 'cursor 1 time');
+  close(c2.ms, i2 * kFault.intervalMs - kFault.triggerMs, 1e-9, 'cursor 2 time');
+  close(await page.getAttribute('#cursor-delta', 'data-value') * 1, c2.ms - c1.ms, 1e-9, 'cursor difference');
   assert.equal(await cellValue('UA', 'c1-value'), ua[i1]);
   assert.equal(await cellValue('IA', 'c1-value'), ia[i1]);
   assert.equal(await cellValue('UA', 'c2-value'), ua[i2]);
@@ -178,7 +145,7 @@ test('the cursor jumps to the next and previous change of a digital channel', as
   await page.selectOption('#digital-jump', 'Pulse');
   await page.click('input[name="cursor"][value="0"]');
   await clickAt(0.1);
-  const expectMs = async (index) => close(await cursorMs(1), index * 0.25, 1e-9, `cursor at sample ${index}`);
+  const expectMs = async (index) => assert.equal((await steps.cursor(1)).index, index, `cursor at sample ${index}`);
   await page.keyboard.press('n');
   await expectMs(1000);
   assert.equal(await page.textContent('#readout-body tr[data-channel="Pulse"] td.c1-value'), 'on');
@@ -190,17 +157,13 @@ test('the cursor jumps to the next and previous change of a digital channel', as
   assert.match(await page.textContent('#message'), /does not change before the cursor/);
 });
 
-async function exported(button) {
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-  return readFileSync(await download.path());
-}
-
 test('what is shown exports as CSV samples, an SVG drawing and a PNG picture', async () => {
   await page.keyboard.press('0');
   const lines = (await exported('#export-csv')).toString('utf8').trimEnd().split('\r\n');
-  assert.equal(lines[0], 'time (ms),S1 (V),S2 (V),S3 (V),Pulse');
+  assert.equal(lines[0], '\uFEFFtime (ms) from the trigger,date and time,S1 (V),S2 (V),S3 (V),Pulse');
   assert.equal(lines.length, 1 + kSine.samples);
-  assert.equal(lines[1001].split(',')[4], '1');
+  assert.deepEqual(lines[1001].split(',').slice(0, 2), ['250', '2026-01-02 03:04:05.250000']);
+  assert.equal(lines[1001].split(',')[5], '1');
   const svg = (await exported('#export-svg')).toString('utf8');
   assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
   assert.equal((svg.match(/<polyline /g) ?? []).length, 4);
@@ -235,11 +198,15 @@ test('requests without the secret or with a foreign Host are refused', async () 
   assert.equal(await get(`${pathname}api/session`, `localhost:${port}`), 403);
 });
 
-test('a query while the fault-record server is down shows a message', async () => {
+test('a query while the fault-record server is down shows a message naming the cause, over the page', async () => {
+  const layout = async () => page.locator('.layout').evaluate((l) => l.getBoundingClientRect().top);
+  const before = await layout();
   await stack.stopServer();
   await page.click('#groups button[data-code="FR02"]');
   await page.waitForSelector('#message:not([hidden])');
-  assert.match(await page.textContent('#message'), /no file list arrived.*log/);
+  assert.equal(await page.getAttribute('#message', 'data-cause'), 'server-down');
+  assert.match(await page.textContent('#message'), /^Fault-record server down or refusing: no file list arrived.*log/);
+  assert.equal(await layout(), before, 'the message moves nothing');
 });
 
 test('Close ends the host: CloseDialog ran and no query came after it', async () => {

@@ -53,6 +53,12 @@ CLiveHarness::CLiveHarness() {
   table.pfnGetFRFileByGroupCode = &CLiveHarness::GetFRFileByGroupCode;
   table.pfnGetChannelInofByFileName = &CLiveHarness::GetChannelInofByFileName;
   table.pfnGetFRFileDetail = &CLiveHarness::GetFRFileDetail;
+  PointServerAt(m_refusing.Port());
+}
+
+void CLiveHarness::PointServerAt(int nPort, int nTimeoutSeconds) {
+  m_root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) +
+                                            "\nTimeout=" + std::to_string(nTimeoutSeconds) + "\n");
 }
 
 CLiveHarness::~CLiveHarness() {

@@ -13,8 +13,10 @@
 #include "live_http.h"
 #include "platform/ui_contract.h"
 #include "support/loaded_uilib.h"
+#include "support/loopback_port.h"
 #include "support/query_answers.h"
 #include "support/scoped_env.h"
+#include "support/temp_root.h"
 
 // What the stand-in answers; set before a dialog is shown, read only while it is.
 struct LiveStubAnswers : QueryAnswers {
@@ -30,6 +32,9 @@ class CLiveHarness {
   CLiveHarness& operator=(const CLiveHarness&) = delete;
 
   bool Loaded() const { return m_lib.Loaded(); }
+  // The fault-record server that the library asks itself (FaultRecordSet.ini below a KXROOT of
+  // the harness's own): by default a port of 127.0.0.1 that refuses every connection.
+  void PointServerAt(int nPort, int nTimeoutSeconds = 5);
   void AddGroup(const std::string& strCode, const std::string& strDesc, int32_t nNumber);
   void AddAnalogue(const std::string& strName, float fMin, float fMax);
 
@@ -63,6 +68,8 @@ class CLiveHarness {
 
   CScopedEnv m_live{"FRUI_LIVE", "1"};
   CScopedEnv m_port{"FRUI_LIVE_PORT", nullptr};
+  CTempRoot m_root;
+  CLoopbackPort m_refusing{false};
   std::set<HWND> m_shown;
 
   mutable std::mutex m_mutex;

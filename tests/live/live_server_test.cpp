@@ -249,9 +249,9 @@ TEST_F(LiveServer, NothingDeliveredIsSaidInWords) {
   const char* const kWave = "{\"group\":\"G1\",\"file\":\"a.cfg\",\"channels\":[\"UA\"],\"type\":0}";
   const Case cases[] = {
       {"no file list call", [](LiveStubAnswers& a) { a.bAnswerFiles = false; }, "api/files", "{\"group\":\"G2\"}",
-       "no file list arrived: "},
+       "no file list arrived for group G2: "},
       {"an empty file list", [](LiveStubAnswers& a) { a.filesByGroup.clear(); }, "api/files", "{\"group\":\"G2\"}",
-       "no file list arrived: "},
+       "no file list arrived for group G2: "},
       {"no channel call", [](LiveStubAnswers& a) { a.bAnswerChannels = false; }, "api/channels",
        "{\"group\":\"G1\",\"file\":\"a.cfg\"}", "no channels arrived"},
       {"a zero channel record",

@@ -13,8 +13,9 @@ const char kNoDetailsMessage[] = "no recording details from the server: times fr
 
 namespace {
 
-// The channel record's name field holds 63 bytes: a longer name arrives cut there.
-constexpr size_t kRecordNameBytes = 63;
+// The channel record's name field holds 63 bytes: a longer name arrives cut there, or before the
+// character that would not fit whole, so at least 60 bytes of it are left.
+constexpr size_t kShortestCutName = 60;
 
 bool ParseObject(const std::string& strBody, Json::Value& root) {
   Json::CharReaderBuilder builder;
@@ -173,7 +174,7 @@ bool ChannelNamesAgree(const std::string& strPlugin, const std::string& strServe
     }
   }
   if (i < strPlugin.size()) return false;
-  return j >= strServer.size() || strPlugin.size() >= kRecordNameBytes;
+  return j >= strServer.size() || strPlugin.size() >= kShortestCutName;
 }
 
 std::vector<int> MatchChannelNames(const std::list<std::string>& pluginNames, const std::vector<std::string>& serverNames) {

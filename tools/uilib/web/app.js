@@ -88,7 +88,10 @@ async function attempt(step) {
   try {
     await step();
   } catch (e) {
-    if (e instanceof StaleAnswer) return;
+    if (e instanceof StaleAnswer) {
+      document.body.dataset.staleAnswers = String(Number(document.body.dataset.staleAnswers ?? 0) + 1);
+      return;
+    }
     if (e instanceof api.ApiError) showMessage(e.message, e.kind);
     else showMessage(`Unexpected failure: ${e.message}`);
   }
@@ -224,7 +227,8 @@ function recordingInfo(reply) {
 function detailsNote(reply) {
   if (reply.details) return '';
   const message = reply.detailsMessage || 'no recording details from the server: times from the reply\'s interval';
-  return reply.detailsCause ? `${message} (${reply.detailsCause})` : message;
+  const why = reply.detailsReason || reply.detailsCause;
+  return why ? `${message} (${why})` : message;
 }
 
 async function pickFile(name) {

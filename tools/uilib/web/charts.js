@@ -13,7 +13,8 @@ import { axisUnit, triggerOnAxis } from './timeline.js';
 import { CursorState } from './cursor_state.js';
 
 // Plot heights of an analogue strip the operator can choose; compact fits a dozen at 1280 x 800.
-export const kStripHeights = { compact: 44, normal: 96, tall: 160 };
+export const kStripHeights = { compact: 40, normal: 96, tall: 160 };
+const kPadding = [4, 16, 2, 0];  // top, right, bottom, left around each plot, the axes aside
 const kDigitalRowHeight = 20;
 const kAxisWidth = 104;
 const kTimeAxisHeight = 34;
@@ -143,7 +144,8 @@ export class WaveformView {
     const axisHeight = bottom ? kTimeAxisHeight + kTimeLabelSize : 2;
     return {
       width: this.width(),
-      height: height + axisHeight,
+      height: height + axisHeight + kPadding[0] + kPadding[2],
+      padding: kPadding,
       legend: { show: false },
       cursor: {
         y: false,
@@ -298,7 +300,7 @@ export class WaveformView {
   setStripHeight(height) {
     this.stripHeight = height;
     for (const chart of this.charts) {
-      if (chart.kind === 'analog') chart.u.setSize({ width: chart.u.width, height: height + 2 });
+      if (chart.kind === 'analog') chart.u.setSize({ width: chart.u.width, height: height + 2 + kPadding[0] + kPadding[2] });
     }
   }
 

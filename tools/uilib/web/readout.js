@@ -32,9 +32,10 @@ function cell(row, text, className, value, refusal = '') {
   return td;
 }
 
-function summaryPart(id, label, ms, clock) {
+function summaryPart(id, label, ms, clock, index = null) {
   const span = document.createElement('span');
   span.id = id;
+  if (index !== null) span.dataset.index = String(index);
   span.textContent = label + (ms === null ? '—' : formatMs(ms));
   if (ms !== null) span.dataset.value = String(ms);
   if (clock) {
@@ -95,8 +96,8 @@ export function renderReadout(summary, body, state) {
   const offsets = cursors.map((index) => (index === null ? null : timeline.axis[index]));
   const clocks = cursors.map((index) => (index === null ? '' : timestampAt(timeline, index)));
   summary.replaceChildren(
-    summaryPart('cursor-1-time', 'Cursor 1: ', offsets[0], clocks[0]),
-    summaryPart('cursor-2-time', 'Cursor 2: ', offsets[1], clocks[1]),
+    summaryPart('cursor-1-time', 'Cursor 1: ', offsets[0], clocks[0], cursors[0]),
+    summaryPart('cursor-2-time', 'Cursor 2: ', offsets[1], clocks[1], cursors[1]),
     summaryPart('cursor-delta', 'Δt: ', offsets[0] !== null && offsets[1] !== null ? offsets[1] - offsets[0] : null, ''));
 
   const windows = cursors.map((index) => (index === null ? null : cycleWindow(timeline.times, index, frequency)));

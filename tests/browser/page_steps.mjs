@@ -1,0 +1,89 @@
+// What an operator does on the live viewer's page, and what the tests read back from it.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+
+export function close(actual, expected, relative, what) {
+  assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * relative, `${what}: ${actual}, expected ${expected}`);
+}
+
+export class PageSteps {
+  constructor(page) {
+    this.page = page;
+  }
+
+  async openRecording(group, file) {
+    await this.page.click(`#groups button[data-code="${group}"]`);
+    await this.page.click(`#files button[data-file="${file}"]`);
+    await this.page.waitForSelector('#channels-section:not([hidden])');
+  }
+
+  async draw() {
+    const before = Number(await this.page.getAttribute('body', 'data-draw-count') ?? 0);
+    await this.page.click('#draw');
+    await this.page.waitForSelector(`body[data-draw-count="${before + 1}"]`);
+  }
+
+  // Picks the channels whose names contain one of the filters, after dropping all.
+  async pickChannels(filters) {
+    await this.page.fill('#channel-filter', '');
+    await this.page.click('#pick-none');
+    for (const filter of filters) {
+      await this.page.fill('#channel-filter', filter);
+      await this.page.click('#pick-all');
+    }
+    await this.page.fill('#channel-filter', '');
+  }
+
+  // Clicks the first strip at a fraction of its width.
+  async clickAt(fraction, shift = false) {
+    const box = await this.page.locator('.strip .u-over').first().boundingBox();
+    if (shift) await this.page.keyboard.down('Shift');
+    await this.page.mouse.click(box.x + box.width * fraction, box.y + box.height / 2);
+    if (shift) await this.page.keyboard.up('Shift');
+  }
+
+  // Clicks the first strip where the axis reads ms.
+  async clickAtMs(ms, shift = false) {
+    const [min, max] = await this.range();
+    await this.clickAt((ms - min) / (max - min), shift);
+  }
+
+  // Cursor k (1 or 2): {ms (from the chosen zero), index (0-based sample), timestamp}.
+  async cursor(k) {
+    const span = this.page.locator(`#cursor-${k}-time`);
+    return { ms: Number(await span.getAttribute('data-value')), index: Number(await span.getAttribute('data-index')),
+             timestamp: await span.getAttribute('data-timestamp') };
+  }
+
+  async cursorMs(k) {
+    return (await this.cursor(k)).ms;
+  }
+
+  // Moves the active cursor, which is k, onto sample index (0-based) with the arrow keys.
+  async cursorTo(k, index) {
+    for (let guard = 0; guard < 400; guard++) {
+      const now = (await this.cursor(k)).index;
+      if (now === index) return;
+      await this.page.keyboard.press(now < index ? 'ArrowRight' : 'ArrowLeft');
+    }
+    assert.fail(`cursor ${k} did not reach sample ${index}`);
+  }
+
+  cell(channel, cls) {
+    return this.page.locator(`#readout-body tr[data-channel="${channel}"] td.${cls}`);
+  }
+
+  async cellValue(channel, cls) {
+    return Number(await this.cell(channel, cls).getAttribute('data-value'));
+  }
+
+  async range() {
+    return [Number(await this.page.getAttribute('#range-info', 'data-min')),
+            Number(await this.page.getAttribute('#range-info', 'data-max'))];
+  }
+
+  async exported(button) {
+    const [download] = await Promise.all([this.page.waitForEvent('download'), this.page.click(button)]);
+    return readFileSync(await download.path());
+  }
+}
