@@ -106,6 +106,9 @@ export class AnalysisPanel {
     const summary = summarizeFault({ times: this.seconds, frequency, currentSets: of('current'), voltageSets: of('voltage'),
                                      digital, trigger: triggerMs === null ? null : triggerMs / 1000 });
     if (missing.length) summary.notes.push(`not fetched, draw again: ${missing.join(', ')}`);
+    if (!digital.length && this.data.protection.length) {
+      summary.notes.push(`no digital channel drawn: draw one for the changes of ${this.data.protection.join(', ')}`);
+    }
     this.summary = summary;
     box.replaceChildren(...this.summaryParts(summary));
     box.dataset.verdict = summary.verdict ?? '';

@@ -320,7 +320,8 @@ async function drawPicked(analogMeta, digitalMeta) {
   const group = state.group, file = state.file, reply = state.channels;
   const names = (list) => list.map((c) => c.name);
   // The summary needs the three-phase sets and the trip, start and breaker channels too: they
-  // come with the same queries, after the picked ones, and are not drawn.
+  // come with the same queries, after the picked ones, and are not drawn; a Draw of no digital
+  // channel asks for none.
   const analogAsked = withExtra(analogMeta, state.meta.analog, setChannelNames(state.sets));
   const digitalAsked = withExtra(digitalMeta, state.meta.digital,
     new Set(state.meta.digital.filter((d) => digitalKind(d.name)).map((d) => d.name)));
@@ -348,7 +349,8 @@ async function drawPicked(analogMeta, digitalMeta) {
   for (const channel of [...analogAll, ...digitalAll]) for (const i of timeline.unstamped) channel.values[i] = NaN;
   state.data = { timeline, nSamples, analog, digital, group, file, details,
                  series: new Map(analogAll.map((c) => [c.name, c.values])),
-                 digitalSeries: new Map(digitalAll.map((c) => [c.name, c.values])) };
+                 digitalSeries: new Map(digitalAll.map((c) => [c.name, c.values])),
+                 protection: state.meta.digital.filter((d) => digitalKind(d.name)).map((d) => d.name) };
   view.show(state.data, stripGroups());
   setActiveCursor(0);
   await view.whenDrawn();
@@ -423,8 +425,10 @@ function analysisContext() {
   return { cursors: view.cursors, active: view.activeCursor, frequency: state.frequency, reference: state.reference };
 }
 
-// The picked channels, then those of extra (a set of names) not among them, in the reply's order.
+// The picked channels, then those of extra (a set of names) not among them, in the reply's order;
+// nothing more where nothing is picked, so that no query is added to a Draw.
 function withExtra(picked, all, extra) {
+  if (!picked.length) return picked;
   const chosen = new Set(picked.map((c) => c.name));
   return [...picked, ...all.filter((c) => extra.has(c.name) && !chosen.has(c.name))];
 }
