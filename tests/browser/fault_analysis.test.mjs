@@ -163,6 +163,54 @@ test('the sets overlaid: one strip per set with one value axis per unit; a strip
   await page.screenshot({ path: join(artifacts, 'fault_analysis_overlay.png') });
 });
 
+// Seconds of the day of a timestamp "YYYY-MM-DD HH:MM:SS.fffffffff".
+function secondsOfDay(text) {
+  const [, h, m, sec] = /(\d{2}):(\d{2}):(\d{2}(?:\.\d+)?)$/.exec(text);
+  return Number(h) * 3600 + Number(m) * 60 + Number(sec);
+}
+
+async function clocks(k) {
+  return [secondsOfDay(await page.getAttribute(`#cursor-${k}-time`, 'data-timestamp')),
+          secondsOfDay(await page.getAttribute(`#cursor-${k}-time-b`, 'data-timestamp'))];
+}
+
+test('one fault seen from both ends: aligned on the triggers the cursor\'s clocks differ by 3 ms', async () => {
+  await openAndDraw('END_A');
+  await page.selectOption('#compare-group', kGroup);
+  await page.waitForSelector('#compare-file option[value="END_B.cfg"]', { state: 'attached' });
+  await page.selectOption('#compare-file', 'END_B.cfg');
+  await page.selectOption('#compare-align', 'trigger');
+  await page.click('#compare');
+  await page.waitForSelector('.strip[data-compare="B"]');
+  assert.equal(await page.locator('.strip[data-compare="B"]').count(), 6);
+  await placeCursorAt(50);
+  let [a, b] = await clocks(1);
+  within((b - a) * 1000, 3, 0.01, 'B\'s clock against A\'s at one cursor, aligned on triggers');
+  within(await number('#cursor-1-time-b'), await number('#cursor-1-time'), 1e-6, 'the same time from each trigger');
+  // 50 ms after B's trigger its fault current still flows: 3000 A from that end.
+  near(await number('#readout-body tr[data-channel="B IA"] td.c1-rms'), 3000, 0.005, 'B IA at the cursor');
+  near(await number('#readout-body tr[data-channel="IA"] td.c1-rms'), 8000, 0.005, 'A IA at the cursor');
+
+  await page.selectOption('#compare-align', 'start');
+  within(await number('#compare-tools', 'data-shift'), -20, 1e-6, 'first samples aligned: B\'s trigger 20 ms later');
+  [a, b] = await clocks(1);
+  within((b - a) * 1000, 23, 0.01, 'B started 23 ms after A');
+  within(await number('#cursor-1-time-b') - await number('#cursor-1-time'), 20, 0.3, 'B\'s own time');
+
+  // Cursor 1 on A's inception, cursor 2 on B's (3 ms before its trigger, 20 ms earlier on this
+  // axis): aligned on them, B's inception lies under A's.
+  await placeCursorAt(0);
+  await placeCursorAt(-23, true);
+  await page.selectOption('#compare-align', 'cursors');
+  within(await number('#compare-tools', 'data-shift'), 3, 0.3, 'aligned on the inceptions');
+  [a, b] = await clocks(1);
+  within((b - a) * 1000, 0, 0.3, 'both clocks at one instant');
+  await page.locator('#readout').scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(artifacts, 'fault_analysis_compare.png'), fullPage: true });
+  await page.click('#compare-drop');
+  assert.equal(await page.locator('.strip[data-compare="B"]').count(), 0);
+});
+
 async function exported(button) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
   return readFileSync(await download.path());

@@ -14,6 +14,8 @@ import { causeTitle } from './causes.js';
 import { AnalysisPanel } from './analysis_panel.js';
 import { checkSet, findPhaseSets } from './phase_sets.js';
 import { digitalKind } from './fault_summary.js';
+import { alignmentShift } from './compare_align.js';
+import { renderCompare } from './compare_readout.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -31,6 +33,7 @@ const state = {
   closed: false,
   sets: [],           // the three-phase sets of the chosen recording (found, then the operator's)
   overlay: null,      // channel names strip by strip where the operator overlays; null: one each
+  compare: null,      // the second recording drawn below the first: {group, file, timeline, analog, shift, ...}
 };
 
 // Each group or recording pick makes the answers asked for before it stale.
@@ -253,6 +256,7 @@ async function pickFile(name) {
   setFrequency(powerFrequencyOf(reply.details?.lineFrequency), reply.details?.lineFrequency);
   state.sets = findPhaseSets(state.meta.analog);
   state.overlay = null;
+  if (state.compare) dropCompare();
   renderSets();
   $('channel-filter').value = '';
   filterChannels();
@@ -418,7 +422,86 @@ function updateReadout() {
   if (!state.data) return;
   renderReadout($('cursor-summary'), $('readout-body'), {
     data: state.data, cursors: view.cursors, frequency: state.frequency, reference: state.reference });
+  if (state.compare) {
+    const cursorsMs = view.cursors.map((i) => (i === null ? null : view.timeOf(i)));
+    renderCompare($('cursor-summary'), $('readout-body'), state.compare, cursorsMs, state.frequency);
+  }
   analysis.update(analysisContext());
+}
+
+// The groups to compare with, and the recordings of the chosen one (its own file list query).
+function fillCompareGroups(groups) {
+  fillOptions($('compare-group'), groups.map((g) => g.code), '');
+}
+
+async function pickCompareGroup(code, knownFiles) {
+  const files = knownFiles ?? (await whileWaiting(`the recordings of ${code}`, api.getFiles(code))).files;
+  fillOptions($('compare-file'), files, $('compare-file').value);
+}
+
+// The second recording: its channels, then the waveform of the drawn channels it has too (all
+// of its analogue channels when it has none of them), one query after the other.
+async function compare() {
+  if (!state.data || state.drawing) {
+    showMessage('Draw a recording first, then compare another with it.');
+    return;
+  }
+  const group = $('compare-group').value, file = $('compare-file').value;
+  if (!group || !file) {
+    showMessage('Pick a group and a recording to compare with.');
+    return;
+  }
+  clearMessage();
+  state.drawing = true;
+  try {
+    const ticket = picks.current;
+    const reply = await fresh(ticket, whileWaiting(`the channels of ${file}`, api.getChannels(group, file)));
+    const meta = channelsOf(reply, state.session.units);
+    const drawn = new Set(state.data.analog.map((c) => c.name));
+    const same = meta.analog.filter((c) => drawn.has(c.name));
+    const chosen = same.length ? same : meta.analog;
+    if (!chosen.length) throw new api.ApiError(`${file} has no analogue channel to compare.`);
+    const wave = await fresh(ticket, whileWaiting(`the waveform of ${file}`, api.getWaveform(group, file, chosen.map((c) => c.name), 0)));
+    const first = state.data.analog;
+    const analog = pairRows(chosen, wave, 'analogue').map((c) => ({
+      ...c, phaseText: phaseText(c), colour: first.find((f) => f.name === c.name)?.colour ?? chartColour(state.session.chartColors, 0) }));
+    const n = Math.max(0, ...analog.map((c) => c.values.length));
+    const timeline = makeTimeline(reply.details ?? null, n, wave.interval, detailsNote(reply), state.data.timeline.zero);
+    state.compare = { group, file, tag: 'B', label: `${group} / ${file}${reply.details?.station ? ' — ' + reply.details.station : ''}`,
+                      timeline, analog, shift: 0, axis: timeline.axis };
+    align();
+  } finally {
+    state.drawing = false;
+  }
+}
+
+// Places the compared recording on the axis as the alignment choice says.
+function align() {
+  const c = state.compare;
+  if (!c) return;
+  const cursorsMs = view.cursors.map((i) => (i === null ? null : view.timeOf(i)));
+  const mode = $('compare-align').value;
+  const { shift, note } = alignmentShift(mode, state.data.timeline, c.timeline, cursorsMs, c.shift);
+  if (note) showMessage(note);
+  c.shift = shift;
+  placeCompare();
+  // Both cursors now stand on the instant they marked, so aligning again changes nothing.
+  if (mode === 'cursors' && !note) view.setCursor(1, view.cursors[0]);
+}
+
+function placeCompare() {
+  const c = state.compare;
+  c.axis = Float64Array.from(c.timeline.axis, (t) => t + c.shift);
+  $('compare-tools').dataset.shift = String(c.shift);
+  view.setCompare(c);
+  updateReadout();
+}
+
+function dropCompare() {
+  state.compare = null;
+  delete $('compare-tools').dataset.shift;
+  view.setCompare(null);
+  updateReadout();
 }
 
 function analysisContext() {
@@ -565,7 +648,15 @@ function jumpToChange(direction) {
 function pickZero(zero) {
   state.zero = zero;
   if (!state.data) return;
+  const c = state.compare;
+  const before = [state.data.timeline.axis[0], c?.timeline.axis[0]];
   view.setTimeline(setZero(state.data.timeline, zero));
+  if (c) {
+    // The second recording moves with the first: its place against it stays.
+    setZero(c.timeline, zero);
+    c.shift += (state.data.timeline.axis[0] - before[0]) - (c.timeline.axis[0] - before[1]);
+    placeCompare();
+  }
   view.refresh();
   showTitle();
   updateReadout();
@@ -630,6 +721,10 @@ function bindControls() {
     if (state.data) analysis.summarize();
   });
   $('set-add').addEventListener('click', addSet);
+  $('compare-group').addEventListener('change', () => attempt(() => pickCompareGroup($('compare-group').value)));
+  $('compare').addEventListener('click', () => attempt(compare));
+  $('compare-drop').addEventListener('click', dropCompare);
+  $('compare-align').addEventListener('change', () => state.compare && align());
   $('overlay-sets').addEventListener('click', toggleSetStrips);
   $('time-zero').addEventListener('change', () => pickZero($('time-zero').value));
   $('strip-height').addEventListener('change', () => view.setStripHeight(kStripHeights[$('strip-height').value]));
@@ -665,11 +760,13 @@ async function start() {
   analysis = new AnalysisPanel({ ink, onJump: cursorTo });
   const groups = Array.isArray(session.groups) ? session.groups : [];
   renderGroups(groups);
+  fillCompareGroups(groups);
   if (!groups.length) showMessage('The group table lists no recorder group.');
   else if (Array.isArray(session.fileNames)) {
     // The first file list came with the dialog: it belongs to the first group.
     $('groups').querySelector('button').setAttribute('aria-current', 'true');
     await pickGroup(groups[0].code, session.fileNames);
+    await pickCompareGroup(groups[0].code, session.fileNames);
   }
   document.body.dataset.ready = 'true';
 }

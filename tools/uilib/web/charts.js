@@ -77,6 +77,7 @@ export class WaveformView {
     this.groups = groups ?? data.analog.map((_, i) => [i]);
     this.groups.forEach((group, g) => this.charts.push(this.makeAnalogStrip(group.map((i) => data.analog[i]), g)));
     if (data.digital.length) this.charts.push(this.makeDigitalBand(data.digital));
+    if (this.compare) this.showCompare(this.compare);
     this.charts.push(this.makeTimeAxis());
     this.resizeObserver.observe(this.container);
     this.refresh();
@@ -86,7 +87,8 @@ export class WaveformView {
   // The times to draw on; the shown span moves with a new zero, so the same samples stay in view.
   setTimeline(timeline) {
     const { axis } = timeline;
-    const shift = this.data.timeline && this.whole ? axis[0] - this.whole.min : 0;
+    const shift = this.data.timeline && this.axisStart !== undefined ? axis[0] - this.axisStart : 0;
+    this.axisStart = axis[0];
     this.data.timeline = timeline;
     const n = axis.length;
     this.whole = { min: axis[0], max: n > 1 ? axis[n - 1] : axis[0] + 1 };
@@ -286,6 +288,29 @@ export class WaveformView {
     return chart;
   }
 
+  // compare: null, or a second recording drawn below the first on the same axis: {label, tag,
+  // analog: [{name, unit, values, colour}], axis (its sample times on this axis)}.
+  setCompare(compare) {
+    this.compare = compare;
+    if (this.data) this.regroup(this.groups);
+  }
+
+  showCompare(compare) {
+    const head = element('div', 'compare-head', `${compare.tag}: ${compare.label}`);
+    this.strips.append(head);
+    for (const channel of compare.analog) {
+      channel.fullRange = valueRange(channel.values);
+      const chart = this.makeAnalogStrip([channel], -1);
+      chart.axis = compare.axis;
+      chart.strip.dataset.compare = compare.tag;
+      this.charts.push(chart);
+    }
+    const axis = compare.axis;
+    if (axis.length) {
+      this.whole = { min: Math.min(this.whole.min, axis[0]), max: Math.max(this.whole.max, axis[axis.length - 1]) };
+    }
+  }
+
   // The same channels in other strips: the cursors and the shown span stay.
   regroup(groups) {
     const { indices, active } = this.cursor;
@@ -432,12 +457,18 @@ export class WaveformView {
     if (!this.charts.length) return;
     const { axis } = this.data.timeline;
     const span = visibleSpan(this.range.min, this.range.max, axis);
-    const plan = planColumns(span, axis, this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth);
+    const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth;
+    const plan = planColumns(span, axis, columns);
     this.plan = plan;
+    // A compared recording's strips have samples of their own.
+    const comparePlan = this.compare?.axis.length
+      ? planColumns(visibleSpan(this.range.min, this.range.max, this.compare.axis), this.compare.axis, columns) : null;
     this.pendingDraws = this.charts.length;
     for (const chart of this.charts) {
-      const data = [plan.x];
-      if (chart.kind === 'analog') for (const channel of chart.channels) data.push(reduceSeries(channel.values, plan));
+      const own = chart.axis ? comparePlan : plan;
+      if (!own) { this.pendingDraws--; continue; }
+      const data = [own.x];
+      if (chart.kind === 'analog') for (const channel of chart.channels) data.push(reduceSeries(channel.values, own));
       else if (chart.kind === 'digital') {
         const n = chart.digital.length;
         chart.digital.forEach((channel, k) => {
