@@ -1,7 +1,9 @@
 // bench_live: the live viewer from the page's request to the waveform drawn, in chromium over
 // frhost --stay and frserver, against the plug-in's own waveform query (GetFRFileDetail into a
 // user-interface library that drops the rows) for the same channels of the same recording.
-// Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000.
+// Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000, and for a
+// fault recording of 32 x 20,000 whose five three-phase sets the page's fault summary works
+// through before it counts the recording drawn.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,15 +30,24 @@ struct CCase {
   const char* szName;  // of the benchmark and of the recording below the group's folder
   int nChannels;
   int nSamples;
+  bool bFault;  // written by fr_fault_recordings --large: sets of UA..IC, then auxiliaries
 };
-const CCase kCases[] = {{"32x20000", 32, 20000}, {"8x200000", 8, 200000}};
+const CCase kCases[] = {{"32x20000", 32, 20000, false}, {"8x200000", 8, 200000, false},
+                        {"32x20000-fault", 32, 20000, true}};
 const char kGroup[] = "FR01";
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
 
 std::list<std::string> ChannelNames(const CCase& c) {
   std::list<std::string> names;
-  for (int k = 1; k <= c.nChannels; ++k) names.push_back("S" + std::to_string(k) + " (V)");
+  if (!c.bFault) {
+    for (int k = 1; k <= c.nChannels; ++k) names.push_back("S" + std::to_string(k) + " (V)");
+    return names;
+  }
+  for (int nSet = 1; 6 * nSet <= c.nChannels; ++nSet) {
+    for (const char* szName : {"UA", "UB", "UC", "IA", "IB", "IC"}) names.push_back("L" + std::to_string(nSet) + " " + szName);
+  }
+  for (int k = static_cast<int>(names.size()) + 1; k <= c.nChannels; ++k) names.push_back("AUX" + std::to_string(k));
   return names;
 }
 
@@ -64,8 +75,9 @@ void StartServer() {
   std::filesystem::create_directories(root / "log");
   Run({FR_BENCH_SAMPLEGEN, "--data", (root / "data").string()});
   for (const CCase& c : kCases) {
-    Run({FR_BENCH_SINEGEN, (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string(),
-         std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
+    const std::string strBase = (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string();
+    if (c.bFault) Run({FR_BENCH_FAULTGEN, "--large", strBase, std::to_string(c.nChannels), std::to_string(c.nSamples)});
+    else Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
   }
   if (!g_server.StartTalking(
           {FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"}, {}, true))

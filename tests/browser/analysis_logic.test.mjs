@@ -1,6 +1,6 @@
 // The page's fault analysis without a browser: Fourier sums over whole cycles at true sample
-// times, symmetrical components, harmonics and THD, three-phase sets and the fault summary,
-// each against figures worked out by hand.
+// times, symmetrical components, harmonics and THD, three-phase sets, the fault summary, the
+// alignment of two recordings and the phasor diagram's drawing, against figures worked out by hand.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { analyseWindow, fundamentalAt, oneCycleRmsSeries, spanWindow } from '../../tools/uilib/web/cycle_fourier.js';
@@ -9,6 +9,8 @@ import { sequenceComponents, sequenceRatios } from '../../tools/uilib/web/sequen
 import { highestOrder, spectrumAt } from '../../tools/uilib/web/harmonics.js';
 import { checkSet, findPhaseSets, nameParts } from '../../tools/uilib/web/phase_sets.js';
 import { digitalKind, summarizeFault } from '../../tools/uilib/web/fault_summary.js';
+import { alignmentShift, sampleUnder } from '../../tools/uilib/web/compare_align.js';
+import { phasorFigure } from '../../tools/uilib/web/phasor_diagram.js';
 
 const kW = 2 * Math.PI * 50;
 
@@ -278,4 +280,46 @@ test('where the rules cannot decide, the summary says so', () => {
     assert.ok(s.notes.some((n) => note.test(n)), `${what}: ${s.notes.join('; ')}`);
     assert.equal(s.verdict, verdict, what);
   }
+});
+
+test('a second recording aligned on triggers, first samples or two cursors', () => {
+  // Time lines as timeline.js makes them, both from their triggers: A's 100 ms, B's 80 ms in.
+  const line = (first, triggerMs, n, stepMs) => {
+    const times = Float64Array.from({ length: n }, (_, i) => i * stepMs);
+    return { times, triggerMs, zeroMs: first, axis: Float64Array.from(times, (t) => t - first) };
+  };
+  const a = line(100, 100, 1600, 0.25), b = line(80, 80, 1600, 0.25), none = line(0, null, 1600, 0.25);
+  const cases = [
+    ['trigger', a, b, [null, null], 0, 0, ''],
+    ['start', a, b, [null, null], 0, -20, ''],
+    ['trigger', a, none, [null, null], 0, -100, 'no trigger time'],
+    ['cursors', a, b, [0, -23], -20, 3, ''],
+    ['cursors', a, b, [0, null], 7, 7, 'place cursor 1'],
+  ];
+  for (const [mode, first, second, cursors, previous, shift, note] of cases) {
+    const got = alignmentShift(mode, first, second, cursors, previous);
+    near(got.shift, shift, 1e-9, `${mode} shift`);
+    assert.ok(note ? got.note.includes(note) : got.note === '', `${mode}: ${got.note}`);
+  }
+  const onCommon = Float64Array.from(b.axis, (t) => t + 3);
+  assert.equal(sampleUnder(onCommon, 3), 320);          // B's trigger, its sample 320
+  assert.equal(sampleUnder(onCommon, -1000), null);
+});
+
+test('the phasor diagram draws an arrow a phasor, each quantity on its own scale', () => {
+  const arrows = [
+    { name: 'UA', magnitude: 60, angle: 0, colour: 'red', quantity: 'voltage', unit: 'kV' },
+    { name: 'IA', magnitude: 8000, angle: -30, colour: 'red', quantity: 'current', unit: 'A' },
+    { name: 'IB', magnitude: 400, angle: -150, colour: 'green', quantity: 'current', unit: 'A' },
+    { name: 'IX', magnitude: NaN, angle: NaN, colour: 'blue', quantity: 'current', unit: 'A' },
+  ];
+  const figure = phasorFigure({ title: 't', arrows, ink: 'white', faint: 'grey', size: 220 });
+  const lines = figure.shapes.filter((s) => s.type === 'line' && s.group?.className === 'phasor-arrow');
+  assert.deepEqual(lines.map((l) => l.group.data.channel), ['UA', 'IA', 'IB']);
+  const length = (l) => Math.hypot(l.x2 - l.x1, l.y2 - l.y1);
+  near(length(lines[0]), length(lines[1]), 1e-9, 'the longest voltage and current both reach the circle');
+  near(length(lines[2]) / length(lines[1]), 400 / 8000, 1e-9, 'currents to one scale');
+  near(Math.atan2(-(lines[1].y2 - lines[1].y1), lines[1].x2 - lines[1].x1) * 180 / Math.PI, -30, 1e-9, 'IA drawn at -30°');
+  assert.ok(figure.shapes.some((s) => s.type === 'text' && /circle: U 60\.00 kV · I 8000 A/.test(s.text)));
+  assert.ok(figure.shapes.some((s) => s.type === 'text' && /1 channel\(s\) without a phasor/.test(s.text)));
 });

@@ -22,7 +22,8 @@ export function quantityOf(channel) {
   return quantityOfUnit(channel.unit) || nameParts(channel.name)?.quantity || '';
 }
 
-const degrees = (v) => (Number.isFinite(v) ? `${v.toFixed(1)}°` : '—');
+// An angle to a tenth of a degree; -0.0 reads 0.0.
+const degrees = (v) => (Number.isFinite(v) ? `${(Math.abs(v) < 0.05 ? 0 : v).toFixed(1)}°` : '—');
 
 // A button that puts the active cursor on a sample: every item of the summary is one.
 function jump(text, index, onJump) {
@@ -260,15 +261,18 @@ export class AnalysisPanel {
         const row = element('tr');
         row.dataset.set = set.label;
         row.dataset.cursor = String(k + 1);
-        cellWith(row, `${set.label}${set.n ? '' : ''}`);
+        cellWith(row, set.label);
         cellWith(row, String(k + 1));
         const phasors = series && index !== null ? ['A', 'B', 'C'].map((p) => this.phasorOf(series.phases[p].values, index)) : [];
         const components = phasors.length ? sequenceComponents(...phasors) : null;
         const reference = this.referenceAngle(index);
+        // A component below a millionth of the set's largest is rounding: nothing, without angle.
+        const largest = components ? Math.max(...[components.positive, components.negative, components.zero].map(magnitude)) : 0;
         const part = (z, cls) => {
-          const m = z ? magnitude(z) : NaN;
+          const raw = z ? magnitude(z) : NaN;
+          const m = raw < largest * 1e-6 ? 0 : raw;
           const a = z && Number.isFinite(reference) && m > 0 ? foldAngle(angle(z) - reference) : NaN;
-          const td = cellWith(row, z ? `${formatNumber(m)} ∠ ${degrees(a)}` : '—', cls, m);
+          const td = cellWith(row, z ? (m > 0 ? `${formatNumber(m)} ∠ ${degrees(a)}` : '0') : '—', cls, m);
           if (Number.isFinite(a)) td.dataset.angle = String(a);
         };
         part(components?.positive, 'seq-positive');
