@@ -133,6 +133,7 @@ void RunQuery(const CCase& c) {
 struct CPageTimes {
   double dDrawnMs = 0.0;  // from the page's request to the last chart drawn
   double dReplyMs = 0.0;  // the part of it until the replies were read
+  double dAnalysisMs = 0.0;  // the part the fault analysis took after the charts were drawn
 };
 
 CPageTimes DrawInPage(const CCase& c) {
@@ -141,7 +142,9 @@ CPageTimes DrawInPage(const CCase& c) {
   CPageTimes times;
   char* pEnd = nullptr;
   times.dDrawnMs = std::strtod(strAnswer.c_str(), &pEnd);
-  times.dReplyMs = std::strtod(pEnd, nullptr);
+  char* pAfter = nullptr;
+  times.dReplyMs = std::strtod(pEnd, &pAfter);
+  times.dAnalysisMs = std::strtod(pAfter, nullptr);
   if (pEnd == strAnswer.c_str() || !(times.dDrawnMs > 0)) Fail("the page did not draw: " + strAnswer);
   return times;
 }
@@ -152,13 +155,15 @@ void BM_PluginQuery(benchmark::State& state, const CCase* pCase) {
 
 // The page measures itself: from its first request to the last chart drawn.
 void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
-  double dReplyMs = 0.0;
+  double dReplyMs = 0.0, dAnalysisMs = 0.0;
   for (auto _ : state) {
     const CPageTimes times = DrawInPage(*pCase);
     state.SetIterationTime(times.dDrawnMs / 1000.0);
     dReplyMs += times.dReplyMs;
+    dAnalysisMs += times.dAnalysisMs;
   }
   state.counters["reply_ms"] = benchmark::Counter(dReplyMs, benchmark::Counter::kAvgIterations);
+  state.counters["analysis_ms"] = benchmark::Counter(dAnalysisMs, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Drives the live viewer in chromium for bench_live: each input line "GROUP FILE" draws every
 // analogue channel of that recording and answers the page's own time from request to drawn, in
-// milliseconds, and the part of it until the replies were read, on one output line ("error: ..."
-// when it failed).
+// milliseconds, the part of it until the replies were read and the part the fault analysis took,
+// on one output line ("error: ..." when it failed).
 import { createInterface } from 'node:readline';
 import { launchChromium } from '../../tests/browser/browser.mjs';
 
@@ -28,7 +28,8 @@ async function drawAll(group, file) {
   await page.waitForSelector(`body[data-draw-count="${count + 1}"]`, { timeout: 120000 });
   const message = await page.locator('#message').textContent();
   if (message) throw new Error(message);
-  const times = await page.evaluate(() => [document.body.dataset.drawMs, document.body.dataset.fetchMs]);
+  const times = await page.evaluate(() => [document.body.dataset.drawMs, document.body.dataset.fetchMs,
+                                             document.body.dataset.analysisMs]);
   return times.join(' ');
 }
 

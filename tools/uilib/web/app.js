@@ -358,7 +358,9 @@ async function drawPicked(analogMeta, digitalMeta) {
   view.show(state.data, stripGroups());
   setActiveCursor(0);
   await view.whenDrawn();
+  const analysed = performance.now();
   analysis.show(state.data, state.sets, analysisContext());
+  document.body.dataset.analysisMs = String(performance.now() - analysed);
   document.body.dataset.drawMs = String(performance.now() - started);
   document.body.dataset.fetchMs = String(fetched - started);
   document.body.dataset.drawCount = String(Number(document.body.dataset.drawCount ?? 0) + 1);

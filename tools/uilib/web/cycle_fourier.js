@@ -97,30 +97,35 @@ export function fundamentalAt(values, times, end, frequency, cycles = 1) {
 }
 
 // The one-cycle RMS ending at every sample (NaN where no whole cycle lies behind it or the cycle
-// holds a gap), in one pass: running trapezoid sums of the squares.
+// holds a gap), in one pass: a running trapezoid sum of the squares, and the last gap seen.
 export function oneCycleRmsSeries(values, times, frequency) {
   const n = Math.min(values.length, times.length);
   const out = new Float64Array(n).fill(NaN);
   if (n < 2 || !(frequency > 0)) return out;
   const seconds = 1 / frequency;
   const energy = new Float64Array(n);  // trapezoid integral of x² from t_0 to t_k
-  const gaps = new Int32Array(n);      // missing values among samples 0..k
-  gaps[0] = Number.isFinite(values[0]) ? 0 : 1;
-  for (let k = 1; k < n; k++) {
-    const finite = Number.isFinite(values[k]) && Number.isFinite(values[k - 1]);
-    energy[k] = energy[k - 1] + (finite ? ((times[k] - times[k - 1]) * (values[k - 1] ** 2 + values[k] ** 2)) / 2 : 0);
-    gaps[k] = gaps[k - 1] + (Number.isFinite(values[k]) ? 0 : 1);
-  }
+  const earliest = times[0] - kTimeTolerance;
+  let lastGap = Number.isFinite(values[0]) ? -1 : 0;
+  let previous = values[0] * values[0];
   let first = 1;
   for (let end = 1; end < n; end++) {
+    const x = values[end];
+    const square = x * x;
+    if (Number.isFinite(x)) {
+      energy[end] = energy[end - 1] + (lastGap === end - 1 ? 0 : ((times[end] - times[end - 1]) * (previous + square)) / 2);
+    } else {
+      energy[end] = energy[end - 1];
+      lastGap = end;
+    }
+    previous = square;
     const start = times[end] - seconds;
-    if (start < times[0] - kTimeTolerance) continue;
+    if (start < earliest) continue;
     while (first < end && times[first] <= start + kTimeTolerance) first++;
     const lead = first - 1;
-    if (gaps[end] - (lead > 0 ? gaps[lead - 1] : 0) > 0) continue;
+    if (lastGap >= lead) continue;
     const step = times[first] - times[lead], head = times[first] - start;
     const share = step > 0 ? head / step : 0;
-    const g0 = values[lead] ** 2, g1 = values[first] ** 2;
+    const g0 = values[lead] * values[lead], g1 = values[first] * values[first];
     const partial = (head / 2) * (2 * g1 + share * (g0 - g1));
     out[end] = Math.sqrt(Math.max(0, energy[end] - energy[first] + partial) / seconds);
   }
