@@ -1,6 +1,7 @@
-// bench_live: the live viewer from the page's request to the waveform drawn, in chromium over
-// frhost --stay and frserver, against the plug-in's own waveform query (GetFRFileDetail into a
-// user-interface library that drops the rows) for the same channels of the same recording.
+// bench_live: the live viewer from the page's channel request (with the recording's details, which
+// the library asks frserver for itself) to the waveform drawn, in chromium over frhost --stay and
+// frserver, against the plug-in's own waveform query (GetFRFileDetail into a user-interface
+// library that drops the rows) for the same channels of the same recording.
 // Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000, and for a
 // fault recording of 32 x 20,000 whose five three-phase sets the page's fault summary works
 // through before it counts the recording drawn.
@@ -131,9 +132,10 @@ void RunQuery(const CCase& c) {
 }
 
 struct CPageTimes {
-  double dDrawnMs = 0.0;  // from the page's request to the last chart drawn
-  double dReplyMs = 0.0;  // the part of it until the replies were read
-  double dAnalysisMs = 0.0;  // the part the fault analysis took after the charts were drawn
+  double dDrawnMs = 0.0;     // from the page's channel request to the last chart drawn
+  double dReplyMs = 0.0;     // the drawing's part until the waveform replies were read
+  double dChannelsMs = 0.0;  // the channel request, details included
+  double dAnalysisMs = 0.0;  // the fault analysis after the charts were drawn
 };
 
 CPageTimes DrawInPage(const CCase& c) {
@@ -142,9 +144,9 @@ CPageTimes DrawInPage(const CCase& c) {
   CPageTimes times;
   char* pEnd = nullptr;
   times.dDrawnMs = std::strtod(strAnswer.c_str(), &pEnd);
-  char* pAfter = nullptr;
-  times.dReplyMs = std::strtod(pEnd, &pAfter);
-  times.dAnalysisMs = std::strtod(pAfter, nullptr);
+  times.dReplyMs = std::strtod(pEnd, &pEnd);
+  times.dChannelsMs = std::strtod(pEnd, &pEnd);
+  times.dAnalysisMs = std::strtod(pEnd, nullptr);
   if (pEnd == strAnswer.c_str() || !(times.dDrawnMs > 0)) Fail("the page did not draw: " + strAnswer);
   return times;
 }
@@ -153,16 +155,18 @@ void BM_PluginQuery(benchmark::State& state, const CCase* pCase) {
   for (auto _ : state) RunQuery(*pCase);
 }
 
-// The page measures itself: from its first request to the last chart drawn.
+// The page measures itself: from its channel request to the last chart drawn.
 void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
-  double dReplyMs = 0.0, dAnalysisMs = 0.0;
+  double dReplyMs = 0.0, dChannelsMs = 0.0, dAnalysisMs = 0.0;
   for (auto _ : state) {
     const CPageTimes times = DrawInPage(*pCase);
     state.SetIterationTime(times.dDrawnMs / 1000.0);
     dReplyMs += times.dReplyMs;
+    dChannelsMs += times.dChannelsMs;
     dAnalysisMs += times.dAnalysisMs;
   }
   state.counters["reply_ms"] = benchmark::Counter(dReplyMs, benchmark::Counter::kAvgIterations);
+  state.counters["channels_ms"] = benchmark::Counter(dChannelsMs, benchmark::Counter::kAvgIterations);
   state.counters["analysis_ms"] = benchmark::Counter(dAnalysisMs, benchmark::Counter::kAvgIterations);
 }
 
@@ -190,7 +194,8 @@ int main(int argc, char** argv) {
     double dQuery = reporter.Median(std::string("BM_PluginQuery/") + c.szName);
     double dPage = reporter.Median(std::string("BM_PageDrawn/") + c.szName);
     if (dQuery > 0 && dPage > 0) {
-      std::printf("%s: page drawn median %.1f ms, GetFRFileDetail median %.1f ms\n", c.szName, dPage, dQuery);
+      std::printf("%s: page from channel request to drawn median %.1f ms, GetFRFileDetail median %.1f ms\n", c.szName,
+                  dPage, dQuery);
       std::printf("ratio page drawn/GetFRFileDetail %s: %.2f (goal at most 1.5)\n", c.szName, dPage / dQuery);
     }
   }

@@ -1,7 +1,9 @@
-// Drives the live viewer in chromium for bench_live: each input line "GROUP FILE" draws every
-// analogue channel of that recording and answers the page's own time from request to drawn, in
-// milliseconds, the part of it until the replies were read and the part the fault analysis took,
-// on one output line ("error: ..." when it failed).
+// Drives the live viewer in chromium for bench_live: each input line "GROUP FILE" opens that
+// recording (its channel list, with the recording's details the library asks the server for) and
+// draws every analogue channel; it answers on one output line, in milliseconds, the page's time
+// from its channel request to the waveform drawn, the part of the drawing until the replies were
+// read, the channel request's own time and the fault analysis' own part ("error: ..." when it
+// failed).
 import { createInterface } from 'node:readline';
 import { launchChromium } from '../../tests/browser/browser.mjs';
 
@@ -11,26 +13,32 @@ const page = await browser.context.newPage();
 await page.goto(url);
 await page.waitForSelector('body[data-ready="true"]');
 
-let shown = '';
-async function drawAll(group, file) {
-  if (shown !== `${group}/${file}`) {
-    await page.click(`#groups button[data-code="${group}"]`);
-    await page.click(`#files button[data-file="${file}"]`);
-    await page.waitForSelector('#channels-section:not([hidden])');
-    await page.evaluate(() => {
-      for (const box of document.querySelectorAll('#analog-list input')) box.checked = true;
-      for (const box of document.querySelectorAll('#digital-list input')) box.checked = false;
-    });
-    shown = `${group}/${file}`;
+let group = '';
+async function drawAll(wantedGroup, file) {
+  if (group !== wantedGroup) {
+    await page.click(`#groups button[data-code="${wantedGroup}"]`);
+    await page.waitForSelector(`#files button[data-file="${file}"]`);
+    group = wantedGroup;
   }
+  await page.evaluate(() => performance.clearResourceTimings());
+  await page.click(`#files button[data-file="${file}"]`);
+  await page.waitForSelector('#channels-section:not([hidden])');
+  await page.evaluate(() => {
+    for (const box of document.querySelectorAll('#analog-list input')) box.checked = true;
+    for (const box of document.querySelectorAll('#digital-list input')) box.checked = false;
+  });
   const count = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
   await page.click('#draw');
   await page.waitForSelector(`body[data-draw-count="${count + 1}"]`, { timeout: 120000 });
   const message = await page.locator('#message').textContent();
   if (message) throw new Error(message);
-  const times = await page.evaluate(() => [document.body.dataset.drawMs, document.body.dataset.fetchMs,
-                                             document.body.dataset.analysisMs]);
-  return times.join(' ');
+  const [drawMs, fetchMs, channelsMs, analysisMs] = await page.evaluate(() => {
+    const channels = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/channels')).pop();
+    return [Number(document.body.dataset.drawMs), Number(document.body.dataset.fetchMs), channels ? channels.duration : NaN,
+            Number(document.body.dataset.analysisMs)];
+  });
+  if (!Number.isFinite(channelsMs)) throw new Error('no channel request was timed');
+  return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs}`;
 }
 
 for await (const line of createInterface({ input: process.stdin })) {

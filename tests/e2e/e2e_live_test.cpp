@@ -159,7 +159,7 @@ TEST_F(EndToEndLive, WithTheServerDownEveryQuerySaysNothingArrived) {
     std::string strBody;
     const char* pszStart;
   } cases[] = {
-      {"api/files", strGroup + "}", "no file list arrived: "},
+      {"api/files", strGroup + "}", "no file list arrived for group "},
       {"api/channels", strGroup + ",\"file\":\"x.cfg\"}", "no channels arrived"},
       {"api/waveform", strGroup + ",\"file\":\"x.cfg\",\"channels\":[\"UA\"],\"type\":0}", "no waveform arrived"},
   };
@@ -169,6 +169,9 @@ TEST_F(EndToEndLive, WithTheServerDownEveryQuerySaysNothingArrived) {
     EXPECT_EQ(answer.nStatus, 200) << c.pszPath;
     EXPECT_FALSE(reply["delivered"].asBool()) << c.pszPath << ": " << answer.strBody;
     EXPECT_EQ(reply["message"].asString().rfind(c.pszStart, 0), 0u) << reply;
+    // The library asks the server itself, so it can tell why the plug-in delivered nothing.
+    EXPECT_EQ(reply["cause"].asString(), "server-down") << reply;
+    EXPECT_NE(reply["message"].asString().find("is down or refused the connection"), std::string::npos) << reply;
   }
   ASSERT_TRUE(m_pHost->Signal(SIGTERM));
   EXPECT_EQ(WaitForHost(), 0) << HostOutput();

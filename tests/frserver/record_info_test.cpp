@@ -197,12 +197,17 @@ const CKnownDetails kKnown[] = {
 // Every member of want is in got with the same value; objects are compared member by member.
 void ExpectContains(const Json::Value& got, const Json::Value& want, const std::string& strWhere) {
   if (!want.isObject() && !want.isArray()) {
-    if (want.isNumeric() && got.isNumeric()) EXPECT_EQ(got.asDouble(), want.asDouble()) << strWhere;
-    else EXPECT_EQ(got, want) << strWhere;
+    if (want.isNumeric() && got.isNumeric()) {
+      EXPECT_EQ(got.asDouble(), want.asDouble()) << strWhere;
+    } else {
+      EXPECT_EQ(got, want) << strWhere;
+    }
     return;
   }
   ASSERT_EQ(got.type(), want.type()) << strWhere << ": " << got;
-  if (want.isArray()) ASSERT_EQ(got.size(), want.size()) << strWhere << ": " << got;
+  if (want.isArray()) {
+    ASSERT_EQ(got.size(), want.size()) << strWhere << ": " << got;
+  }
   for (auto it = want.begin(); it != want.end(); ++it) {
     const std::string strKey = want.isArray() ? std::to_string(it.index()) : it.name();
     ExpectContains(want.isArray() ? got[it.index()] : got[it.name()], *it, strWhere + "." + strKey);

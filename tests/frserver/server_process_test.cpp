@@ -119,6 +119,7 @@ TEST(ServerProcess, OptionsAndTheirFailures) {
     const char* szError;   // expected in standard error
   } kCases[] = {
       {"help", {"--help"}, 0, "--data DIR", ""},
+      {"help names the viewer's request", {"--help"}, 0, "getRecordInfo", ""},
       {"no data folder", {"--port", "0"}, 2, "", "--data DIR is required"},
       {"unknown option", {"--data", strData, "--verbose"}, 2, "", "unknown option \"--verbose\""},
       {"port out of range", {"--data", strData, "--port", "70000"}, 2, "", "--port"},

@@ -57,9 +57,11 @@ CLiveHarness::CLiveHarness() {
 }
 
 void CLiveHarness::PointServerAt(int nPort, int nTimeoutSeconds) {
-  m_root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) +
-                                            "\nTimeout=" + std::to_string(nTimeoutSeconds) + "\n");
+  WriteServerSettings("[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) + "\nTimeout=" +
+                      std::to_string(nTimeoutSeconds) + "\n");
 }
+
+void CLiveHarness::WriteServerSettings(const std::string& strIni) { m_root.WriteCfg("FaultRecordSet.ini", strIni); }
 
 CLiveHarness::~CLiveHarness() {
   Open();

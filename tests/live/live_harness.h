@@ -35,6 +35,8 @@ class CLiveHarness {
   // The fault-record server that the library asks itself (FaultRecordSet.ini below a KXROOT of
   // the harness's own): by default a port of 127.0.0.1 that refuses every connection.
   void PointServerAt(int nPort, int nTimeoutSeconds = 5);
+  // Writes FaultRecordSet.ini with exactly this text.
+  void WriteServerSettings(const std::string& strIni);
   void AddGroup(const std::string& strCode, const std::string& strDesc, int32_t nNumber);
   void AddAnalogue(const std::string& strName, float fMin, float fMax);
 

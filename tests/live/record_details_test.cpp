@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -204,14 +205,20 @@ TEST_F(RecordDetails, ThePlugInsChannelsAreMatchedByPositionAndName) {
     ASSERT_EQ(reply["aiDetails"].size(), c.units.size()) << c.pszWhat << ": " << reply;
     for (Json::ArrayIndex i = 0; i < c.units.size(); ++i) {
       const Json::Value& entry = reply["aiDetails"][i];
-      if (c.units[i] == nullptr) EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
-      else EXPECT_EQ(entry["unit"].asString(), c.units[i]) << c.pszWhat << " " << i;
+      if (c.units[i] == nullptr) {
+        EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
+      } else {
+        EXPECT_EQ(entry["unit"].asString(), c.units[i]) << c.pszWhat << " " << i;
+      }
     }
     ASSERT_EQ(reply["diDetails"].size(), c.normals.size()) << c.pszWhat << ": " << reply;
     for (Json::ArrayIndex i = 0; i < c.normals.size(); ++i) {
       const Json::Value& entry = reply["diDetails"][i];
-      if (c.normals[i] < 0) EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
-      else EXPECT_EQ(entry["normal"].asInt(), c.normals[i]) << c.pszWhat << " " << i;
+      if (c.normals[i] < 0) {
+        EXPECT_TRUE(entry.isNull()) << c.pszWhat << " " << i << ": " << entry;
+      } else {
+        EXPECT_EQ(entry["normal"].asInt(), c.normals[i]) << c.pszWhat << " " << i;
+      }
     }
   }
 }
@@ -285,6 +292,55 @@ TEST_F(RecordDetails, AServerWithoutTheRequestLeavesTheChannelsAsTheyAre) {
   }
 }
 
+// Details from a server that is not frserver are checked member by member: what has another shape
+// is left out, and without rates or a start time there are no details at all.
+TEST_F(RecordDetails, DetailsOfAnotherShapeAreNotPassedOn) {
+  struct Case {
+    const char* pszWhat;
+    const char* pszAnswer;
+    bool bDetails;
+  };
+  const Case cases[] = {
+      {"numbers past every range",
+       R"({"result":200,"startTime":"2026-01-01 00:00:00","rates":[{"rate":1e308,"lastSample":18446744073709551615}],
+           "stamps":null,"revision":1e300,"samp_count":-5,"lineFrequency":"60",
+           "aiList":[{"name":"VA","a":"1","ps":7}],"diList":[{"name":"TRIP","normal":18446744073709551615}]})",
+       true},
+      {"rates that are texts", R"({"result":200,"startTime":"x","rates":["1200"],"stamps":null,"aiList":[],"diList":[]})",
+       false},
+      {"stamps of another form",
+       R"({"result":200,"startTime":"x","rates":[],"stamps":{"unit":1,"first":1.5,"runs":[]},"aiList":[],"diList":[]})",
+       false},
+      {"runs of another form",
+       R"({"result":200,"startTime":"x","rates":[],"stamps":{"unit":1,"first":0,"runs":[[1,-2]]},"aiList":[],"diList":[]})",
+       false},
+      {"no start time", R"({"result":200,"rates":[],"stamps":null,"aiList":[],"diList":[]})", false},
+      {"nested past the reader's limit", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", false},
+  };
+  PlugInChannels({"VA"}, {"TRIP"});
+  Show();
+  for (const Case& c : cases) {
+    const std::string strAnswer = c.pszAnswer;
+    CLoopbackServer server([&strAnswer](httplib::Server& s) {
+      s.Post("/getRecordInfo", [&strAnswer](const httplib::Request&, httplib::Response& res) {
+        res.set_content(strAnswer, "application/json");
+      });
+    });
+    ui.PointServerAt(server.Port());
+    const Json::Value reply = Channels("G1", "KNOWN_3RATE_60HZ.cfg");
+    ASSERT_TRUE(reply["delivered"].asBool()) << c.pszWhat << ": " << reply;
+    EXPECT_EQ(reply["details"].isObject(), c.bDetails) << c.pszWhat << ": " << reply;
+    if (!c.bDetails) continue;
+    const Json::Value& details = reply["details"];
+    EXPECT_TRUE(details["revision"].isNull()) << c.pszWhat << ": " << details;
+    EXPECT_TRUE(details["sampleCount"].isNull()) << c.pszWhat << ": " << details;
+    EXPECT_TRUE(details["lineFrequency"].isNull()) << c.pszWhat << ": " << details;
+    EXPECT_TRUE(reply["aiDetails"][0]["a"].isNull()) << c.pszWhat << ": " << reply;
+    EXPECT_EQ(reply["aiDetails"][0]["ps"].asString(), "P") << c.pszWhat;
+    EXPECT_EQ(reply["diDetails"][0]["normal"].asInt(), 0) << c.pszWhat;
+  }
+}
+
 TEST_F(RecordDetails, DetailsThatCannotBeHadSayWhy) {
   CInProcessServer frserver(data.Path());
   CLoopbackPort silent(true);
@@ -312,6 +368,72 @@ TEST_F(RecordDetails, DetailsThatCannotBeHadSayWhy) {
     EXPECT_EQ(reply["detailsMessage"].asString(), kNoDetails) << c.pszWhat;
     EXPECT_EQ(reply["detailsCause"].asString(), c.pszCause) << c.pszWhat << ": " << reply;
   }
+}
+
+// The library's own request has the module's bounds: the settings' address only (no proxy of the
+// environment, no redirect), a time-out of 0 ends it at once, an unusable address connects nowhere.
+TEST_F(RecordDetails, TheLibrarysRequestKeepsTheModulesBounds) {
+  CInProcessServer frserver(data.Path());
+  const std::string strFrserver = std::to_string(frserver.Port());
+  CLoopbackServer redirecting([&strFrserver](httplib::Server& s) {
+    s.Post("/getRecordInfo", [&strFrserver](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://127.0.0.1:" + strFrserver + "/getRecordInfo", 307);
+    });
+  });
+  CLoopbackPort refusing(false);
+  const std::string strRefusing = std::to_string(refusing.Port());
+  struct Case {
+    const char* pszWhat;
+    std::string strIni;
+    bool bProxy;  // the environment names frserver as the HTTP proxy
+    const char* pszCause;
+  };
+  const Case cases[] = {
+      {"frserver itself", "[General]\nPort=" + strFrserver + "\n", false, nullptr},
+      {"a redirect to frserver", "[General]\nPort=" + std::to_string(redirecting.Port()) + "\n", false, "unreadable"},
+      {"frserver as the environment's proxy", "[General]\nPort=" + strRefusing + "\n", true, "server-down"},
+      {"a time-out of 0", "[General]\nPort=" + strFrserver + "\nTimeout=0\n", false, "timeout"},
+      {"a port that is no number", "[General]\nPort=eighty\n", false, "server-down"},
+      {"an address with a path", "[General]\nIP=127.0.0.1/x\nPort=" + strFrserver + "\n", false, "server-down"},
+      {"keys of another section", "[Other]\nPort=" + strFrserver + "\n[General]\nIP=127.0.0.1\nPort=" + strRefusing +
+                                       "\n", false, "server-down"},
+  };
+  PlugInChannels({"VA"}, {});
+  Show();
+  for (const Case& c : cases) {
+    const std::string strProxy = "http://127.0.0.1:" + strFrserver;
+    CScopedEnv httpProxy("http_proxy", c.bProxy ? strProxy.c_str() : nullptr);
+    CScopedEnv upperProxy("HTTP_PROXY", c.bProxy ? strProxy.c_str() : nullptr);
+    CScopedEnv allProxy("ALL_PROXY", c.bProxy ? strProxy.c_str() : nullptr);
+    ui.WriteServerSettings(c.strIni);
+    const Json::Value reply = Channels("G1", "KNOWN_100HZ.cfg");
+    EXPECT_TRUE(reply["delivered"].asBool()) << c.pszWhat << ": " << reply;
+    if (c.pszCause == nullptr) {
+      EXPECT_EQ(reply["details"]["device"].asString(), "SLOW-1") << c.pszWhat << ": " << reply;
+    } else {
+      EXPECT_TRUE(reply["details"].isNull()) << c.pszWhat << ": " << reply;
+      EXPECT_EQ(reply["detailsCause"].asString(), c.pszCause) << c.pszWhat << ": " << reply;
+    }
+  }
+}
+
+// A query that waited as long as the settings allow timed out: the server is not asked again, so
+// the operator does not wait twice (here the server would answer at once).
+TEST_F(RecordDetails, AQueryThatWaitedTheWholeTimeOutIsNotAskedAgain) {
+  CInProcessServer frserver(data.Path());
+  ui.PointServerAt(frserver.Port(), 1);
+  ui.answers.bAnswerFiles = false;
+  Show();
+  ui.Hold();
+  HttpAnswer answer;
+  std::thread client([&] { answer = Post(address, address.Root() + "api/files", "{\"group\":\"G1\"}"); });
+  ui.WaitForHeldQuery();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the plug-in's query waits out the time-out
+  ui.Open();
+  client.join();
+  const Json::Value reply = answer.Json();
+  EXPECT_EQ(reply["cause"].asString(), "timeout") << answer.strBody;
+  EXPECT_NE(reply["message"].asString().find("within the time-out of 1 s"), std::string::npos) << answer.strBody;
 }
 
 // What the library can tell from the server's own answer when the plug-in delivered nothing.

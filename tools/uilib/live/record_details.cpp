@@ -39,7 +39,8 @@ Json::Value TextOrEmpty(const Json::Value& value) { return value.isString() ? va
 
 Json::Value TextOrNull(const Json::Value& value) { return value.isString() ? value : Json::Value(); }
 
-bool IsCount(const Json::Value& value) { return value.isIntegral() && value.asLargestInt() >= 0; }
+// A whole number of at least 0; tested by range, since the typed accessors throw outside theirs.
+bool IsCount(const Json::Value& value) { return value.isUInt64(); }
 
 // The rate segments, or false when one is not a rate and a sample number.
 bool ReadRates(const Json::Value& rates, Json::Value& out) {
@@ -49,7 +50,7 @@ bool ReadRates(const Json::Value& rates, Json::Value& out) {
     if (!segment.isObject() || NumberOrNull(segment["rate"]).isNull() || !IsCount(segment["lastSample"])) return false;
     Json::Value entry(Json::objectValue);
     entry["rate"] = segment["rate"].asDouble();
-    entry["lastSample"] = segment["lastSample"].asLargestInt();
+    entry["lastSample"] = segment["lastSample"];
     out.append(entry);
   }
   return true;
@@ -62,9 +63,9 @@ bool ReadStamps(const Json::Value& stamps, Json::Value& out) {
     return true;
   }
   if (!stamps.isObject() || NumberOrNull(stamps["unit"]).isNull() || !stamps["runs"].isArray()) return false;
-  if (!stamps["first"].isNull() && !stamps["first"].isIntegral()) return false;
+  if (!stamps["first"].isNull() && !stamps["first"].isInt64()) return false;
   for (const Json::Value& run : stamps["runs"]) {
-    if (!run.isArray() || run.size() != 2 || !(run[0].isNull() || run[0].isIntegral()) || !IsCount(run[1])) return false;
+    if (!run.isArray() || run.size() != 2 || !(run[0].isNull() || run[0].isInt64()) || !IsCount(run[1])) return false;
   }
   out = stamps;
   return true;
@@ -107,7 +108,7 @@ Json::Value DigitalDetails(const Json::Value& channel) {
   Json::Value entry(Json::objectValue);
   entry["phase"] = TextOrEmpty(channel["phase"]);
   entry["circuit"] = TextOrEmpty(channel["circuit"]);
-  entry["normal"] = channel["normal"].isIntegral() && channel["normal"].asLargestInt() == 1 ? 1 : 0;
+  entry["normal"] = channel["normal"].isInt() && channel["normal"].asInt() == 1 ? 1 : 0;
   return entry;
 }
 
@@ -203,14 +204,19 @@ void AddRecordDetails(const CServerAnswer& answer, const std::list<std::string>&
                       const std::list<std::string>& diNames, Json::Value& root) {
   Json::Value reply, details;
   const bool bParsed = answer.exchange == ServerExchange::Replied && ParseObject(answer.strBody, reply);
-  const bool bOk = bParsed && reply["result"].isInt() && reply["result"].asInt() == 200 && ReadDetails(reply, details);
-  if (bOk) {
-    root["details"] = details;
-    root["aiDetails"] = ParallelDetails(aiNames, reply["aiList"], AnalogueDetails);
-    root["diDetails"] = ParallelDetails(diNames, reply["diList"], DigitalDetails);
-    return;
+  CQueryCause cause;
+  try {
+    if (bParsed && reply["result"].isInt() && reply["result"].asInt() == 200 && ReadDetails(reply, details)) {
+      root["details"] = details;
+      root["aiDetails"] = ParallelDetails(aiNames, reply["aiList"], AnalogueDetails);
+      root["diDetails"] = ParallelDetails(diNames, reply["diList"], DigitalDetails);
+      return;
+    }
+    cause = NoDetailsCause(answer, reply, bParsed);
+  } catch (const std::exception&) {
+    // Out of memory, or a member of a shape no check above foresaw: no details rather than a failure.
+    cause = {"unreadable", "the server's details could not be read"};
   }
-  const CQueryCause cause = NoDetailsCause(answer, reply, bParsed);
   root["details"] = Json::Value();
   root["aiDetails"] = Json::Value(Json::arrayValue);
   root["diDetails"] = Json::Value(Json::arrayValue);

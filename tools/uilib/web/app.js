@@ -8,7 +8,7 @@ import { renderReadout, formatMs } from './readout.js';
 import { nextChange } from './signal.js';
 import { exportCsv, exportPng, exportSvg } from './export.js';
 import { channelsOf, phaseText, powerFrequencyOf } from './channel_meta.js';
-import { defaultZero, makeTimeline, setZero } from './timeline.js';
+import { axisUnit, defaultZero, makeTimeline, setZero } from './timeline.js';
 import { PickSequence } from './pick_sequence.js';
 import { causeTitle } from './causes.js';
 import { AnalysisPanel } from './analysis_panel.js';
@@ -101,7 +101,7 @@ async function attempt(step) {
 }
 
 // While queries run the page says which and for how long, in whole seconds.
-const waiting = new Map();  // label -> start
+const waiting = new Map();  // one key per query -> {label, since}
 let waitTicker = null;
 
 function showWaiting() {
@@ -113,7 +113,7 @@ function showWaiting() {
     waitTicker = null;
     return;
   }
-  const [label, since] = [...waiting].pop();
+  const { label, since } = [...waiting.values()].pop();
   const seconds = Math.floor((performance.now() - since) / 1000);
   note.textContent = `Waiting for ${label}… ${seconds} s`;
   note.dataset.seconds = String(seconds);
@@ -122,8 +122,8 @@ function showWaiting() {
 }
 
 async function whileWaiting(label, promise) {
-  const key = `${label}`;
-  waiting.set(key, performance.now());
+  const key = {};
+  waiting.set(key, { label, since: performance.now() });
   showWaiting();
   waitTicker ??= setInterval(showWaiting, 250);
   try {
@@ -209,7 +209,9 @@ function channelItem(list, name, detail, kind, index) {
   box.value = name;
   label.append(box, element('span', 'channel-name', name));
   if (detail) {
-    label.append(element('span', 'channel-detail muted', detail));
+    const span = element('span', 'channel-detail muted', detail);
+    span.title = detail;  // the list is narrow: the whole text on hover
+    label.append(span);
   }
   li.append(label);
   list.append(li);
@@ -329,11 +331,11 @@ async function drawPicked(analogMeta, digitalMeta) {
   const analogAsked = withExtra(analogMeta, state.meta.analog, setChannelNames(state.sets));
   const digitalAsked = withExtra(digitalMeta, state.meta.digital,
     new Set(state.meta.digital.filter((d) => digitalKind(d.name)).map((d) => d.name)));
-  const fetch = async () => ({
+  const fetchRows = async () => ({
     analog: analogAsked.length ? await api.getWaveform(group, file, names(analogAsked), 0) : null,
     digital: digitalAsked.length ? await api.getWaveform(group, file, names(digitalAsked), 1) : null,
   });
-  const replies = await fresh(ticket, whileWaiting(`the waveform of ${file}`, fetch()));
+  const replies = await fresh(ticket, whileWaiting(`the waveform of ${file}`, fetchRows()));
   const fetched = performance.now();
   const colours = state.session.chartColors;
   const analogAll = replies.analog ? pairRows(analogAsked, replies.analog, 'analogue').map((c, i) => ({
@@ -376,6 +378,7 @@ function showTitle() {
   const { group, file, details, timeline } = state.data;
   const where = details ? [details.station, details.device].filter(Boolean).join(' · ') : '';
   $('recording-title').textContent = `${group} / ${file}${where ? ' — ' + where : ''}`;
+  document.title = `${file} — Fault records`;
   const times = [];
   if (timeline.startText) times.push(['start', 'Start ', timeline.startText]);
   else if (state.channels.startTime) times.push(['start', 'Start ', state.channels.startTime]);
@@ -615,7 +618,9 @@ function setsChanged() {
 
 function updateRangeInfo(min, max) {
   const info = $('range-info');
-  info.textContent = `Shown: ${formatMs(min)} to ${formatMs(max)} (${formatMs(max - min)})`;
+  const { unit, scale } = axisUnit(max - min);
+  const f = (ms) => (unit === 's' ? `${(ms / scale).toFixed(3)} s` : formatMs(ms));
+  info.textContent = `Shown: ${f(min)} to ${f(max)} (${f(max - min)})`;
   info.dataset.min = String(min);
   info.dataset.max = String(max);
 }
@@ -659,7 +664,6 @@ function pickZero(zero) {
     c.shift += (state.data.timeline.axis[0] - before[0]) - (c.timeline.axis[0] - before[1]);
     placeCompare();
   }
-  view.refresh();
   showTitle();
   updateReadout();
 }

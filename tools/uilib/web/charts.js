@@ -170,7 +170,7 @@ export class WaveformView {
       grid: { show: grid, stroke: cssColour(ink, 0.18), width: 1 },
       ticks: { stroke: cssColour(ink, 0.4) },
       size: kAxisWidth,
-      space: 18,
+      space: 14,
       ...extra,
     };
   }

@@ -4,9 +4,10 @@
 // (timebase.js sampleWeight), so the slower samples weigh more, as they cover more of the cycle.
 import { sampleWeight } from './timebase.js';
 
-// Fewer samples than this in one cycle give no RMS or phasor worth showing: a one-cycle DFT of
-// a sine sampled 8 times a cycle is exact, below that harmonics fold onto the fundamental and
-// a sample's place in the cycle moves the RMS by tens of percent.
+// Fewer samples than this in one cycle give no RMS or phasor worth showing. With n samples a
+// cycle, harmonics n - 1 and n + 1 fold onto the fundamental: at 8 those are the 7th and 9th,
+// so the 3rd and 5th, the strongest in a power system, stay apart from it; at 4 they are the
+// 3rd and 5th, and at 2 a phasor means nothing.
 export const kMinSamplesPerCycle = 8;
 
 // The samples [first, index] that make up one cycle of frequencyHz ending at index: walking back,

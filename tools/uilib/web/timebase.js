@@ -122,13 +122,6 @@ export function sampleWeight(times, i) {
   return (into + out) / 2;
 }
 
-// The sample rate in Hz at sample i, from the step into it.
-export function rateAt(times, i) {
-  if (times.length < 2) return 0;
-  const step = i > 0 ? times[i] - times[i - 1] : times[1] - times[0];
-  return step > 0 ? 1000 / step : 0;
-}
-
 // The times shifted so that zeroMs reads 0: what the axis, the cursors and the exports show.
 export function shiftedTimes(times, zeroMs) {
   const out = new Float64Array(times.length);
