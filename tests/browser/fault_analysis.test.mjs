@@ -131,6 +131,16 @@ test('sequence components and the phasor diagram at a cursor of the A-G fault', 
   near(await number('#sequence-body tr[data-set="Line 1 I"][data-cursor="2"] td.seq-positive'), 400, 0.005, 'I1 of the load');
   await page.locator('#analysis').scrollIntoViewIfNeeded();
   await page.screenshot({ path: join(artifacts, 'fault_analysis_AG.png'), fullPage: true });
+
+  // The operator drops the current set, so only the voltages decide; then makes it again.
+  await page.click('#sets summary');
+  await page.click('#set-list li[data-set="Line 1 I"] button.set-drop');
+  assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A');
+  assert.match(await page.textContent('#fault-summary'), /no three-phase current set: phases from the voltages/);
+  for (const [id, name] of [['#set-a', 'IA'], ['#set-b', 'IB'], ['#set-c', 'IC']]) await page.selectOption(id, name);
+  await page.click('#set-add');
+  assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A-G');
+  near(await number('#sequence-body tr[data-set="IA/IB/IC"][data-cursor="1"] td.seq-negative'), 2533.33, 0.005, 'I2 of the operator\'s set');
 });
 
 test('THD and DC of the harmonic voltage over 1, 3 and 10 cycles', async () => {
