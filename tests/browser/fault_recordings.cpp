@@ -24,7 +24,8 @@ const char kUsage[] =
     "after clearing no current (the breaker open) and the voltages back. Digital channels: Start\n"
     "5 ms and Trip 20 ms after inception, CB 52a opening at clearing. --large writes one A-G\n"
     "recording of CHANNELS analogue channels (sets UA..IC of circuits Line 1, Line 2, ... and\n"
-    "auxiliary channels after them) and SAMPLES samples at 4 kHz, the fault 1 s after the start.\n";
+    "auxiliary channels after them) and SAMPLES samples at 4 kHz, the fault 1 s after the start\n"
+    "(CHANNELS 1 to 256, SAMPLES 8000 to 2000000).\n";
 
 // One cosine of a phase: RMS, angle at t = 0 in degrees, harmonic order.
 struct CTerm {
@@ -230,7 +231,8 @@ bool Write(const CComtradeRecording& recording, const std::string& strBase) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--large") {
     const int nChannels = std::atoi(argv[3]), nSamples = std::atoi(argv[4]);
-    if (nChannels < 1 || nSamples < 4000 * 2) {
+    // Bounded, so that a mistyped count cannot ask for gigabytes.
+    if (nChannels < 1 || nChannels > 256 || nSamples < 4000 * 2 || nSamples > 2000000) {
       std::cerr << kUsage;
       return 2;
     }

@@ -280,9 +280,11 @@ export class AnalysisPanel {
         part(components?.zero, 'seq-zero');
         const neutral = set.n ? this.phasorOf(this.data.series.get(set.n), index) : null;
         part(set.n ? neutral : components?.residual, set.n ? 'seq-neutral' : 'seq-residual');
+        // Ratios below a millionth are the rounding shown as 0 beside them.
         const ratios = sequenceRatios(components);
-        cellWith(row, formatNumber(ratios.negative), 'seq-ratio-negative', ratios.negative);
-        cellWith(row, formatNumber(ratios.zero), 'seq-ratio-zero', ratios.zero);
+        const ratio = (v, cls) => cellWith(row, v < 1e-6 ? '0' : formatNumber(v), cls, v < 1e-6 ? 0 : v);
+        ratio(ratios.negative, 'seq-ratio-negative');
+        ratio(ratios.zero, 'seq-ratio-zero');
         rows.push(row);
       });
     }
