@@ -1,14 +1,20 @@
 // libFuzzer harness: the COMTRADE reader on arbitrary configuration and data bytes. The input is
 // the .cfg text, a zero byte and the .dat bytes; an input without a zero byte is read as a .cff.
 // The seeds "untidy_*" are the hand-written files of tests/comtrade/data/untidy in that form.
+// Each recording read is also written as frserver's details reply, which must be a JSON document
+// whose stamp runs give back the stamps.
+#include <json/json.h>
+
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
 #include "tools/comtrade/cff_splitter.h"
 #include "tools/comtrade/comtrade_reader.h"
+#include "tools/frserver/record_info.h"
 
 namespace {
 
@@ -39,6 +45,41 @@ void CheckRecording(const CComtradeRecording& recording) {
   }
 }
 
+// The stamps from the runs, where a run gives them: each equals the stamp the reader has.
+void CheckStampRuns(const CComtradeRecording& recording, const Json::Value& stamps) {
+  FR_FUZZ_CHECK(stamps.isObject() && stamps["runs"].isArray() && stamps["unit"].isNumeric());
+  const std::vector<int64_t>& read = recording.m_timeStamps;
+  size_t nSample = 0;
+  const bool bFirst = stamps["first"].isInt64();
+  FR_FUZZ_CHECK(read.empty() || bFirst == (read[0] != kMissingStamp));
+  int64_t nLast = bFirst ? stamps["first"].asInt64() : 0;
+  for (const Json::Value& run : stamps["runs"]) {
+    FR_FUZZ_CHECK(run.isArray() && run.size() == 2 && run[1].isUInt64() && run[1].asUInt64() > 0);
+    for (uint64_t k = 0; k < run[1].asUInt64(); ++k) {
+      ++nSample;
+      FR_FUZZ_CHECK(nSample < read.size());
+      if (run[0].isNull()) continue;
+      nLast += run[0].asInt64();
+      FR_FUZZ_CHECK(read[nSample] == nLast);
+    }
+  }
+  FR_FUZZ_CHECK(read.empty() || nSample == read.size() - 1);
+}
+
+void CheckRecordInfo(const CComtradeRecording& recording) {
+  const std::string strBody = RecordInfoBody(recording);
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
+  Json::Value root;
+  std::string strErrors;
+  FR_FUZZ_CHECK(pReader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors));
+  FR_FUZZ_CHECK(root.isObject() && root["result"].asInt() == 200);
+  FR_FUZZ_CHECK(root["aiList"].size() == recording.m_config.m_analogs.size());
+  FR_FUZZ_CHECK(root["diList"].size() == recording.m_config.m_digitals.size());
+  if (!root["stamps"].isNull()) CheckStampRuns(recording, root["stamps"]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
@@ -46,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   std::string strError;
   if (LoadInput(std::string_view(reinterpret_cast<const char*>(pData), nSize), recording, strError)) {
     CheckRecording(recording);
+    CheckRecordInfo(recording);
   } else {
     FR_FUZZ_CHECK(!strError.empty());
   }

@@ -1,9 +1,14 @@
 // The live viewer's endpoints with any request body: a clear answer every time, and a waveform
 // whose FRW1 form matches the rows. The stand-in queries hand the requested channel names back
-// as the chart rows, so the fuzzer's texts reach the number parsing too.
+// as the chart rows, so the fuzzer's texts reach the number parsing too. The library's own requests
+// to the fault-record server end at once: the fixture's settings give them a time-out of 0.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <string>
 
@@ -29,8 +34,30 @@ void FileDetail(const char*, const char*, std::list<std::string> channelNames, i
   ReceiveChart(std::move(channelNames), -1, nullptr);
 }
 
+// A platform root whose server settings end every request at once, so no input waits on the
+// network; removed when the run ends.
+struct CQuickSettings {
+  CQuickSettings() {
+    char szRoot[] = "/tmp/fuzz-live-XXXXXX";
+    if (mkdtemp(szRoot) == nullptr) return;
+    root = szRoot;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "cfg", ec);
+    std::ofstream(root / "cfg" / "FaultRecordSet.ini") << "[General]\nTimeout=0\n";
+    setenv("KXROOT", szRoot, 1);
+  }
+  ~CQuickSettings() {
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+  std::filesystem::path root;
+};
+
+void UseQuickSettings() { static CQuickSettings settings; }
+
 struct CFixture {
   CFixture() {
+    UseQuickSettings();
     std::strcpy(table.groups[0].code, "G1");
     table.count = 1;
     table.pfnGetFRFileByGroupCode = &FileList;

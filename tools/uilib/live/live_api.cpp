@@ -250,7 +250,8 @@ LiveReply CLiveApi::Channels(const std::string& strBody) {
   const std::string strServerBody = ServerRequestBody(strGroup, strFile);
   std::future<CServerAnswer> detailsAsked = AskForDetails(settings, strServerBody);
   double dSeconds = 0.0;
-  const bool bRan = RunCaptured(m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); }, &dSeconds);
+  const bool bRan =
+      RunCaptured(m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); }, &dSeconds);
   const CServerAnswer details = detailsAsked.get();
   if (!bRan) return NotDelivered("no channels arrived: the viewer is closing");
   if (!inbox.bChannel || (inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0)) {
@@ -291,7 +292,8 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
   const std::string strServerBody = WaveformRequestBody(strGroup, strFile, channels, nType);
   double dSeconds = 0.0;
   if (!RunCaptured(m_worker, inbox,
-                   [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); }, &dSeconds)) {
+                   [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); },
+                   &dSeconds)) {
     return NotDelivered("no waveform arrived: the viewer is closing");
   }
   if (!inbox.bChart || inbox.chartRows.empty()) {

@@ -73,7 +73,8 @@ CQueryCause CauseOfAnswer(const CServerAnswer& answer, const std::string& strGro
     return Cause("unreadable", "the server answers, but the plug-in could not use its reply");
   }
   const std::string strMessage = MessageOf(root);
-  return Cause("other", "the server answered " + std::to_string(nResult) + (strMessage.empty() ? "" : ": " + strMessage));
+  return Cause("other",
+               "the server answered " + std::to_string(nResult) + (strMessage.empty() ? "" : ": " + strMessage));
 }
 
 CQueryCause DiagnoseQuery(const CFaultServerSettings& settings, const std::string& strRequestName,

@@ -178,7 +178,8 @@ bool ChannelNamesAgree(const std::string& strPlugin, const std::string& strServe
   return j >= strServer.size() || strPlugin.size() >= kShortestCutName;
 }
 
-std::vector<int> MatchChannelNames(const std::list<std::string>& pluginNames, const std::vector<std::string>& serverNames) {
+std::vector<int> MatchChannelNames(const std::list<std::string>& pluginNames,
+                                   const std::vector<std::string>& serverNames) {
   std::vector<int> matches;
   size_t nPosition = 0;
   for (const std::string& strName : pluginNames) {

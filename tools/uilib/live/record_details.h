@@ -20,7 +20,8 @@ void AddRecordDetails(const CServerAnswer& answer, const std::list<std::string>&
 
 // For each of the plug-in's names, the index of the server's channel it stands for, or -1. The
 // same position is taken first when the names agree, else the one channel whose name agrees.
-std::vector<int> MatchChannelNames(const std::list<std::string>& pluginNames, const std::vector<std::string>& serverNames);
+std::vector<int> MatchChannelNames(const std::list<std::string>& pluginNames,
+                                   const std::vector<std::string>& serverNames);
 
 // True when the plug-in's name stands for the server's: equal, cut short to the 63 bytes of the
 // channel record, or with "?" where the host's code page lacked a character.

@@ -83,7 +83,8 @@ void SetOptions(CURL* pCurl, const std::string& strUrl, const std::string& strBo
   curl_easy_setopt(pCurl, CURLOPT_PROXY, "");
   curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(pCurl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
-  curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, static_cast<long>(nTimeoutSeconds > INT_MAX / 1000 ? INT_MAX : nTimeoutSeconds * 1000));
+  const long nTimeoutMs = nTimeoutSeconds > INT_MAX / 1000 ? INT_MAX : nTimeoutSeconds * 1000L;
+  curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, nTimeoutMs);
   curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
   curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, TakeReply);
   curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
