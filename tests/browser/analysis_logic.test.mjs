@@ -54,13 +54,12 @@ function turn(degrees) {
 
 test('the fundamental over whole cycles at true times: one rate, a rate change, 60 Hz, stamps with jitter', () => {
   // 100 V RMS at -40° (a cosine at t = 0): at a window ending at t the angle is 360·50·t - 40.
+  const twoRates = segmentTimes([{ rate: 5000, count: 1000 }, { rate: 1000, count: 500 }]);
   const jitter = Float64Array.from({ length: 4000 }, (_, i) => i / 4000 + (i % 3 === 1 ? 20e-6 : 0));
   const cases = [
     { what: '4 kHz', times: segmentTimes([{ rate: 4000, count: 4000 }]), end: 1234, cycles: 1, tolerance: 1e-9 },
-    { what: '5 kHz then 1 kHz, window across the change', times: segmentTimes([{ rate: 5000, count: 1000 }, { rate: 1000, count: 500 }]),
-      end: 1010, cycles: 1, tolerance: 0.1 },
-    { what: '5 kHz then 1 kHz, three cycles across it', times: segmentTimes([{ rate: 5000, count: 1000 }, { rate: 1000, count: 500 }]),
-      end: 1040, cycles: 3, tolerance: 0.1 },
+    { what: '5 kHz then 1 kHz, window across the change', times: twoRates, end: 1010, cycles: 1, tolerance: 0.1 },
+    { what: '5 kHz then 1 kHz, three cycles across it', times: twoRates, end: 1040, cycles: 3, tolerance: 0.1 },
     { what: 'stamps with 20 µs jitter', times: jitter, end: 3000, cycles: 2, tolerance: 0.1 },
   ];
   for (const { what, times, end, cycles, tolerance } of cases) {
@@ -103,7 +102,8 @@ test('a window is refused where the recording does not reach back a whole cycle 
 // Hand-worked, a = 1∠120°:
 // A-G: IA 8000∠-30, IB 400∠-150, IC 400∠90 (load at -30° from each phase voltage).
 //   aIB = 400∠-30, a²IC = 400∠-30: I1 = (8000+400+400)/3 = 2933.33∠-30;
-//   a²IB = 400∠90, aIC = 400∠210: their sum is 400∠150, and 8000∠-30 + 400∠150 = 7600∠-30: I2 = 2533.33∠-30;
+//   a²IB = 400∠90, aIC = 400∠210: their sum is 400∠150, and 8000∠-30 + 400∠150 = 7600∠-30:
+//   I2 = 2533.33∠-30;
 //   IB + IC = 400∠-150 + 400∠90 = 400∠150: I0 = 7600/3 = 2533.33∠-30.
 // B-C: the load plus F = 5000∠-120 into B and out of C. F(a - a²)/3 = F·j√3/3 = 2886.75∠-30:
 //   I1 = 400 + 2886.75 = 3286.75∠-30, I2 = F(a² - a)/3 = 2886.75∠150, I0 = 0.
@@ -114,7 +114,8 @@ test('a window is refused where the recording does not reach back a whole cycle 
 const kLoad = [[400, -30], [400, -150], [400, 90]];
 const kFaults = {
   AG: { currents: [[8000, -30], [400, -150], [400, 90]], sequence: [2533.33, -30, 2933.33, -30, 2533.33, -30] },
-  BC: { currents: [[400, -30], [[400, -150], [5000, -120]], [[400, 90], [5000, 60]]], sequence: [0, NaN, 3286.75, -30, 2886.75, 150] },
+  BC: { currents: [[400, -30], [[400, -150], [5000, -120]], [[400, 90], [5000, 60]]],
+        sequence: [0, NaN, 3286.75, -30, 2886.75, 150] },
   BCG: { currents: [[400, -30], [5400, -150], [5400, 90]], sequence: [1666.67, 150, 3733.33, -30, 1666.67, 150] },
   ABC: { currents: [[7000, -30], [7000, -150], [7000, 90]], sequence: [0, NaN, 7000, -30, 0, NaN] },
 };
@@ -130,7 +131,8 @@ test('symmetrical components of the hand-worked faults', () => {
     const got = [components.zero, components.positive, components.negative];
     got.forEach((z, k) => {
       near(magnitude(z), sequence[2 * k], 0.01, `${name} ${['I0', 'I1', 'I2'][k]}`);
-      if (Number.isFinite(sequence[2 * k + 1])) near(turn(angle(z) - sequence[2 * k + 1]), 0, 1e-6, `${name} angle ${k}`);
+      const expected = sequence[2 * k + 1];
+      if (Number.isFinite(expected)) near(turn(angle(z) - expected), 0, 1e-6, `${name} angle ${k}`);
     });
     near(magnitude(components.residual), 3 * sequence[0], 0.03, `${name} 3I0`);
     const ratios = sequenceRatios(components);
@@ -141,7 +143,7 @@ test('symmetrical components of the hand-worked faults', () => {
   assert.ok(Number.isNaN(sequenceRatios(sequenceComponents(polar(1, 0), polar(1, 0), polar(1, 0))).zero));
 });
 
-test('harmonics over N cycles: 20 % third and 10 % fifth give a THD of 22.36 %, with DC; the highest order by rate', () => {
+test('harmonics over N cycles: 20 % third and 10 % fifth give a THD of 22.36 %, with DC; the highest order', () => {
   // 100 V fundamental, 20 V third, 10 V fifth, 5 V DC: THD = √(20² + 10²)/100 = 22.36 %.
   const times = segmentTimes([{ rate: 10000, count: 3000 }]);
   const values = wave(times, [{ dc: 5, terms: [[100, 10], [20, -60, 3], [10, 45, 5]] }]);
@@ -162,8 +164,11 @@ test('harmonics over N cycles: 20 % third and 10 % fifth give a THD of 22.36 %, 
   const s = spectrumAt(values, times, 2500, 50, 2);
   near(turn(s.orders[2].angle - 3 * s.orders[0].angle - (-60 - 3 * 10)), 0, 1e-6, 'third against the fundamental');
 
-  const orders = [[50, 1 / 4000, 39], [50, 1 / 5000, 49], [50, 1 / 10000, 50], [50, 1 / 1000, 9], [60, 1 / 4000, 33], [50, 1 / 100, 0]];
-  for (const [f, step, expected] of orders) assert.equal(highestOrder(f, step), expected, `${f} Hz, ${1 / step} Hz rate`);
+  const orders = [[50, 1 / 4000, 39], [50, 1 / 5000, 49], [50, 1 / 10000, 50], [50, 1 / 1000, 9], [60, 1 / 4000, 33],
+                  [50, 1 / 100, 0]];
+  for (const [f, step, expected] of orders) {
+    assert.equal(highestOrder(f, step), expected, `${f} Hz, ${1 / step} Hz rate`);
+  }
 
   // A span across a change from 5 kHz to 1 kHz offers orders below 500 Hz only, and says so.
   const mixed = segmentTimes([{ rate: 5000, count: 500 }, { rate: 1000, count: 200 }]);
@@ -182,13 +187,17 @@ test('three-phase sets from the recording\'s phases, else from names; the operat
   const cases = [
     { what: 'phases of two circuits and a neutral',
       channels: [ch('L1 VA', 'kV', 'A', 'Line 1'), ch('L1 VB', 'kV', 'B', 'Line 1'), ch('L1 VC', 'kV', 'C', 'Line 1'),
-                 ch('L1 IA', 'A', 'A', 'Line 1'), ch('L1 IB', 'A', 'B', 'Line 1'), ch('L1 IC', 'A', 'C', 'Line 1'), ch('L1 IN', 'A', 'N', 'Line 1'),
+                 ch('L1 IA', 'A', 'A', 'Line 1'), ch('L1 IB', 'A', 'B', 'Line 1'), ch('L1 IC', 'A', 'C', 'Line 1'),
+                 ch('L1 IN', 'A', 'N', 'Line 1'),
                  ch('L2 IA', 'A', 'A', 'Line 2'), ch('L2 IB', 'A', 'B', 'Line 2'), ch('L2 IC', 'A', 'C', 'Line 2')],
-      sets: [['voltage', 'L1 VA', 'L1 VB', 'L1 VC', null, 'phases'], ['current', 'L1 IA', 'L1 IB', 'L1 IC', 'L1 IN', 'phases'],
+      sets: [['voltage', 'L1 VA', 'L1 VB', 'L1 VC', null, 'phases'],
+             ['current', 'L1 IA', 'L1 IB', 'L1 IC', 'L1 IN', 'phases'],
              ['current', 'L2 IA', 'L2 IB', 'L2 IC', null, 'phases']] },
     { what: 'names only, with 3U0 and 3I0 as neutrals',
-      channels: [ch('UA'), ch('UB'), ch('UC'), ch('3U0'), ch('IA (kA)'), ch('IB (kA)'), ch('IC (kA)'), ch('3I0'), ch('IBus')],
-      sets: [['voltage', 'UA', 'UB', 'UC', '3U0', 'names'], ['current', 'IA (kA)', 'IB (kA)', 'IC (kA)', null, 'names']] },
+      channels: [ch('UA'), ch('UB'), ch('UC'), ch('3U0'), ch('IA (kA)'), ch('IB (kA)'), ch('IC (kA)'), ch('3I0'),
+                 ch('IBus')],
+      sets: [['voltage', 'UA', 'UB', 'UC', '3U0', 'names'],
+             ['current', 'IA (kA)', 'IB (kA)', 'IC (kA)', null, 'names']] },
     { what: 'lower-case names with a suffix; units keep voltages and currents apart',
       channels: [ch('Ua_2', 'V'), ch('Ub_2', 'V'), ch('Uc_2', 'V'), ch('Ia_2', 'A'), ch('Ib_2', 'A'), ch('Ic_2', 'mA')],
       sets: [['voltage', 'Ua_2', 'Ub_2', 'Uc_2', null, 'names']] },
@@ -212,13 +221,15 @@ test('three-phase sets from the recording\'s phases, else from names; the operat
 
 // A recording at rate(s) with the load before 0.1 s, a fault from 0.1 s to the clearing, and
 // nothing after (the breaker open); voltages 60 kV, 24 kV on the faulted phases.
-function faultRecording(currents, faulted, { clearing = 0.18, segments = [{ rate: 4000, count: 1600 }], after = [] } = {}) {
+function faultRecording(currents, faulted, options = {}) {
+  const { clearing = 0.18, segments = [{ rate: 4000, count: 1600 }], after = [] } = options;
   const times = segmentTimes(segments);
   const phases = {};
   const voltages = {};
   ['A', 'B', 'C'].forEach((phase, k) => {
     phases[phase] = { name: `I${phase}`, values: wave(times, [
-      { to: 0.1, terms: [kLoad[k]] }, { to: clearing, terms: terms(currents[k]) }, { terms: after[k] ? [after[k]] : [] }]) };
+      { to: 0.1, terms: [kLoad[k]] }, { to: clearing, terms: terms(currents[k]) },
+      { terms: after[k] ? [after[k]] : [] }]) };
     const u = [60, -120 * k];
     voltages[phase] = { name: `U${phase}`, values: wave(times, [
       { to: 0.1, terms: [u] }, { to: clearing, terms: [[faulted.includes(phase) ? 24 : 60, u[1]]] }, { terms: [u] }]) };
@@ -243,7 +254,8 @@ test('the fault summary of the hand-worked faults: phases, ground, inception, cl
     const first = s.phases.find((p) => p.channel === `I${faulted[0]}`);
     near(first.pre.rms, 400, 1e-6, `${name} pre-fault RMS`);
     near(first.largest.rms, largest, largest * 0.001, `${name} largest RMS`);
-    assert.ok(recording.times[first.largest.index] > 0.12 && recording.times[first.largest.index] <= 0.18, `${name} largest inside the fault`);
+    const at = recording.times[first.largest.index];
+    assert.ok(at > 0.12 && at <= 0.18, `${name} largest inside the fault`);
     near(Math.abs(first.peak.value), largest * Math.SQRT2, largest * Math.SQRT2 * 0.005, `${name} peak`);
     assert.equal(s.notes.length, 0, s.notes.join('; '));
   }
@@ -251,9 +263,11 @@ test('the fault summary of the hand-worked faults: phases, ground, inception, cl
 
 test('the breaker opening 60 ms after inception, across a rate change; digital changes relative to inception', () => {
   // 5 kHz for 0.2 s, then 1 kHz: clearing falls in the slow part.
-  const recording = faultRecording(kFaults.AG.currents, ['A'], { clearing: 0.16, segments: [{ rate: 5000, count: 1000 }, { rate: 1000, count: 300 }] });
+  const segments = [{ rate: 5000, count: 1000 }, { rate: 1000, count: 300 }];
+  const recording = faultRecording(kFaults.AG.currents, ['A'], { clearing: 0.16, segments });
   const at = (t) => recording.times.findIndex((x) => x >= t - 1e-12);
-  const step = (name, t, from) => ({ name, values: Float64Array.from(recording.times, (x) => (x >= t - 1e-12 ? 1 - from : from)) });
+  const step = (name, t, from) =>
+    ({ name, values: Float64Array.from(recording.times, (x) => (x >= t - 1e-12 ? 1 - from : from)) });
   const digital = [step('Start L1', 0.105, 0), step('Trip', 0.12, 0), step('CB 52a', 0.16, 1), step('Spare 7', 0.3, 0)];
   const s = summarizeFault({ ...recording, frequency: 50, digital, trigger: 0.1 });
   assert.equal(s.verdict, 'A-G');
@@ -262,18 +276,22 @@ test('the breaker opening 60 ms after inception, across a rate change; digital c
   assert.deepEqual(s.events.map((e) => [e.channel, e.kind, e.from, e.to, e.index]),
     [['Start L1', 'start', 0, 1, at(0.105)], ['Trip', 'trip', 0, 1, at(0.12)], ['CB 52a', 'breaker', 1, 0, at(0.16)]]);
   s.events.forEach((e, k) => near(e.relative, [0.005, 0.02, 0.06][k], 0.001, `${e.channel} after inception`));
-  assert.deepEqual(['Trip A', 'CB open', 'QF 52b', 'Pickup', 'CBR', '跳闸'].map(digitalKind), ['trip', 'breaker', 'breaker', 'start', '', 'trip']);
+  assert.deepEqual(['Trip A', 'CB open', 'QF 52b', 'Pickup', 'CBR', '跳闸'].map(digitalKind),
+                   ['trip', 'breaker', 'breaker', 'start', '', 'trip']);
 });
 
 test('where the rules cannot decide, the summary says so', () => {
   const fault = faultRecording(kFaults.AG.currents, ['A']);
   const cases = [
     ['trigger at the first sample', { ...fault, trigger: 0 }, /starts less than one cycle before its trigger/, null],
-    ['shorter than two cycles', { ...fault, times: fault.times.slice(0, 100) }, /less than two power-frequency cycles/, null],
-    ['voltages only', { ...fault, currentSets: [] }, /no three-phase current set: phases from the voltages, ground involvement not decided/, 'A'],
+    ['shorter than two cycles', { ...fault, times: fault.times.slice(0, 100) },
+     /less than two power-frequency cycles/, null],
+    ['voltages only', { ...fault, currentSets: [] },
+     /no three-phase current set: phases from the voltages, ground involvement not decided/, 'A'],
     ['no set at all', { ...fault, currentSets: [], voltageSets: [] }, /no three-phase set/, null],
     ['no fault', faultRecording(kLoad, [], {}), /no fault found/, null],
-    ['not cleared', faultRecording(kFaults.AG.currents, ['A'], { clearing: 1 }), /not cleared within the recording/, 'A-G'],
+    ['not cleared', faultRecording(kFaults.AG.currents, ['A'], { clearing: 1 }),
+     /not cleared within the recording/, 'A-G'],
   ];
   for (const [what, input, note, verdict] of cases) {
     const s = summarizeFault({ trigger: null, digital: [], frequency: 50, ...input });
@@ -319,7 +337,8 @@ test('the phasor diagram draws an arrow a phasor, each quantity on its own scale
   const length = (l) => Math.hypot(l.x2 - l.x1, l.y2 - l.y1);
   near(length(lines[0]), length(lines[1]), 1e-9, 'the longest voltage and current both reach the circle');
   near(length(lines[2]) / length(lines[1]), 400 / 8000, 1e-9, 'currents to one scale');
-  near(Math.atan2(-(lines[1].y2 - lines[1].y1), lines[1].x2 - lines[1].x1) * 180 / Math.PI, -30, 1e-9, 'IA drawn at -30°');
+  const drawn = (Math.atan2(-(lines[1].y2 - lines[1].y1), lines[1].x2 - lines[1].x1) * 180) / Math.PI;
+  near(drawn, -30, 1e-9, 'IA drawn at -30°');
   assert.ok(figure.shapes.some((s) => s.type === 'text' && /circle: U 60\.00 kV · I 8000 A/.test(s.text)));
   assert.ok(figure.shapes.some((s) => s.type === 'text' && /1 channel\(s\) without a phasor/.test(s.text)));
 });

@@ -122,13 +122,16 @@ test('sequence components and the phasor diagram at a cursor of the A-G fault', 
   assert.equal(await page.locator(`${diagram} .phasor-arrow`).count(), 6);
   const angles = { UA: 0, UB: -120, UC: 120, IA: -30, IB: -150, IC: 90 };
   for (const [channel, expected] of Object.entries(angles)) {
-    within(await number(`${diagram} .phasor-arrow[data-channel="${channel}"]`, 'data-angle'), expected, 0.5, `${channel} angle`);
+    const arrow = `${diagram} .phasor-arrow[data-channel="${channel}"]`;
+    within(await number(arrow, 'data-angle'), expected, 0.5, `${channel} angle`);
   }
   near(await number(`${diagram} .phasor-arrow[data-channel="UA"]`, 'data-magnitude'), 24, 0.005, 'UA during the fault');
   // The other cursor, before the fault, gets the second diagram.
   await placeCursorAt(-40, true);
-  near(await number('#phasors svg[data-cursor="2"] .phasor-arrow[data-channel="IA"]', 'data-magnitude'), 400, 0.005, 'IA before the fault');
-  near(await number('#sequence-body tr[data-set="Line 1 I"][data-cursor="2"] td.seq-positive'), 400, 0.005, 'I1 of the load');
+  const before = '#phasors svg[data-cursor="2"] .phasor-arrow[data-channel="IA"]';
+  near(await number(before, 'data-magnitude'), 400, 0.005, 'IA before the fault');
+  near(await number('#sequence-body tr[data-set="Line 1 I"][data-cursor="2"] td.seq-positive'), 400, 0.005,
+       'I1 of the load');
   await page.locator('#analysis').scrollIntoViewIfNeeded();
   await page.screenshot({ path: join(artifacts, 'fault_analysis_AG.png'), fullPage: true });
 
@@ -140,7 +143,8 @@ test('sequence components and the phasor diagram at a cursor of the A-G fault', 
   for (const [id, name] of [['#set-a', 'IA'], ['#set-b', 'IB'], ['#set-c', 'IC']]) await page.selectOption(id, name);
   await page.click('#set-add');
   assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A-G');
-  near(await number('#sequence-body tr[data-set="IA/IB/IC"][data-cursor="1"] td.seq-negative'), 2533.33, 0.005, 'I2 of the operator\'s set');
+  near(await number('#sequence-body tr[data-set="IA/IB/IC"][data-cursor="1"] td.seq-negative'), 2533.33, 0.005,
+       'I2 of the operator\'s set');
 });
 
 test('THD and DC of the harmonic voltage over 1, 3 and 10 cycles', async () => {

@@ -141,7 +141,9 @@ void AddDigital(CComtradeRecording& recording, const std::string& strName, const
   channel.m_strCircuit = strCircuit;
   channel.m_nNormalState = nNormal;
   std::vector<uint8_t> states(times.size());
-  for (size_t i = 0; i < times.size(); ++i) states[i] = static_cast<uint8_t>(times[i] >= dFrom - 1e-12 ? 1 - nNormal : nNormal);
+  for (size_t i = 0; i < times.size(); ++i) {
+    states[i] = static_cast<uint8_t>(times[i] >= dFrom - 1e-12 ? 1 - nNormal : nNormal);
+  }
   recording.m_config.m_digitals.push_back(channel);
   recording.m_digitalValues.push_back(std::move(states));
 }
@@ -163,8 +165,12 @@ void AddCircuit(CComtradeRecording& recording, const CFaultCase& c, const std::s
       neutral[i] += currents[k][i];
     }
   }
-  for (int k = 0; k < 3; ++k) AddAnalog(recording, strPrefix + "U" + kPhases[k], kPhases[k], strCircuit, "kV", voltages[k]);
-  for (int k = 0; k < 3; ++k) AddAnalog(recording, strPrefix + "I" + kPhases[k], kPhases[k], strCircuit, "A", currents[k]);
+  for (int k = 0; k < 3; ++k) {
+    AddAnalog(recording, strPrefix + "U" + kPhases[k], kPhases[k], strCircuit, "kV", voltages[k]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    AddAnalog(recording, strPrefix + "I" + kPhases[k], kPhases[k], strCircuit, "A", currents[k]);
+  }
   if (c.bNeutral) AddAnalog(recording, strPrefix + "IN", "N", strCircuit, "A", std::move(neutral));
 }
 
@@ -184,7 +190,8 @@ CComtradeRecording FaultRecording(const CFaultCase& c) {
 
 // 100 V fundamental with 20 % third, 10 % fifth and 2 V DC on each phase (THD 22.36 %).
 CComtradeRecording HarmonicRecording() {
-  CComtradeRecording recording = EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6}, 0.1);
+  CComtradeRecording recording =
+      EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6}, 0.1);
   const std::vector<double> times = SampleTimes(recording);
   const CTerms terms = {{100, 0, 1}, {20, -60, 3}, {10, 45, 5}};
   const char* kPhases[3] = {"A", "B", "C"};

@@ -104,8 +104,9 @@ export class AnalysisPanel {
     const of = (quantity) => series.filter((s) => s.series && s.set.quantity === quantity).map((s) => s.series);
     const digital = [...this.data.digitalSeries].map(([name, values]) => ({ name, values }));
     const { triggerMs } = this.data.timeline;
-    const summary = summarizeFault({ times: this.seconds, frequency, currentSets: of('current'), voltageSets: of('voltage'),
-                                     digital, trigger: triggerMs === null ? null : triggerMs / 1000 });
+    const summary = summarizeFault({ times: this.seconds, frequency, currentSets: of('current'),
+                                     voltageSets: of('voltage'), digital,
+                                     trigger: triggerMs === null ? null : triggerMs / 1000 });
     if (missing.length) summary.notes.push(`not fetched, draw again: ${missing.join(', ')}`);
     if (!digital.length && this.data.protection.length) {
       summary.notes.push(`no digital channel drawn: draw one for the changes of ${this.data.protection.join(', ')}`);
@@ -157,7 +158,8 @@ export class AnalysisPanel {
     const table = element('table', 'summary-phases');
     table.id = 'summary-phases';
     const head = element('tr');
-    for (const h of ['set', 'phase', 'channel', 'pre-fault RMS', 'largest one-cycle RMS', 'at', 'peak', 'at']) head.append(element('th', '', h));
+    const titles = ['set', 'phase', 'channel', 'pre-fault RMS', 'largest one-cycle RMS', 'at', 'peak', 'at'];
+    for (const h of titles) head.append(element('th', '', h));
     table.append(head);
     for (const p of s.phases) {
       const row = element('tr');
@@ -168,14 +170,18 @@ export class AnalysisPanel {
       cellWith(row, p.channel);
       cellWith(row, jump(formatNumber(p.pre.rms), p.pre.index, onJump), 'pre', p.pre.rms);
       cellWith(row, formatNumber(p.largest.rms), 'largest', p.largest.rms);
-      cellWith(row, p.largest.index >= 0 ? jump(formatMs(this.axisMs(p.largest.index)), p.largest.index, onJump) : '—', 'largest-at',
-               p.largest.index >= 0 ? this.axisMs(p.largest.index) : NaN);
+      this.timeCell(row, p.largest.index, 'largest-at');
       cellWith(row, formatNumber(p.peak.value), 'peak', p.peak.value);
-      cellWith(row, p.peak.index >= 0 ? jump(formatMs(this.axisMs(p.peak.index)), p.peak.index, onJump) : '—', 'peak-at',
-               p.peak.index >= 0 ? this.axisMs(p.peak.index) : NaN);
+      this.timeCell(row, p.peak.index, 'peak-at');
       table.append(row);
     }
     return table;
+  }
+
+  // A cell with the time of a sample as a link to it, '—' without a sample.
+  timeCell(row, index, className) {
+    if (index < 0) return cellWith(row, '—', className);
+    return cellWith(row, jump(formatMs(this.axisMs(index)), index, this.options.onJump), className, this.axisMs(index));
   }
 
   eventTable(s) {
@@ -205,11 +211,19 @@ export class AnalysisPanel {
     const details = element('details', 'summary-rules');
     details.append(element('summary', '', 'Rules and thresholds'));
     const lines = [
-      'Every RMS is taken over one power-frequency cycle ending at a sample; the pre-fault level is that of the first whole cycle.',
-      `Inception: a phase current above ${t.currentRise} × its pre-fault RMS and above it by ${t.currentRiseOfLargest * 100} % of the set's largest RMS, or a phase voltage below ${t.voltageDip * 100} % of its pre-fault RMS; placed at the first sample that departs from the value one cycle earlier.`,
-      `Clearing: the start of the first whole cycle after inception with every phase current at most ${t.currentBackToLoad} × its pre-fault RMS or ${t.currentBackToZero * 100} % of the largest (without currents: every voltage back above ${t.voltageBack * 100} %).`,
-      `Faulted phases: those passing the inception threshold between inception and clearing. Ground: |I0|/|I1| above ${t.groundRatio} in the cycle of the largest fault current, 3I0 = IA + IB + IC.`,
-      'No decision without a pre-fault cycle (less than a cycle before the trigger, or under two cycles recorded); no ground decision without a three-phase current set.',
+      'Every RMS is taken over one power-frequency cycle ending at a sample; the pre-fault level is ' +
+        'that of the first whole cycle.',
+      `Inception: a phase current above ${t.currentRise} × its pre-fault RMS and above it by ` +
+        `${t.currentRiseOfLargest * 100} % of the set's largest RMS, or a phase voltage below ` +
+        `${t.voltageDip * 100} % of its pre-fault RMS; placed at the first sample that departs from the value ` +
+        'one cycle earlier.',
+      'Clearing: the start of the first whole cycle after inception with every phase current at most ' +
+        `${t.currentBackToLoad} × its pre-fault RMS or ${t.currentBackToZero * 100} % of the largest ` +
+        `(without currents: every voltage back above ${t.voltageBack * 100} %).`,
+      'Faulted phases: those passing the inception threshold between inception and clearing. Ground: ' +
+        `|I0|/|I1| above ${t.groundRatio} in the cycle of the largest fault current, 3I0 = IA + IB + IC.`,
+      'No decision without a pre-fault cycle (less than a cycle before the trigger, or under two cycles ' +
+        'recorded); no ground decision without a three-phase current set.',
     ];
     for (const line of lines) details.append(element('p', '', line));
     return details;
@@ -263,11 +277,13 @@ export class AnalysisPanel {
         row.dataset.cursor = String(k + 1);
         cellWith(row, set.label);
         cellWith(row, String(k + 1));
-        const phasors = series && index !== null ? ['A', 'B', 'C'].map((p) => this.phasorOf(series.phases[p].values, index)) : [];
+        const phasors = series && index !== null
+          ? ['A', 'B', 'C'].map((p) => this.phasorOf(series.phases[p].values, index)) : [];
         const components = phasors.length ? sequenceComponents(...phasors) : null;
         const reference = this.referenceAngle(index);
         // A component below a millionth of the set's largest is rounding: nothing, without angle.
-        const largest = components ? Math.max(...[components.positive, components.negative, components.zero].map(magnitude)) : 0;
+        const largest = components
+          ? Math.max(...[components.positive, components.negative, components.zero].map(magnitude)) : 0;
         const part = (z, cls) => {
           const raw = z ? magnitude(z) : NaN;
           const m = raw < largest * 1e-6 ? 0 : raw;
@@ -309,8 +325,8 @@ export class AnalysisPanel {
     const summary = $('harmonic-summary');
     if (spectrum.ok) {
       const unit = channel.unit ? ` ${channel.unit}` : '';
-      summary.textContent = `THD ${spectrum.thd.toFixed(2)} % · DC ${formatNumber(spectrum.dc)}${unit} · fundamental ` +
-        `${formatNumber(spectrum.fundamental)}${unit} · orders 1 to ${spectrum.highest}` +
+      summary.textContent = `THD ${spectrum.thd.toFixed(2)} % · DC ${formatNumber(spectrum.dc)}${unit} · ` +
+        `fundamental ${formatNumber(spectrum.fundamental)}${unit} · orders 1 to ${spectrum.highest}` +
         (spectrum.rateChange ? ' · the span crosses a rate change: orders below half the slower rate only' : '');
       summary.dataset.thd = String(spectrum.thd);
       summary.dataset.dc = String(spectrum.dc);

@@ -466,14 +466,18 @@ async function compare() {
     const same = meta.analog.filter((c) => drawn.has(c.name));
     const chosen = same.length ? same : meta.analog;
     if (!chosen.length) throw new api.ApiError(`${file} has no analogue channel to compare.`);
-    const wave = await fresh(ticket, whileWaiting(`the waveform of ${file}`, api.getWaveform(group, file, chosen.map((c) => c.name), 0)));
+    const query = api.getWaveform(group, file, chosen.map((c) => c.name), 0);
+    const wave = await fresh(ticket, whileWaiting(`the waveform of ${file}`, query));
     const first = state.data.analog;
     const analog = pairRows(chosen, wave, 'analogue').map((c) => ({
-      ...c, phaseText: phaseText(c), colour: first.find((f) => f.name === c.name)?.colour ?? chartColour(state.session.chartColors, 0) }));
+      ...c, phaseText: phaseText(c),
+      colour: first.find((f) => f.name === c.name)?.colour ?? chartColour(state.session.chartColors, 0) }));
     const n = Math.max(0, ...analog.map((c) => c.values.length));
-    const timeline = makeTimeline(reply.details ?? null, n, wave.interval, detailsNote(reply), state.data.timeline.zero);
-    state.compare = { group, file, tag: 'B', label: `${group} / ${file}${reply.details?.station ? ' — ' + reply.details.station : ''}`,
-                      timeline, analog, shift: 0, axis: timeline.axis };
+    const timeline = makeTimeline(reply.details ?? null, n, wave.interval, detailsNote(reply),
+                                  state.data.timeline.zero);
+    const station = reply.details?.station ? ` — ${reply.details.station}` : '';
+    state.compare = { group, file, tag: 'B', label: `${group} / ${file}${station}`, timeline, analog, shift: 0,
+                      axis: timeline.axis };
     align();
   } finally {
     state.drawing = false;
@@ -583,7 +587,8 @@ function cursorTo(index) {
 function renderSets() {
   const list = $('set-list');
   list.replaceChildren(...state.sets.map((set, i) => {
-    const li = element('li', '', `${set.label}: ${[set.a, set.b, set.c].join(', ')}${set.n ? ', N ' + set.n : ''} (${set.quantity}, from ${set.from}) `);
+    const channels = [set.a, set.b, set.c].join(', ') + (set.n ? `, N ${set.n}` : '');
+    const li = element('li', '', `${set.label}: ${channels} (${set.quantity}, from ${set.from}) `);
     li.dataset.set = set.label;
     const drop = element('button', 'set-drop', 'Drop');
     drop.type = 'button';
@@ -741,7 +746,8 @@ function bindControls() {
   $('export-png').addEventListener('click', () => state.data &&
     exportPng(view, background, ink, `${stem()}.png`, exportHeading(), analysis.exportFigures()));
   $('export-svg').addEventListener('click', () => state.data &&
-    exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`, exportHeading(), analysis.exportFigures()));
+    exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`, exportHeading(),
+              analysis.exportFigures()));
   $('export-csv').addEventListener('click', () => state.data && exportCsv(view, `${stem()}.csv`));
   $('close').addEventListener('click', () => attempt(closeViewer));
   document.addEventListener('keydown', onKey);

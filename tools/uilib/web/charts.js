@@ -187,9 +187,14 @@ export class WaveformView {
     }
     const name = channels.map((c) => c.name).join(', ');
     const buttons = [this.yButton('+', 'Zoom in vertically', info, 2, name),
-                     this.yButton('−', 'Zoom out vertically', info, 0.5, name), this.yButton('fit', 'Fit vertically', info, 0, name)];
-    if (g > 0) buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, () => this.options.onJoin?.(g, g - 1)));
-    if (channels.length > 1) buttons.push(this.groupButton('split', `One strip each for ${name}`, () => this.options.onSplit?.(g)));
+                     this.yButton('−', 'Zoom out vertically', info, 0.5, name),
+                     this.yButton('fit', 'Fit vertically', info, 0, name)];
+    if (g > 0) {
+      buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, () => this.options.onJoin?.(g, g - 1)));
+    }
+    if (channels.length > 1) {
+      buttons.push(this.groupButton('split', `One strip each for ${name}`, () => this.options.onSplit?.(g)));
+    }
     head.append(...buttons);
     // A strip's head dragged onto another strip draws its channels there.
     head.draggable = true;
@@ -217,7 +222,9 @@ export class WaveformView {
     const info = { channels, units, yZoom: 1 };
     const plot = element('div', 'plot');
     strip.append(this.stripHead(channels, info, g), plot);
-    strip.addEventListener('dragover', (e) => { if (e.dataTransfer.types.includes('text/x-strip')) e.preventDefault(); });
+    strip.addEventListener('dragover', (e) => {
+      if (e.dataTransfer.types.includes('text/x-strip')) e.preventDefault();
+    });
     strip.addEventListener('drop', (e) => {
       const from = Number(e.dataTransfer.getData('text/x-strip'));
       if (Number.isInteger(from) && from !== g) { e.preventDefault(); this.options.onJoin?.(from, g); }
@@ -230,12 +237,14 @@ export class WaveformView {
     units.forEach((unit, k) => {
       const key = `y${k}`;
       opts.scales[key] = { auto: false, range: () => this.yRange(info, unit) };
-      opts.axes.push(this.valueAxis({ scale: key, size: k === units.length - 1 ? kAxisWidth - width * (units.length - 1) : width,
-                                      grid: { show: this.options.grid && k === 0, stroke: cssColour(this.options.ink, 0.18), width: 1 },
+      const size = k === units.length - 1 ? kAxisWidth - width * (units.length - 1) : width;
+      const grid = { show: this.options.grid && k === 0, stroke: cssColour(this.options.ink, 0.18), width: 1 };
+      opts.axes.push(this.valueAxis({ scale: key, size, grid,
                                       ...(units.length > 1 ? { label: unit, labelSize: 12, labelGap: 0 } : {}) }));
     });
     opts.series = [{}, ...channels.map((channel) => ({
-      stroke: cssColour(channel.colour), width: 1, points: { show: false }, scale: `y${units.indexOf(channel.unit ?? '')}` }))];
+      stroke: cssColour(channel.colour), width: 1, points: { show: false },
+      scale: `y${units.indexOf(channel.unit ?? '')}` }))];
     const u = new uPlot(opts, [[], ...channels.map(() => [])], plot);
     const chart = { u, channel: channels[0], channels, info, kind: 'analog', strip };
     this.bindPointer(chart, plot);

@@ -15,7 +15,8 @@ export function alignmentShift(mode, first, second, cursorsMs = [null, null], pr
   }
   if (mode === 'cursors') {
     if (cursorsMs[0] === null || cursorsMs[1] === null) {
-      return { shift: previous, note: 'place cursor 1 on an instant of the first recording and cursor 2 on the same instant in the second' };
+      const note = 'place cursor 1 on an instant of the first recording and cursor 2 on the same instant in the second';
+      return { shift: previous, note };
     }
     return { shift: previous + cursorsMs[0] - cursorsMs[1], note: '' };
   }

@@ -112,7 +112,9 @@ export function oneCycleRmsSeries(values, times, frequency) {
     const x = values[end];
     const square = x * x;
     if (Number.isFinite(x)) {
-      energy[end] = energy[end - 1] + (lastGap === end - 1 ? 0 : ((times[end] - times[end - 1]) * (previous + square)) / 2);
+      // After a gap the step into this sample counts for nothing.
+      const area = lastGap === end - 1 ? 0 : ((times[end] - times[end - 1]) * (previous + square)) / 2;
+      energy[end] = energy[end - 1] + area;
     } else {
       energy[end] = energy[end - 1];
       lastGap = end;

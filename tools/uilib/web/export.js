@@ -37,8 +37,9 @@ export function exportPng(view, background, ink, fileName, heading = [], figures
   const titleHeight = (chart) => (chart.kind === 'axis' ? 0 : kTitleHeight * ratio);
   const figuresWidth = figures.reduce((w, f) => w + f.figure.width + 8, 0) * ratio;
   const width = Math.max(figuresWidth, ...view.charts.map((c) => c.u.ctx.canvas.width));
-  const height = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + titleHeight(c), heading.length * kTitleHeight * ratio) +
-    figuresHeight(figures) * ratio;
+  const chartsHeight = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + titleHeight(c),
+                                          heading.length * kTitleHeight * ratio);
+  const height = chartsHeight + figuresHeight(figures) * ratio;
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -153,7 +154,8 @@ export function svgDrawing(view, background, ink, grid, heading, figures = []) {
       let points = '';
       for (let i = 0; i < data[0].length; i++) {
         if (data[s][i] === null) continue;
-        points += `${(u.valToPos(data[0][i], 'x') + box.left).toFixed(1)},${(u.valToPos(data[s][i], u.series[s].scale ?? 'y') + box.top).toFixed(1)} `;
+        const x = u.valToPos(data[0][i], 'x') + box.left, y = u.valToPos(data[s][i], u.series[s].scale ?? 'y') + box.top;
+        points += `${x.toFixed(1)},${y.toFixed(1)} `;
       }
       parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
     }

@@ -159,7 +159,8 @@ function groundOf(prepared, times, frequency, from, to, faulted) {
     if (top.value > best.value) best = top;
   }
   if (best.index < 0) return null;
-  const phasors = kPhases.map((phase) => fundamentalAt(prepared.set.phases[phase].values, times, best.index, frequency));
+  const phasors = kPhases.map((phase) =>
+    fundamentalAt(prepared.set.phases[phase].values, times, best.index, frequency));
   const components = sequenceComponents(...phasors);
   if (!components) return null;
   const ratios = sequenceRatios(components);
@@ -200,7 +201,11 @@ export function summarizeFault(input) {
   const seconds = 1 / frequency;
   const result = { verdict: null, faulted: [], ground: null, inception: null, clearing: null, duration: null,
                    phases: [], events: [], notes: [], thresholds: kThresholds, cycle: seconds };
-  const undecided = (note) => { result.notes.push(note); result.events = digitalEvents(digital, times, null); return result; };
+  const undecided = (note) => {
+    result.notes.push(note);
+    result.events = digitalEvents(digital, times, null);
+    return result;
+  };
   if (!(frequency > 0) || times.length < 2 || times[times.length - 1] - times[0] < 2 * seconds) {
     return undecided('the recording holds less than two power-frequency cycles: no pre-fault cycle to compare with');
   }
@@ -208,7 +213,9 @@ export function summarizeFault(input) {
     return undecided('the recording starts less than one cycle before its trigger: no pre-fault cycle to compare with');
   }
   if (!currentSets.length && !voltageSets.length) return undecided('no three-phase set: nothing to summarise');
-  if (!currentSets.length) result.notes.push('no three-phase current set: phases from the voltages, ground involvement not decided');
+  if (!currentSets.length) {
+    result.notes.push('no three-phase current set: phases from the voltages, ground involvement not decided');
+  }
   const preEnd = firstWholeCycle(times, seconds);
   const prepared = [...currentSets.map((s) => prepareSet(s, 'current', times, frequency, preEnd)),
                     ...voltageSets.map((s) => prepareSet(s, 'voltage', times, frequency, preEnd))];
@@ -216,10 +223,12 @@ export function summarizeFault(input) {
     return undecided('the first cycle holds missing samples: no pre-fault level');
   }
   result.phases = prepared.flatMap((p) => phaseRows(p, preEnd));
-  const onsets = prepared.map((p) => ({ prepared: p, onset: onsetOf(p, times, preEnd, seconds) })).filter((o) => o.onset);
+  const onsets = prepared.map((p) => ({ prepared: p, onset: onsetOf(p, times, preEnd, seconds) }))
+    .filter((o) => o.onset);
   if (!onsets.length) {
     result.events = digitalEvents(digital, times, null);
-    result.notes.push('no fault found: no phase current rose above its threshold and no phase voltage fell below 80 % of its pre-fault level');
+    result.notes.push('no fault found: no phase current rose above its threshold and no phase voltage fell ' +
+                      'below 80 % of its pre-fault level');
     return result;
   }
   const first = onsets.reduce((x, y) => (y.onset.index < x.onset.index ? y : x));

@@ -8,14 +8,19 @@ function escapeXml(text) {
   return String(text).replace(/[&<>"']/g, (ch) => `&#${ch.charCodeAt(0)};`);
 }
 
+function dashOf(shape) {
+  return shape.dash ? [['stroke-dasharray', shape.dash.join(' ')]] : [];
+}
+
 // The SVG attributes of a shape, as [name, value] pairs.
 function attributesOf(shape) {
   switch (shape.type) {
-    case 'line': return [['x1', shape.x1], ['y1', shape.y1], ['x2', shape.x2], ['y2', shape.y2], ['stroke', shape.stroke],
-      ['stroke-width', shape.width ?? 1], ...(shape.dash ? [['stroke-dasharray', shape.dash.join(' ')]] : [])];
-    case 'circle': return [['cx', shape.cx], ['cy', shape.cy], ['r', shape.r], ['fill', 'none'], ['stroke', shape.stroke],
-      ...(shape.dash ? [['stroke-dasharray', shape.dash.join(' ')]] : [])];
-    case 'polygon': return [['points', shape.points.map(([x, y]) => `${x.toFixed(1)},${y.toFixed(1)}`).join(' ')], ['fill', shape.fill]];
+    case 'line': return [['x1', shape.x1], ['y1', shape.y1], ['x2', shape.x2], ['y2', shape.y2],
+      ['stroke', shape.stroke], ['stroke-width', shape.width ?? 1], ...dashOf(shape)];
+    case 'circle': return [['cx', shape.cx], ['cy', shape.cy], ['r', shape.r], ['fill', 'none'],
+      ['stroke', shape.stroke], ...dashOf(shape)];
+    case 'polygon': return [['points', shape.points.map(([x, y]) => `${x.toFixed(1)},${y.toFixed(1)}`).join(' ')],
+      ['fill', shape.fill]];
     case 'rect': return [['x', shape.x], ['y', shape.y], ['width', shape.w], ['height', shape.h], ['fill', shape.fill]];
     default: return [['x', shape.x], ['y', shape.y], ['fill', shape.fill], ['font-size', shape.size ?? 11],
       ['text-anchor', shape.anchor ?? 'start']];
@@ -66,13 +71,16 @@ export function figureSvgText(figure, x, y, className) {
   const parts = [`<g class="${className}" transform="translate(${x} ${y})">`];
   for (const { group, shapes } of groupOf(figure.shapes)) {
     if (group) {
-      const data = Object.entries(group.data ?? {}).map(([k, v]) =>
-        ` data-${k.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase())}="${escapeXml(typeof v === 'number' ? +v.toFixed(4) : v)}"`).join('');
+      const data = Object.entries(group.data ?? {}).map(([k, v]) => {
+        const name = k.replace(/[A-Z]/g, (c) => '-' + c.toLowerCase());
+        return ` data-${name}="${escapeXml(typeof v === 'number' ? +v.toFixed(4) : v)}"`;
+      }).join('');
       parts.push(`<g class="${escapeXml(group.className)}"${data}>`);
     }
     for (const shape of shapes) {
       const attributes = attributesOf(shape).map(([n, v]) => ` ${n}="${escapeXml(rounded(v))}"`).join('');
-      parts.push(shape.type === 'text' ? `<text${attributes}>${escapeXml(shape.text)}</text>` : `<${shape.type}${attributes}/>`);
+      parts.push(shape.type === 'text' ? `<text${attributes}>${escapeXml(shape.text)}</text>`
+        : `<${shape.type}${attributes}/>`);
     }
     if (group) parts.push('</g>');
   }

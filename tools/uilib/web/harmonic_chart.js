@@ -17,7 +17,8 @@ export function harmonicFigure({ title, spectrum, colour, ink, faint, width = 46
   for (const fraction of [0.5, 1]) {
     const y = top + plotH * (1 - fraction);
     shapes.push({ type: 'line', x1: left, y1: y, x2: left + plotW, y2: y, stroke: faint, dash: [2, 3] });
-    shapes.push({ type: 'text', x: left - 3, y: y + 4, text: `${+(full * fraction).toPrecision(2)}%`, fill: faint, size: 9, anchor: 'end' });
+    const text = `${+(full * fraction).toPrecision(2)}%`;
+    shapes.push({ type: 'text', x: left - 3, y: y + 4, text, fill: faint, size: 9, anchor: 'end' });
   }
   for (const o of spectrum.orders) {
     const h = Math.min(plotH, (plotH * (Number.isFinite(o.percent) ? o.percent : 0)) / full);
@@ -25,7 +26,8 @@ export function harmonicFigure({ title, spectrum, colour, ink, faint, width = 46
     const group = { className: 'harmonic-bar', data: { order: o.order, percent: o.percent, rms: o.rms } };
     shapes.push({ type: 'rect', x, y: top + plotH - h, w: Math.max(1, slot * 0.7), h, fill: colour, group });
     if (o.order === 1 || o.order % 5 === 0) {
-      shapes.push({ type: 'text', x: x + slot * 0.35, y: top + plotH + 12, text: String(o.order), fill: faint, size: 9, anchor: 'middle' });
+      shapes.push({ type: 'text', x: x + slot * 0.35, y: top + plotH + 12, text: String(o.order), fill: faint, size: 9,
+                    anchor: 'middle' });
     }
   }
   shapes.push({ type: 'text', x: left + slot, y: top + 10, text: '1: 100 %', fill: ink, size: 9 });

@@ -40,7 +40,8 @@ export function spectrumAt(values, times, end, frequency, cycles) {
   for (let h = 1; h <= highest; h++) {
     const rms = magnitude(result.phasors[h]);
     if (h > 1) distortion += rms * rms;
-    orders.push({ order: h, rms, percent: fundamental > 0 ? (100 * rms) / fundamental : NaN, angle: angle(result.phasors[h]) });
+    const percent = fundamental > 0 ? (100 * rms) / fundamental : NaN;
+    orders.push({ order: h, rms, percent, angle: angle(result.phasors[h]) });
   }
   return {
     ok: true, dc: result.dc, rms: result.rms, fundamental, orders, highest, cycles,

@@ -31,7 +31,8 @@ export function nameParts(name) {
   const residual = /^(.*?)3?([UVI])0(?![0-9])(.*)$/.exec(text);
   if (residual) {
     const quantity = residual[2].toUpperCase() === 'I' ? 'current' : 'voltage';
-    return { key: `${residual[1]}|${quantity === 'current' ? 'I' : 'U'}|${residual[3]}`.toLowerCase(), quantity, phase: 'N' };
+    const key = `${residual[1]}|${quantity === 'current' ? 'I' : 'U'}|${residual[3]}`.toLowerCase();
+    return { key, quantity, phase: 'N' };
   }
   return null;
 }
@@ -94,7 +95,9 @@ export function checkSet(channels, names) {
   const [a, b, c, n] = names.map((name) => (name ? channels.find((ch) => ch.name === name) : null));
   if (!a || !b || !c) return { set: null, reason: 'pick a channel for each of A, B and C' };
   const distinct = new Set([a, b, c, n].filter(Boolean).map((ch) => ch.name));
-  if (distinct.size !== [a, b, c, n].filter(Boolean).length) return { set: null, reason: 'a channel stands for one phase only' };
+  if (distinct.size !== [a, b, c, n].filter(Boolean).length) {
+    return { set: null, reason: 'a channel stands for one phase only' };
+  }
   const quantity = quantityOfUnit(a.unit) || nameParts(a.name)?.quantity || 'voltage';
   if ([b, c].some((ch) => (quantityOfUnit(ch.unit) || quantity) !== quantity)) {
     return { set: null, reason: 'the three phases of a set are all voltages or all currents' };

@@ -35,11 +35,13 @@ export function phasorFigure({ title, arrows, ink, faint, size = 220 }) {
   for (const p of usable) {
     const full = largest.get(p.quantity);
     const length = full > 0 ? (radius * p.magnitude) / full : 0;
-    const group = { className: 'phasor-arrow', data: { channel: p.name, angle: p.angle, magnitude: p.magnitude, quantity: p.quantity } };
+    const data = { channel: p.name, angle: p.angle, magnitude: p.magnitude, quantity: p.quantity };
+    const group = { className: 'phasor-arrow', data };
     shapes.push(...arrowShapes(cx, cy, length, p.angle, p.colour, p.quantity === 'current' ? [5, 3] : null, group));
     const a = (p.angle * Math.PI) / 180, r = length + 10;
-    shapes.push({ type: 'text', x: cx + r * Math.cos(a), y: cy - r * Math.sin(a) + 4, text: p.name, fill: p.colour, size: 10,
-                  anchor: Math.cos(a) < -0.3 ? 'end' : Math.cos(a) > 0.3 ? 'start' : 'middle', group });
+    const anchor = Math.cos(a) < -0.3 ? 'end' : Math.cos(a) > 0.3 ? 'start' : 'middle';
+    shapes.push({ type: 'text', x: cx + r * Math.cos(a), y: cy - r * Math.sin(a) + 4, text: p.name, fill: p.colour,
+                  size: 10, anchor, group });
   }
   const names = { voltage: 'U', current: 'I', '': 'other' };
   const scales = [...largest].map(([quantity, full]) => {
@@ -49,7 +51,8 @@ export function phasorFigure({ title, arrows, ink, faint, size = 220 }) {
   const note = usable.length ? `circle: ${scales.join(' · ')}` : 'no phasor at this cursor';
   shapes.push({ type: 'text', x: 4, y: top + size + 14, text: note, fill: ink, size: 10 });
   if (usable.length < arrows.length) {
-    shapes.push({ type: 'text', x: 4, y: top + size + 26, text: `${arrows.length - usable.length} channel(s) without a phasor here`, fill: faint, size: 10 });
+    const text = `${arrows.length - usable.length} channel(s) without a phasor here`;
+    shapes.push({ type: 'text', x: 4, y: top + size + 26, text, fill: faint, size: 10 });
   }
   return { width: size, height: top + size + legend, label: title, shapes };
 }
