@@ -290,6 +290,11 @@ test('where the rules cannot decide, the summary says so', () => {
      /no three-phase current set: phases from the voltages, ground involvement not decided/, 'A'],
     ['no set at all', { ...fault, currentSets: [], voltageSets: [] }, /no three-phase set/, null],
     ['no fault', faultRecording(kLoad, [], {}), /no fault found/, null],
+    ['sampled at 300 Hz', faultRecording(kFaults.AG.currents, ['A'], { segments: [{ rate: 300, count: 120 }] }),
+     /fewer than 8 samples a power-frequency cycle/, null],
+    ['a slow stretch after the fault', faultRecording(kFaults.AG.currents, ['A'],
+      { segments: [{ rate: 4000, count: 1000 }, { rate: 100, count: 20 }] }),
+     /stretches with fewer than 8 samples/, 'A-G'],
     ['not cleared', faultRecording(kFaults.AG.currents, ['A'], { clearing: 1 }),
      /not cleared within the recording/, 'A-G'],
   ];

@@ -8,13 +8,13 @@ import { formatMs, formatNumber } from './readout.js';
 import { figureElement } from './figure.js';
 import { phasorFigure } from './phasor_diagram.js';
 import { harmonicFigure } from './harmonic_chart.js';
-import { fundamentalAt } from './cycle_fourier.js';
+import { fundamentalAt, spanWindow } from './cycle_fourier.js';
 import { angle, magnitude } from './complex.js';
 import { kConvention, sequenceComponents, sequenceRatios } from './sequence.js';
 import { spectrumAt } from './harmonics.js';
 import { kThresholds, summarizeFault } from './fault_summary.js';
 import { nameParts, quantityOfUnit } from './phase_sets.js';
-import { foldAngle } from './signal.js';
+import { foldAngle, kMinSamplesPerCycle } from './signal.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -230,8 +230,11 @@ export class AnalysisPanel {
   }
 
   // The phasor of a channel at a cursor, its angle against the reference's at the same cursor.
+  // None where one cycle holds fewer than 8 samples, as in the cursor table.
   phasorOf(values, index) {
     if (index === null || !values) return null;
+    const window = spanWindow(this.seconds, index, 1 / this.context.frequency);
+    if (!window || window.end - window.lead < kMinSamplesPerCycle) return null;
     return fundamentalAt(values, this.seconds, index, this.context.frequency);
   }
 

@@ -96,9 +96,10 @@ export function fundamentalAt(values, times, end, frequency, cycles = 1) {
   return result ? result.phasors[1] : null;
 }
 
-// The one-cycle RMS ending at every sample (NaN where no whole cycle lies behind it or the cycle
-// holds a gap), in one pass: a running trapezoid sum of the squares, and the last gap seen.
-export function oneCycleRmsSeries(values, times, frequency) {
+// The one-cycle RMS ending at every sample (NaN where no whole cycle lies behind it, the cycle
+// holds a gap or fewer than minSteps steps), in one pass: a running trapezoid sum of the squares,
+// and the last gap seen.
+export function oneCycleRmsSeries(values, times, frequency, minSteps = 1) {
   const n = Math.min(values.length, times.length);
   const out = new Float64Array(n).fill(NaN);
   if (n < 2 || !(frequency > 0)) return out;
@@ -124,7 +125,7 @@ export function oneCycleRmsSeries(values, times, frequency) {
     if (start < earliest) continue;
     while (first < end && times[first] <= start + kTimeTolerance) first++;
     const lead = first - 1;
-    if (lastGap >= lead) continue;
+    if (lastGap >= lead || end - lead < minSteps) continue;
     const step = times[first] - times[lead], head = times[first] - start;
     const share = step > 0 ? head / step : 0;
     const g0 = values[lead] * values[lead], g1 = values[first] * values[first];

@@ -2,7 +2,8 @@
 // involved, the levels of each phase and the digital changes, from the three-phase sets and the
 // digital channels. Rules, with every RMS over one power-frequency cycle ending at a sample:
 // - pre-fault level: a phase's RMS over the recording's first whole cycle; no decision when the
-//   recording starts less than a cycle before its trigger or holds less than two cycles;
+//   recording starts less than a cycle before its trigger or holds less than two cycles; no RMS
+//   where a cycle holds fewer than 8 samples;
 // - inception: found where a phase current's RMS rises above both 1.5 x its pre-fault level and
 //   its pre-fault level plus 10 % of the set's largest RMS, or a phase voltage's RMS falls below
 //   80 % of its pre-fault level; placed at the first sample of the cycle before that where the
@@ -17,6 +18,7 @@
 import { firstAfter, fundamentalAt, oneCycleRmsSeries, spanWindow, valueAtTime } from './cycle_fourier.js';
 import { sequenceComponents, sequenceRatios } from './sequence.js';
 import { magnitude } from './complex.js';
+import { kMinSamplesPerCycle } from './signal.js';
 
 export const kThresholds = Object.freeze({
   currentRise: 1.5,
@@ -50,6 +52,13 @@ export function digitalChanges(values) {
   return changes;
 }
 
+// How many steps between samples are longer than a cycle's share of the fewest samples judged.
+function slowSteps(times, seconds) {
+  let slow = 0;
+  for (let i = 1; i < times.length; i++) if (times[i] - times[i - 1] > seconds / kMinSamplesPerCycle + 1e-9) slow++;
+  return slow;
+}
+
 // The first sample with a whole cycle behind it, or -1.
 function firstWholeCycle(times, seconds) {
   for (let e = 0; e < times.length; e++) if (spanWindow(times, e, seconds)) return e;
@@ -81,7 +90,7 @@ function peakOf(values) {
 function prepareSet(set, quantity, times, frequency, preEnd) {
   const phases = kPhases.map((phase) => {
     const channel = set.phases[phase];
-    const rms = oneCycleRmsSeries(channel.values, times, frequency);
+    const rms = oneCycleRmsSeries(channel.values, times, frequency, kMinSamplesPerCycle);
     return { phase, channel, rms, pre: rms[preEnd] };
   });
   const largest = Math.max(...phases.map((p) => largestOf(p.rms).value));
@@ -213,6 +222,14 @@ export function summarizeFault(input) {
     return undecided('the recording starts less than one cycle before its trigger: no pre-fault cycle to compare with');
   }
   if (!currentSets.length && !voltageSets.length) return undecided('no three-phase set: nothing to summarise');
+  const slow = slowSteps(times, seconds);
+  if (slow === times.length - 1) {
+    return undecided(`fewer than ${kMinSamplesPerCycle} samples a power-frequency cycle: no RMS to judge by`);
+  }
+  if (slow > 0) {
+    result.notes.push(`stretches with fewer than ${kMinSamplesPerCycle} samples a cycle give no RMS and are ` +
+                      'not judged');
+  }
   if (!currentSets.length) {
     result.notes.push('no three-phase current set: phases from the voltages, ground involvement not decided');
   }

@@ -3,12 +3,11 @@
 // as % of the fundamental and with its angle, and the THD in % of the fundamental.
 import { analyseWindow, longestStep, spanWindow } from './cycle_fourier.js';
 import { angle, magnitude } from './complex.js';
+import { kMinSamplesPerCycle } from './signal.js';
 
 export const kHighestOrder = 50;
 export const kMinCycles = 1;
 export const kMaxCycles = 10;
-// Fewer samples a cycle than this leave no fundamental worth showing.
-export const kMinSamplesPerCycle = 8;
 
 // The highest order h with h·f below half of the rate 1/step: at most kHighestOrder.
 export function highestOrder(frequency, step) {
