@@ -280,6 +280,16 @@ test('the breaker opening 60 ms after inception, across a rate change; digital c
                    ['trip', 'breaker', 'breaker', 'start', '', 'trip']);
 });
 
+test('a current cut at its zero crossing is cleared where it stops, not where its RMS is back', () => {
+  // 3000 A at -30° crosses zero where 360·50·t - 30 = 90 + 180k: k = 13 gives t = 2460/18000 s.
+  for (const clearing of [2460 / 18000, 2550 / 18000]) {
+    const recording = faultRecording([[3000, -30], [400, -150], [400, 90]], ['A'], { clearing });
+    const s = summarizeFault({ ...recording, frequency: 50, digital: [], trigger: 0.1 });
+    near(s.clearing.time, clearing, 0.0005, `clearing at ${clearing}`);
+    near(s.duration, clearing - 0.1, 0.0005, 'duration');
+  }
+});
+
 test('where the rules cannot decide, the summary says so', () => {
   const fault = faultRecording(kFaults.AG.currents, ['A']);
   const cases = [

@@ -76,16 +76,19 @@ const kSummaries = [
   { name: 'FLT_BCG', verdict: 'B-C-G', phase: 'IB', largest: 5400, clearingMs: 80, groundRatio: 0.4464 },
   { name: 'FLT_ABC', verdict: 'A-B-C', phase: 'IC', largest: 7000, clearingMs: 80, groundRatio: 0 },
   { name: 'BRK_60MS', verdict: 'A-G', phase: 'IA', largest: 8000, clearingMs: 60, groundRatio: 0.8636 },
+  // The far end: 3000 A, I1 = 3800/3, I0 = 2600/3; its fault began 3 ms before its trigger.
+  { name: 'END_B', verdict: 'A-G', phase: 'IA', largest: 3000, inceptionMs: -3, clearingMs: 77, groundRatio: 0.6842 },
 ];
 
 test('each fault recording opens with its summary: phases, ground, inception, clearing, peaks', async () => {
   for (const c of kSummaries) {
     await openAndDraw(c.name);
     assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), c.verdict, c.name);
-    // Time zero is the trigger, at the fault's inception.
-    within(await number('#fault-verdict', 'data-inception'), 0, kCycleMs, `${c.name} inception`);
+    // Time zero is the trigger, at the fault's inception but at the far end's.
+    const inception = c.inceptionMs ?? 0;
+    within(await number('#fault-verdict', 'data-inception'), inception, kCycleMs, `${c.name} inception`);
     within(await number('#fault-verdict', 'data-clearing'), c.clearingMs, kCycleMs, `${c.name} clearing`);
-    within(await number('#fault-verdict', 'data-inception'), 0, 0.5, `${c.name} inception, to two samples`);
+    within(await number('#fault-verdict', 'data-inception'), inception, 0.5, `${c.name} inception, to two samples`);
     within(await number('#fault-verdict', 'data-clearing'), c.clearingMs, 0.5, `${c.name} clearing, to two samples`);
     within(await number('#fault-verdict', 'data-ground-ratio'), c.groundRatio, 0.005, `${c.name} I0/I1`);
     const row = `#summary-phases tr[data-channel="${c.phase}"]`;
@@ -93,9 +96,10 @@ test('each fault recording opens with its summary: phases, ground, inception, cl
     near(await number(`${row} td.largest`), c.largest, 0.005, `${c.name} ${c.phase} largest RMS`);
     near(Math.abs(await number(`${row} td.peak`)), c.largest * Math.SQRT2, 0.005, `${c.name} ${c.phase} peak`);
     const peakAt = await number(`${row} td.peak-at`);
-    assert.ok(peakAt >= 0 && peakAt < c.clearingMs, `${c.name} peak inside the fault: ${peakAt} ms`);
+    assert.ok(peakAt >= inception && peakAt < c.clearingMs, `${c.name} peak inside the fault: ${peakAt} ms`);
   }
-  // The breaker's, the trip's and the start's changes, from inception; each a link to its sample.
+  // BRK_60MS: the breaker's, the trip's and the start's changes, from inception; each a link.
+  await openAndDraw('BRK_60MS');
   const relative = async (channel) => number(`#summary-events tr[data-channel="${channel}"] td.relative`);
   within(await relative('CB 52a'), 60, 0.5, 'breaker after inception');
   within(await relative('Trip'), 20, 0.5, 'trip after inception');

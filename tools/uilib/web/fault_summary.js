@@ -8,9 +8,11 @@
 //   its pre-fault level plus 10 % of the set's largest RMS, or a phase voltage's RMS falls below
 //   80 % of its pre-fault level; placed at the first sample of the cycle before that where the
 //   phase departs from its value one cycle earlier by half the threshold's rise (as a peak);
-// - clearing: the start of the first whole cycle after inception in which every phase current's
-//   RMS is back to at most 1.25 x its pre-fault level (load) or 5 % of the set's largest RMS
-//   (zero); without a current set, every phase voltage back above 90 %;
+// - clearing: found where a whole cycle after inception has every phase current's RMS back to at
+//   most 1.25 x its pre-fault level (load) or 5 % of the set's largest RMS (zero), without a
+//   current set every phase voltage back above 90 %; placed after the last sample from a cycle
+//   before that cycle to its end that departs from its value one cycle later by half the
+//   inception threshold's rise (as a peak);
 // - faulted phases: the phases whose RMS between inception and clearing passes the inception
 //   threshold (the current set with the largest rise; without one, the voltages);
 // - ground: |I0|/|I1| above 0.1 in the cycle of the largest fault current (I0 from the three
@@ -130,12 +132,37 @@ function onsetOf(prepared, times, preEnd, seconds) {
 
 function departureBefore(p, times, detected, seconds) {
   const values = p.channel.values;
-  const step = (Math.SQRT2 * Math.abs(p.onset - p.pre)) / 2;
+  const step = departureStep(p);
   for (let k = firstAfter(times, times[detected] - seconds); k < detected; k++) {
     const earlier = valueAtTime(values, times, times[k] - seconds);
     if (Math.abs(values[k] - earlier) > step) return k;
   }
   return detected;
+}
+
+// The half of a threshold's rise as a peak: how far a sample departs from a steady wave to count.
+function departureStep(p) {
+  return (Math.SQRT2 * Math.abs(p.onset - p.pre)) / 2;
+}
+
+// The clearing sample: the one after the last sample, from a cycle before the cycle found back
+// (ending at back) to its end, that departs from its value one cycle later, in any phase; the
+// start of that cycle when none does. An RMS back to load lets a little fault into its cycle,
+// and a current cut at its zero crossing ends in small values: the RMS alone errs by a few ms.
+function clearedAt(prepared, times, back, seconds) {
+  const start = spanWindow(times, back, seconds).first;
+  const top = Math.min(back, firstAfter(times, times[times.length - 1] - seconds) - 1);
+  let cleared = -1;
+  for (const p of prepared.phases) {
+    const values = p.channel.values, step = departureStep(p);
+    for (let k = top; k >= 0 && times[k] > times[start] - seconds; k--) {
+      if (Math.abs(values[k] - valueAtTime(values, times, times[k] + seconds)) > step) {
+        cleared = Math.max(cleared, k + 1);
+        break;
+      }
+    }
+  }
+  return cleared < 0 ? start : cleared;
 }
 
 // The end sample of the first whole cycle after inception with every phase back, or -1.
@@ -259,8 +286,8 @@ export function summarizeFault(input) {
   const lastFault = back < 0 ? times.length - 1 : back;
   if (back < 0) result.notes.push('the fault is not cleared within the recording');
   else {
-    const window = spanWindow(times, back, seconds);
-    result.clearing = { index: window.first, time: times[back] - seconds };
+    const index = clearedAt(judged, times, back, seconds);
+    result.clearing = { index, time: times[index], detected: back };
     result.duration = result.clearing.time - result.inception.time;
   }
   result.faulted = faultedPhases(judged, first.onset.index, lastFault);
