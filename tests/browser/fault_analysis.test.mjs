@@ -225,6 +225,8 @@ test('one fault seen from both ends: aligned on the triggers the cursor\'s clock
   within((b - a) * 1000, 0, 0.3, 'both clocks at one instant');
   await page.locator('#readout').scrollIntoViewIfNeeded();
   await page.screenshot({ path: join(artifacts, 'fault_analysis_compare.png'), fullPage: true });
+  const svg = (await exported('#export-svg')).toString('utf8');
+  assert.ok(svg.includes('>B: IA (A)</text>'), 'the compared strips in the SVG export');
   await page.click('#compare-drop');
   assert.equal(await page.locator('.strip[data-compare="B"]').count(), 0);
 });

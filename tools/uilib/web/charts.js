@@ -311,6 +311,7 @@ export class WaveformView {
       channel.fullRange = valueRange(channel.values);
       const chart = this.makeAnalogStrip([channel], -1);
       chart.axis = compare.axis;
+      chart.compareTag = compare.tag;
       chart.strip.dataset.compare = compare.tag;
       this.charts.push(chart);
     }

@@ -20,7 +20,8 @@ export function download(blob, fileName) {
 function titleOf(chart) {
   if (chart.kind === 'axis') return '';
   if (chart.kind === 'digital') return 'Digital channels';
-  return chart.channels.map((c) => channelLabel(c.name, c.unit)).join(' · ');
+  const title = chart.channels.map((c) => channelLabel(c.name, c.unit)).join(' · ');
+  return chart.compareTag ? `${chart.compareTag}: ${title}` : title;
 }
 
 const kTitleHeight = 20;
