@@ -219,10 +219,13 @@ test('one fault seen from both ends: aligned on the triggers the cursor\'s clock
   // axis): aligned on them, B's inception lies under A's.
   await placeCursorAt(0);
   await placeCursorAt(-23, true);
+  const [t1, t2] = [await number('#cursor-1-time'), await number('#cursor-2-time')];
   await page.selectOption('#compare-align', 'cursors');
-  within(await number('#compare-tools', 'data-shift'), 3, 0.3, 'aligned on the inceptions');
+  const shift = await number('#compare-tools', 'data-shift');
+  within(shift, -20 + t1 - t2, 1e-6, 'moved by the cursors\' difference');
+  within(shift, 3, 0.7, 'aligned on the inceptions, to the samples clicked');
   [a, b] = await clocks(1);
-  within((b - a) * 1000, 0, 0.3, 'both clocks at one instant');
+  within((b - a) * 1000, 3 - shift, 0.13, 'B\'s clock where A\'s inception lies');
   await page.locator('#readout').scrollIntoViewIfNeeded();
   await page.screenshot({ path: join(artifacts, 'fault_analysis_compare.png'), fullPage: true });
   const svg = (await exported('#export-svg')).toString('utf8');
