@@ -1,8 +1,8 @@
 // The waveform: analogue channels in strips (one each, or several overlaid with one value axis
-// per unit) and a band of digital steps below them, all on
-// one time axis of the samples' true times, with zoom, pan, vertical zoom per strip, two cursors
-// and the trigger marked. The time axis sits below the strips' scrolling box, so its values stay
-// in sight however many strips there are.
+// per unit) and a band of digital steps below them, all on one time axis of the samples' true
+// times, with zoom, pan, vertical zoom per strip, two cursors and the trigger marked; a second
+// recording's strips below them on the same axis. The time axis sits below the strips' scrolling
+// box, so its values stay in sight however many strips there are.
 /* global uPlot */
 import { planColumns, reduceSeries, valueRange, visibleSpan } from './reduce.js';
 import { cssColour } from './colours.js';
@@ -246,7 +246,7 @@ export class WaveformView {
       stroke: cssColour(channel.colour), width: 1, points: { show: false },
       scale: `y${units.indexOf(channel.unit ?? '')}` }))];
     const u = new uPlot(opts, [[], ...channels.map(() => [])], plot);
-    const chart = { u, channel: channels[0], channels, info, kind: 'analog', strip };
+    const chart = { u, channels, info, kind: 'analog', strip };
     this.bindPointer(chart, plot);
     return chart;
   }
