@@ -2,7 +2,9 @@
 // the library asks frserver for itself) to the waveform drawn, in chromium over frhost --stay and
 // frserver, against the plug-in's own waveform query (GetFRFileDetail into a user-interface
 // library that drops the rows) for the same channels of the same recording.
-// Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000.
+// Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000, and for a
+// fault recording of 32 x 20,000 whose five three-phase sets the page's fault summary works
+// through before it counts the recording drawn.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,15 +31,24 @@ struct CCase {
   const char* szName;  // of the benchmark and of the recording below the group's folder
   int nChannels;
   int nSamples;
+  bool bFault;  // written by fr_fault_recordings --large: sets of UA..IC, then auxiliaries
 };
-const CCase kCases[] = {{"32x20000", 32, 20000}, {"8x200000", 8, 200000}};
+const CCase kCases[] = {{"32x20000", 32, 20000, false}, {"8x200000", 8, 200000, false},
+                        {"32x20000-fault", 32, 20000, true}};
 const char kGroup[] = "FR01";
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
 
 std::list<std::string> ChannelNames(const CCase& c) {
   std::list<std::string> names;
-  for (int k = 1; k <= c.nChannels; ++k) names.push_back("S" + std::to_string(k) + " (V)");
+  if (!c.bFault) {
+    for (int k = 1; k <= c.nChannels; ++k) names.push_back("S" + std::to_string(k) + " (V)");
+    return names;
+  }
+  for (int nSet = 1; 6 * nSet <= c.nChannels; ++nSet) {
+    for (const char* szName : {"UA", "UB", "UC", "IA", "IB", "IC"}) names.push_back("L" + std::to_string(nSet) + " " + szName);
+  }
+  for (int k = static_cast<int>(names.size()) + 1; k <= c.nChannels; ++k) names.push_back("AUX" + std::to_string(k));
   return names;
 }
 
@@ -65,8 +76,9 @@ void StartServer() {
   std::filesystem::create_directories(root / "log");
   Run({FR_BENCH_SAMPLEGEN, "--data", (root / "data").string()});
   for (const CCase& c : kCases) {
-    Run({FR_BENCH_SINEGEN, (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string(),
-         std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
+    const std::string strBase = (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string();
+    if (c.bFault) Run({FR_BENCH_FAULTGEN, "--large", strBase, std::to_string(c.nChannels), std::to_string(c.nSamples)});
+    else Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
   }
   if (!g_server.StartTalking(
           {FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"}, {}, true))
@@ -123,6 +135,7 @@ struct CPageTimes {
   double dDrawnMs = 0.0;     // from the page's channel request to the last chart drawn
   double dReplyMs = 0.0;     // the drawing's part until the waveform replies were read
   double dChannelsMs = 0.0;  // the channel request, details included
+  double dAnalysisMs = 0.0;  // the fault analysis after the charts were drawn
 };
 
 CPageTimes DrawInPage(const CCase& c) {
@@ -132,7 +145,8 @@ CPageTimes DrawInPage(const CCase& c) {
   char* pEnd = nullptr;
   times.dDrawnMs = std::strtod(strAnswer.c_str(), &pEnd);
   times.dReplyMs = std::strtod(pEnd, &pEnd);
-  times.dChannelsMs = std::strtod(pEnd, nullptr);
+  times.dChannelsMs = std::strtod(pEnd, &pEnd);
+  times.dAnalysisMs = std::strtod(pEnd, nullptr);
   if (pEnd == strAnswer.c_str() || !(times.dDrawnMs > 0)) Fail("the page did not draw: " + strAnswer);
   return times;
 }
@@ -143,15 +157,17 @@ void BM_PluginQuery(benchmark::State& state, const CCase* pCase) {
 
 // The page measures itself: from its channel request to the last chart drawn.
 void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
-  double dReplyMs = 0.0, dChannelsMs = 0.0;
+  double dReplyMs = 0.0, dChannelsMs = 0.0, dAnalysisMs = 0.0;
   for (auto _ : state) {
     const CPageTimes times = DrawInPage(*pCase);
     state.SetIterationTime(times.dDrawnMs / 1000.0);
     dReplyMs += times.dReplyMs;
     dChannelsMs += times.dChannelsMs;
+    dAnalysisMs += times.dAnalysisMs;
   }
   state.counters["reply_ms"] = benchmark::Counter(dReplyMs, benchmark::Counter::kAvgIterations);
   state.counters["channels_ms"] = benchmark::Counter(dChannelsMs, benchmark::Counter::kAvgIterations);
+  state.counters["analysis_ms"] = benchmark::Counter(dAnalysisMs, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

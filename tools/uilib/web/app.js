@@ -11,6 +11,11 @@ import { channelsOf, phaseText, powerFrequencyOf } from './channel_meta.js';
 import { axisUnit, defaultZero, makeTimeline, setZero } from './timeline.js';
 import { PickSequence } from './pick_sequence.js';
 import { causeTitle } from './causes.js';
+import { AnalysisPanel } from './analysis_panel.js';
+import { checkSet, findPhaseSets } from './phase_sets.js';
+import { digitalKind } from './fault_summary.js';
+import { alignmentShift } from './compare_align.js';
+import { renderCompare } from './compare_readout.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -26,6 +31,9 @@ const state = {
   zero: null,         // the operator's time zero, 'first' or 'trigger'; null: the recording's default
   drawing: false,
   closed: false,
+  sets: [],           // the three-phase sets of the chosen recording (found, then the operator's)
+  overlay: null,      // channel names strip by strip where the operator overlays; null: one each
+  compare: null,      // the second recording drawn below the first: {group, file, timeline, analog, shift, ...}
 };
 
 // Each group or recording pick makes the answers asked for before it stale.
@@ -48,6 +56,7 @@ async function fresh(ticket, query) {
 }
 
 let view = null;
+let analysis = null;
 let background = [7, 54, 80];
 let ink = [255, 255, 255];
 
@@ -247,6 +256,10 @@ async function pickFile(name) {
   $('details-note').textContent = note;
   $('details-note').hidden = !note;
   setFrequency(powerFrequencyOf(reply.details?.lineFrequency), reply.details?.lineFrequency);
+  state.sets = findPhaseSets(state.meta.analog);
+  state.overlay = null;
+  if (state.compare) dropCompare();
+  renderSets();
   $('channel-filter').value = '';
   filterChannels();
   $('channels-section').hidden = false;
@@ -312,16 +325,24 @@ async function drawPicked(analogMeta, digitalMeta) {
   const ticket = picks.current;
   const group = state.group, file = state.file, reply = state.channels;
   const names = (list) => list.map((c) => c.name);
+  // The summary needs the three-phase sets and the trip, start and breaker channels too: they
+  // come with the same queries, after the picked ones, and are not drawn; a Draw of no digital
+  // channel asks for none.
+  const analogAsked = withExtra(analogMeta, state.meta.analog, setChannelNames(state.sets));
+  const digitalAsked = withExtra(digitalMeta, state.meta.digital,
+    new Set(state.meta.digital.filter((d) => digitalKind(d.name)).map((d) => d.name)));
   const fetchRows = async () => ({
-    analog: analogMeta.length ? await api.getWaveform(group, file, names(analogMeta), 0) : null,
-    digital: digitalMeta.length ? await api.getWaveform(group, file, names(digitalMeta), 1) : null,
+    analog: analogAsked.length ? await api.getWaveform(group, file, names(analogAsked), 0) : null,
+    digital: digitalAsked.length ? await api.getWaveform(group, file, names(digitalAsked), 1) : null,
   });
   const replies = await fresh(ticket, whileWaiting(`the waveform of ${file}`, fetchRows()));
   const fetched = performance.now();
   const colours = state.session.chartColors;
-  const analog = replies.analog ? pairRows(analogMeta, replies.analog, 'analogue').map((c, i) => ({
+  const analogAll = replies.analog ? pairRows(analogAsked, replies.analog, 'analogue').map((c, i) => ({
     ...c, phaseText: phaseText(c), colour: chartColour(colours, i) })) : [];
-  const digital = replies.digital ? pairRows(digitalMeta, replies.digital, 'digital') : [];
+  const digitalAll = replies.digital ? pairRows(digitalAsked, replies.digital, 'digital') : [];
+  const analog = analogAll.slice(0, analogMeta.length);
+  const digital = digitalAll.slice(0, digitalMeta.length);
   const nSamples = Math.max(0, ...[...analog, ...digital].map((c) => c.values.length));
   if (nSamples === 0) {
     showMessage('The recording delivered no samples for these channels.');
@@ -331,11 +352,17 @@ async function drawPicked(analogMeta, digitalMeta) {
   const zero = state.zero ?? defaultZero(details);
   const timeline = makeTimeline(details, nSamples, (replies.analog ?? replies.digital).interval, detailsNote(reply), zero);
   // A sample without a readable time stamp has no place on the axis: it is left out.
-  for (const channel of [...analog, ...digital]) for (const i of timeline.unstamped) channel.values[i] = NaN;
-  state.data = { timeline, nSamples, analog, digital, group, file, details };
-  view.show(state.data);
+  for (const channel of [...analogAll, ...digitalAll]) for (const i of timeline.unstamped) channel.values[i] = NaN;
+  state.data = { timeline, nSamples, analog, digital, group, file, details,
+                 series: new Map(analogAll.map((c) => [c.name, c.values])),
+                 digitalSeries: new Map(digitalAll.map((c) => [c.name, c.values])),
+                 protection: state.meta.digital.filter((d) => digitalKind(d.name)).map((d) => d.name) };
+  view.show(state.data, stripGroups());
   setActiveCursor(0);
   await view.whenDrawn();
+  const analysed = performance.now();
+  analysis.show(state.data, state.sets, analysisContext());
+  document.body.dataset.analysisMs = String(performance.now() - analysed);
   document.body.dataset.drawMs = String(performance.now() - started);
   document.body.dataset.fetchMs = String(fetched - started);
   document.body.dataset.drawCount = String(Number(document.body.dataset.drawCount ?? 0) + 1);
@@ -400,6 +427,198 @@ function updateReadout() {
   if (!state.data) return;
   renderReadout($('cursor-summary'), $('readout-body'), {
     data: state.data, cursors: view.cursors, frequency: state.frequency, reference: state.reference });
+  if (state.compare) {
+    const cursorsMs = view.cursors.map((i) => (i === null ? null : view.timeOf(i)));
+    renderCompare($('cursor-summary'), $('readout-body'), state.compare, cursorsMs, state.frequency);
+  }
+  analysis.update(analysisContext());
+}
+
+// The groups to compare with, and the recordings of the chosen one (its own file list query).
+function fillCompareGroups(groups) {
+  fillOptions($('compare-group'), groups.map((g) => g.code), '');
+}
+
+async function pickCompareGroup(code, knownFiles) {
+  const files = knownFiles ?? (await whileWaiting(`the recordings of ${code}`, api.getFiles(code))).files;
+  fillOptions($('compare-file'), files, $('compare-file').value);
+}
+
+// The second recording: its channels, then the waveform of the drawn channels it has too (all
+// of its analogue channels when it has none of them), one query after the other.
+async function compare() {
+  if (!state.data || state.drawing) {
+    showMessage('Draw a recording first, then compare another with it.');
+    return;
+  }
+  const group = $('compare-group').value, file = $('compare-file').value;
+  if (!group || !file) {
+    showMessage('Pick a group and a recording to compare with.');
+    return;
+  }
+  clearMessage();
+  state.drawing = true;
+  try {
+    const ticket = picks.current;
+    const reply = await fresh(ticket, whileWaiting(`the channels of ${file}`, api.getChannels(group, file)));
+    const meta = channelsOf(reply, state.session.units);
+    const drawn = new Set(state.data.analog.map((c) => c.name));
+    const same = meta.analog.filter((c) => drawn.has(c.name));
+    const chosen = same.length ? same : meta.analog;
+    if (!chosen.length) throw new api.ApiError(`${file} has no analogue channel to compare.`);
+    const query = api.getWaveform(group, file, chosen.map((c) => c.name), 0);
+    const wave = await fresh(ticket, whileWaiting(`the waveform of ${file}`, query));
+    const first = state.data.analog;
+    const analog = pairRows(chosen, wave, 'analogue').map((c) => ({
+      ...c, phaseText: phaseText(c),
+      colour: first.find((f) => f.name === c.name)?.colour ?? chartColour(state.session.chartColors, 0) }));
+    const n = Math.max(0, ...analog.map((c) => c.values.length));
+    const timeline = makeTimeline(reply.details ?? null, n, wave.interval, detailsNote(reply),
+                                  state.data.timeline.zero);
+    const station = reply.details?.station ? ` — ${reply.details.station}` : '';
+    state.compare = { group, file, tag: 'B', label: `${group} / ${file}${station}`, timeline, analog, shift: 0,
+                      axis: timeline.axis };
+    align();
+  } finally {
+    state.drawing = false;
+  }
+}
+
+// Places the compared recording on the axis as the alignment choice says.
+function align() {
+  const c = state.compare;
+  if (!c) return;
+  const cursorsMs = view.cursors.map((i) => (i === null ? null : view.timeOf(i)));
+  const mode = $('compare-align').value;
+  const { shift, note } = alignmentShift(mode, state.data.timeline, c.timeline, cursorsMs, c.shift);
+  if (note) showMessage(note);
+  c.shift = shift;
+  placeCompare();
+  // Both cursors now stand on the instant they marked, so aligning again changes nothing.
+  if (mode === 'cursors' && !note) view.setCursor(1, view.cursors[0]);
+}
+
+function placeCompare() {
+  const c = state.compare;
+  c.axis = Float64Array.from(c.timeline.axis, (t) => t + c.shift);
+  $('compare-tools').dataset.shift = String(c.shift);
+  view.setCompare(c);
+  updateReadout();
+}
+
+function dropCompare() {
+  state.compare = null;
+  delete $('compare-tools').dataset.shift;
+  view.setCompare(null);
+  updateReadout();
+}
+
+function analysisContext() {
+  return { cursors: view.cursors, active: view.activeCursor, frequency: state.frequency, reference: state.reference };
+}
+
+// The picked channels, then those of extra (a set of names) not among them, in the reply's order;
+// nothing more where nothing is picked, so that no query is added to a Draw.
+function withExtra(picked, all, extra) {
+  if (!picked.length) return picked;
+  const chosen = new Set(picked.map((c) => c.name));
+  return [...picked, ...all.filter((c) => extra.has(c.name) && !chosen.has(c.name))];
+}
+
+// The drawn analogue channels' indices strip by strip, from the operator's overlay: channels it
+// does not name get a strip each, in their order.
+function stripGroups() {
+  const names = state.data.analog.map((c) => c.name);
+  const groups = [];
+  const placed = new Set();
+  for (const group of state.overlay ?? []) {
+    const indices = group.map((n) => names.indexOf(n)).filter((i) => i >= 0 && !placed.has(i));
+    if (!indices.length) continue;
+    indices.forEach((i) => placed.add(i));
+    groups.push(indices);
+  }
+  names.forEach((_, i) => { if (!placed.has(i)) groups.push([i]); });
+  return groups.sort((a, b) => a[0] - b[0]);
+}
+
+function regroup(groups) {
+  state.overlay = groups.map((g) => g.map((i) => state.data.analog[i].name));
+  view.regroup(stripGroups());
+}
+
+// The voltages of each set in one strip, its currents in another; pressed again, one strip each.
+function toggleSetStrips() {
+  if (!state.data) return;
+  if (state.overlay) {
+    state.overlay = null;
+    view.regroup(stripGroups());
+  } else {
+    state.overlay = state.sets.map((set) => [set.a, set.b, set.c, set.n].filter(Boolean));
+    view.regroup(stripGroups());
+  }
+  $('overlay-sets').setAttribute('aria-pressed', String(state.overlay !== null));
+}
+
+function joinStrips(from, to) {
+  const groups = view.groups.map((g) => [...g]);
+  groups[to].push(...groups[from]);
+  groups.splice(from, 1);
+  regroup(groups);
+}
+
+function splitStrip(g) {
+  const groups = view.groups.map((x) => [...x]);
+  groups.splice(g, 1, ...groups[g].map((i) => [i]));
+  regroup(groups);
+}
+
+function setChannelNames(sets) {
+  return new Set(sets.flatMap((s) => [s.a, s.b, s.c, s.n].filter(Boolean)));
+}
+
+// The summary's links: the active cursor to a sample, brought into view.
+function cursorTo(index) {
+  if (!state.data) return;
+  view.setCursor(view.activeCursor, index);
+  view.reveal(index);
+}
+
+// The sets as the operator sees them, each with a button that drops it; the form adds one.
+function renderSets() {
+  const list = $('set-list');
+  list.replaceChildren(...state.sets.map((set, i) => {
+    const channels = [set.a, set.b, set.c].join(', ') + (set.n ? `, N ${set.n}` : '');
+    const li = element('li', '', `${set.label}: ${channels} (${set.quantity}, from ${set.from}) `);
+    li.dataset.set = set.label;
+    const drop = element('button', 'set-drop', 'Drop');
+    drop.type = 'button';
+    drop.addEventListener('click', () => { state.sets.splice(i, 1); setsChanged(); });
+    li.append(drop);
+    return li;
+  }));
+  if (!state.sets.length) list.append(element('li', 'muted', 'none found: pick the three channels of a set below'));
+  const names = ['', ...state.meta.analog.map((c) => c.name)];
+  for (const id of ['set-a', 'set-b', 'set-c', 'set-n']) fillOptions($(id), names, $(id).value);
+}
+
+function addSet() {
+  const picked = ['set-a', 'set-b', 'set-c', 'set-n'].map((id) => $(id).value);
+  const { set, reason } = checkSet(state.meta.analog, picked);
+  if (!set) {
+    showMessage(`No set: ${reason}.`);
+    return;
+  }
+  clearMessage();
+  state.sets = [...state.sets.filter((s) => ![s.a, s.b, s.c].some((n) => [set.a, set.b, set.c].includes(n))), set];
+  setsChanged();
+}
+
+function setsChanged() {
+  renderSets();
+  if (!state.data) return;
+  const missing = [...setChannelNames(state.sets)].filter((n) => !state.data.series.has(n));
+  if (missing.length) showMessage(`Draw again to fetch ${missing.join(', ')} for the sets.`);
+  analysis.show(state.data, state.sets, analysisContext());
 }
 
 function updateRangeInfo(min, max) {
@@ -441,7 +660,15 @@ function jumpToChange(direction) {
 function pickZero(zero) {
   state.zero = zero;
   if (!state.data) return;
+  const c = state.compare;
+  const before = [state.data.timeline.axis[0], c?.timeline.axis[0]];
   view.setTimeline(setZero(state.data.timeline, zero));
+  if (c) {
+    // The second recording moves with the first: its place against it stays.
+    setZero(c.timeline, zero);
+    c.shift += (state.data.timeline.axis[0] - before[0]) - (c.timeline.axis[0] - before[1]);
+    placeCompare();
+  }
   showTitle();
   updateReadout();
 }
@@ -476,6 +703,8 @@ function onKey(e) {
     ']': () => view.pan(0.25),
     0: () => view.reset(),
     Home: () => view.reset(),
+    s: () => analysis.summarize(),
+    o: () => toggleSetStrips(),
   };
   const action = actions[e.key];
   if (action) {
@@ -497,7 +726,17 @@ function bindControls() {
   for (const radio of document.querySelectorAll('input[name="cursor"]')) {
     radio.addEventListener('change', () => { view.activeCursor = Number(radio.value); });
   }
-  $('frequency').addEventListener('change', () => { state.frequency = Number($('frequency').value); updateReadout(); });
+  $('frequency').addEventListener('change', () => {
+    state.frequency = Number($('frequency').value);
+    updateReadout();
+    if (state.data) analysis.summarize();
+  });
+  $('set-add').addEventListener('click', addSet);
+  $('compare-group').addEventListener('change', () => attempt(() => pickCompareGroup($('compare-group').value)));
+  $('compare').addEventListener('click', () => attempt(compare));
+  $('compare-drop').addEventListener('click', dropCompare);
+  $('compare-align').addEventListener('change', () => state.compare && align());
+  $('overlay-sets').addEventListener('click', toggleSetStrips);
   $('time-zero').addEventListener('change', () => pickZero($('time-zero').value));
   $('strip-height').addEventListener('change', () => view.setStripHeight(kStripHeights[$('strip-height').value]));
   $('reference').addEventListener('change', () => { state.reference = $('reference').value; updateReadout(); });
@@ -505,9 +744,10 @@ function bindControls() {
   $('next-change').addEventListener('click', () => jumpToChange(1));
   const stem = () => (state.data?.file ?? 'waveform').replace(/\.[^.]*$/, '');
   $('export-png').addEventListener('click', () => state.data &&
-    exportPng(view, background, ink, `${stem()}.png`, exportHeading()));
+    exportPng(view, background, ink, `${stem()}.png`, exportHeading(), analysis.exportFigures()));
   $('export-svg').addEventListener('click', () => state.data &&
-    exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`, exportHeading()));
+    exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`, exportHeading(),
+              analysis.exportFigures()));
   $('export-csv').addEventListener('click', () => state.data && exportCsv(view, `${stem()}.csv`));
   $('close').addEventListener('click', () => attempt(closeViewer));
   document.addEventListener('keydown', onKey);
@@ -526,14 +766,19 @@ async function start() {
     stripHeight: kStripHeights[$('strip-height').value],
     onCursor: () => updateReadout(),
     onRange: updateRangeInfo,
+    onJoin: joinStrips,
+    onSplit: splitStrip,
   });
+  analysis = new AnalysisPanel({ ink, onJump: cursorTo });
   const groups = Array.isArray(session.groups) ? session.groups : [];
   renderGroups(groups);
+  fillCompareGroups(groups);
   if (!groups.length) showMessage('The group table lists no recorder group.');
   else if (Array.isArray(session.fileNames)) {
     // The first file list came with the dialog: it belongs to the first group.
     $('groups').querySelector('button').setAttribute('aria-current', 'true');
     await pickGroup(groups[0].code, session.fileNames);
+    await pickCompareGroup(groups[0].code, session.fileNames);
   }
   document.body.dataset.ready = 'true';
 }

@@ -1,7 +1,8 @@
-// The waveform: one strip per analogue channel and a band of digital steps below them, all on
-// one time axis of the samples' true times, with zoom, pan, vertical zoom per strip, two cursors
-// and the trigger marked. The time axis sits below the strips' scrolling box, so its values stay
-// in sight however many strips there are.
+// The waveform: analogue channels in strips (one each, or several overlaid with one value axis
+// per unit) and a band of digital steps below them, all on one time axis of the samples' true
+// times, with zoom, pan, vertical zoom per strip, two cursors and the trigger marked; a second
+// recording's strips below them on the same axis. The time axis sits below the strips' scrolling
+// box, so its values stay in sight however many strips there are.
 /* global uPlot */
 import { planColumns, reduceSeries, valueRange, visibleSpan } from './reduce.js';
 import { cssColour } from './colours.js';
@@ -61,8 +62,10 @@ export class WaveformView {
     this.cursor.activate(k);
   }
 
-  // data: {timeline, nSamples, analog: [{name, unit, values, colour}], digital: [{name, values}]}
-  show(data) {
+  // data: {timeline, nSamples, analog: [{name, unit, values, colour}], digital: [{name, values}]};
+  // groups: the analogue channels' indices strip by strip (several in one strip overlay), one
+  // strip each when not given.
+  show(data, groups = null) {
     this.destroy();
     this.data = data;
     this.setTimeline(data.timeline);
@@ -70,12 +73,11 @@ export class WaveformView {
     this.strips = element('div', 'strips');
     this.axisBox = element('div', 'time-axis');
     this.container.append(this.strips, this.axisBox);
-    data.analog.forEach((channel) => {
-      channel.fullRange = valueRange(channel.values);
-      channel.yZoom = 1;
-      this.charts.push(this.makeAnalogStrip(channel));
-    });
+    for (const channel of data.analog) channel.fullRange = valueRange(channel.values);
+    this.groups = groups ?? data.analog.map((_, i) => [i]);
+    this.groups.forEach((group, g) => this.charts.push(this.makeAnalogStrip(group.map((i) => data.analog[i]), g)));
     if (data.digital.length) this.charts.push(this.makeDigitalBand(data.digital));
+    if (this.compare) this.showCompare(this.compare);
     this.charts.push(this.makeTimeAxis());
     this.resizeObserver.observe(this.container);
     this.refresh();
@@ -85,7 +87,8 @@ export class WaveformView {
   // The times to draw on; the shown span moves with a new zero, so the same samples stay in view.
   setTimeline(timeline) {
     const { axis } = timeline;
-    const shift = this.data.timeline && this.whole ? axis[0] - this.whole.min : 0;
+    const shift = this.data.timeline && this.axisStart !== undefined ? axis[0] - this.axisStart : 0;
+    this.axisStart = axis[0];
     this.data.timeline = timeline;
     const n = axis.length;
     this.whole = { min: axis[0], max: n > 1 ? axis[n - 1] : axis[0] + 1 };
@@ -172,27 +175,78 @@ export class WaveformView {
     };
   }
 
-  makeAnalogStrip(channel) {
-    const strip = element('section', 'strip');
-    strip.dataset.traces = '1';
+  // The head of a strip: per channel its colour, name, unit and phase; then the strip's buttons.
+  stripHead(channels, info, g) {
     const head = element('div', 'strip-head');
-    const swatch = element('span', 'swatch');
-    swatch.style.backgroundColor = cssColour(channel.colour);
-    const unit = channel.unit && channelLabel(channel.name, channel.unit) !== channel.name ? `(${channel.unit})` : '';
-    head.append(swatch, element('span', 'channel-name', channel.name), element('span', 'channel-unit', unit),
-                element('span', 'channel-phase', channel.phaseText ?? ''),
-                this.yButton('+', 'Zoom in vertically', channel, 2),
-                this.yButton('−', 'Zoom out vertically', channel, 0.5), this.yButton('fit', 'Fit vertically', channel, 0));
+    for (const channel of channels) {
+      const swatch = element('span', 'swatch');
+      swatch.style.backgroundColor = cssColour(channel.colour);
+      const unit = channel.unit && channelLabel(channel.name, channel.unit) !== channel.name ? `(${channel.unit})` : '';
+      head.append(swatch, element('span', 'channel-name', channel.name), element('span', 'channel-unit', unit),
+                  element('span', 'channel-phase', channel.phaseText ?? ''));
+    }
+    const name = channels.map((c) => c.name).join(', ');
+    const buttons = [this.yButton('+', 'Zoom in vertically', info, 2, name),
+                     this.yButton('−', 'Zoom out vertically', info, 0.5, name),
+                     this.yButton('fit', 'Fit vertically', info, 0, name)];
+    if (g > 0) {
+      buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, () => this.options.onJoin?.(g, g - 1)));
+    }
+    if (channels.length > 1) {
+      buttons.push(this.groupButton('split', `One strip each for ${name}`, () => this.options.onSplit?.(g)));
+    }
+    head.append(...buttons);
+    // A strip's head dragged onto another strip draws its channels there.
+    head.draggable = true;
+    head.addEventListener('dragstart', (e) => e.dataTransfer.setData('text/x-strip', String(g)));
+    return head;
+  }
+
+  groupButton(text, title, action) {
+    const button = element('button', 'strip-join', text);
+    button.type = 'button';
+    button.title = title;
+    button.setAttribute('aria-label', title);
+    button.addEventListener('click', action);
+    return button;
+  }
+
+  // channels: those drawn in this strip (several overlay), one value axis per unit, side by side
+  // within the axis column so that every strip's plot starts at the same x.
+  makeAnalogStrip(channels, g) {
+    const strip = element('section', 'strip');
+    strip.dataset.traces = String(channels.length);
+    strip.dataset.channels = channels.map((c) => c.name).join('|');
+    const units = [...new Set(channels.map((c) => c.unit ?? ''))];
+    strip.dataset.units = units.join('|');
+    const info = { channels, units, yZoom: 1 };
     const plot = element('div', 'plot');
-    strip.append(head, plot);
+    strip.append(this.stripHead(channels, info, g), plot);
+    strip.addEventListener('dragover', (e) => {
+      if (e.dataTransfer.types.includes('text/x-strip')) e.preventDefault();
+    });
+    strip.addEventListener('drop', (e) => {
+      const from = Number(e.dataTransfer.getData('text/x-strip'));
+      if (Number.isInteger(from) && from !== g) { e.preventDefault(); this.options.onJoin?.(from, g); }
+    });
     this.strips.append(strip);
 
     const opts = this.baseOptions(this.stripHeight, false);
-    opts.scales.y = { auto: false, range: () => this.yRange(channel) };
-    opts.axes = [this.timeAxis(false), this.valueAxis()];
-    opts.series = [{}, { stroke: cssColour(channel.colour), width: 1, points: { show: false } }];
-    const u = new uPlot(opts, [[], []], plot);
-    const chart = { u, channel, kind: 'analog', strip };
+    const width = Math.floor(kAxisWidth / units.length);
+    opts.axes = [this.timeAxis(false)];
+    units.forEach((unit, k) => {
+      const key = `y${k}`;
+      opts.scales[key] = { auto: false, range: () => this.yRange(info, unit) };
+      const size = k === units.length - 1 ? kAxisWidth - width * (units.length - 1) : width;
+      const grid = { show: this.options.grid && k === 0, stroke: cssColour(this.options.ink, 0.18), width: 1 };
+      opts.axes.push(this.valueAxis({ scale: key, size, grid,
+                                      ...(units.length > 1 ? { label: unit, labelSize: 12, labelGap: 0 } : {}) }));
+    });
+    opts.series = [{}, ...channels.map((channel) => ({
+      stroke: cssColour(channel.colour), width: 1, points: { show: false },
+      scale: `y${units.indexOf(channel.unit ?? '')}` }))];
+    const u = new uPlot(opts, [[], ...channels.map(() => [])], plot);
+    const chart = { u, channels, info, kind: 'analog', strip };
     this.bindPointer(chart, plot);
     return chart;
   }
@@ -243,6 +297,41 @@ export class WaveformView {
     return chart;
   }
 
+  // compare: null, or a second recording drawn below the first on the same axis: {label, tag,
+  // analog: [{name, unit, values, colour}], axis (its sample times on this axis)}.
+  setCompare(compare) {
+    this.compare = compare;
+    if (this.data) this.regroup(this.groups);
+  }
+
+  showCompare(compare) {
+    const head = element('div', 'compare-head', `${compare.tag}: ${compare.label}`);
+    this.strips.append(head);
+    for (const channel of compare.analog) {
+      channel.fullRange = valueRange(channel.values);
+      const chart = this.makeAnalogStrip([channel], -1);
+      chart.axis = compare.axis;
+      chart.compareTag = compare.tag;
+      chart.strip.dataset.compare = compare.tag;
+      this.charts.push(chart);
+    }
+    const axis = compare.axis;
+    if (axis.length) {
+      this.whole = { min: Math.min(this.whole.min, axis[0]), max: Math.max(this.whole.max, axis[axis.length - 1]) };
+    }
+  }
+
+  // The same channels in other strips: the cursors and the shown span stay.
+  regroup(groups) {
+    const { indices, active } = this.cursor;
+    const kept = [...indices];
+    const range = { ...this.range };
+    this.show(this.data, groups);
+    kept.forEach((index, k) => { if (index !== null) this.cursor.place(k, index, this.data.nSamples); });
+    this.cursor.activate(active);
+    this.setRange(range.min, range.max);
+  }
+
   setStripHeight(height) {
     this.stripHeight = height;
     for (const chart of this.charts) {
@@ -250,31 +339,36 @@ export class WaveformView {
     }
   }
 
-  yButton(text, title, channel, factor) {
+  yButton(text, title, info, factor, name) {
     const button = element('button', 'y-zoom', text);
     button.type = 'button';
     button.title = title;
-    button.setAttribute('aria-label', `${title}: ${channel.name}`);
-    button.addEventListener('click', () => this.zoomY(channel, factor));
+    button.setAttribute('aria-label', `${title}: ${name}`);
+    button.addEventListener('click', () => this.zoomY(info, factor));
     return button;
   }
 
-  // The channel's whole range, padded, narrowed by its vertical zoom around the middle.
-  yRange(channel) {
-    let [lo, hi] = channel.fullRange;
+  // The whole range of the strip's channels of one unit, padded, narrowed by the strip's
+  // vertical zoom around the middle.
+  yRange(info, unit) {
+    const ranges = info.channels.filter((c) => (c.unit ?? '') === unit).map((c) => c.fullRange);
+    let lo = Math.min(...ranges.map((r) => r[0])), hi = Math.max(...ranges.map((r) => r[1]));
+    if (!Number.isFinite(lo) || !Number.isFinite(hi)) [lo, hi] = [0, 0];
     if (!(hi > lo)) { const pad = lo === 0 ? 1 : Math.abs(lo) * 0.1; lo -= pad; hi += pad; }
     const middle = (lo + hi) / 2;
-    const half = ((hi - lo) / 2) * 1.06 / channel.yZoom;
+    const half = ((hi - lo) / 2) * 1.06 / info.yZoom;
     return [middle - half, middle + half];
   }
 
-  // factor 0 fits the channel again; otherwise multiplies its vertical zoom.
-  zoomY(channel, factor) {
-    channel.yZoom = factor === 0 ? 1 : Math.min(1e6, Math.max(1 / 64, channel.yZoom * factor));
-    const chart = this.charts.find((c) => c.channel === channel);
+  // factor 0 fits the strip again; otherwise multiplies its vertical zoom.
+  zoomY(info, factor) {
+    info.yZoom = factor === 0 ? 1 : Math.min(1e6, Math.max(1 / 64, info.yZoom * factor));
+    const chart = this.charts.find((c) => c.info === info);
     if (!chart) return;
-    const [min, max] = this.yRange(channel);
-    chart.u.setScale('y', { min, max });
+    info.units.forEach((unit, k) => {
+      const [min, max] = this.yRange(info, unit);
+      chart.u.setScale(`y${k}`, { min, max });
+    });
   }
 
   // Click places the active cursor (Shift: the other one, which stays inactive); the wheel zooms
@@ -292,7 +386,7 @@ export class WaveformView {
     over.addEventListener('wheel', (e) => {
       e.preventDefault();
       const factor = e.deltaY > 0 ? 1.25 : 0.8;
-      if (e.shiftKey && chart.channel) this.zoomY(chart.channel, 1 / factor);
+      if (e.shiftKey && chart.info) this.zoomY(chart.info, 1 / factor);
       else this.zoom(factor, chart.u.posToVal(e.offsetX, 'x'));
     }, { passive: false });
     plot.addEventListener('mousedown', (e) => {
@@ -373,12 +467,18 @@ export class WaveformView {
     if (!this.charts.length) return;
     const { axis } = this.data.timeline;
     const span = visibleSpan(this.range.min, this.range.max, axis);
-    const plan = planColumns(span, axis, this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth);
+    const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth;
+    const plan = planColumns(span, axis, columns);
     this.plan = plan;
+    // A compared recording's strips have samples of their own.
+    const comparePlan = this.compare?.axis.length
+      ? planColumns(visibleSpan(this.range.min, this.range.max, this.compare.axis), this.compare.axis, columns) : null;
     this.pendingDraws = this.charts.length;
     for (const chart of this.charts) {
-      const data = [plan.x];
-      if (chart.kind === 'analog') data.push(reduceSeries(chart.channel.values, plan));
+      const own = chart.axis ? comparePlan : plan;
+      if (!own) { this.pendingDraws--; continue; }
+      const data = [own.x];
+      if (chart.kind === 'analog') for (const channel of chart.channels) data.push(reduceSeries(channel.values, own));
       else if (chart.kind === 'digital') {
         const n = chart.digital.length;
         chart.digital.forEach((channel, k) => {

@@ -4,6 +4,7 @@ import { channelLabel } from './units.js';
 import { digitalRowMiddle } from './charts.js';
 import { firstAtOrAfter } from './timebase.js';
 import { timestampAt } from './timeline.js';
+import { drawFigure, figureSvgText } from './figure.js';
 
 export function download(blob, fileName) {
   const a = document.createElement('a');
@@ -19,17 +20,27 @@ export function download(blob, fileName) {
 function titleOf(chart) {
   if (chart.kind === 'axis') return '';
   if (chart.kind === 'digital') return 'Digital channels';
-  return channelLabel(chart.channel.name, chart.channel.unit);
+  const title = chart.channels.map((c) => channelLabel(c.name, c.unit)).join(' · ');
+  return chart.compareTag ? `${chart.compareTag}: ${title}` : title;
 }
 
 const kTitleHeight = 20;
 
-// The heading, then the charts' canvases one below the other, each under its title, on the background.
-export function exportPng(view, background, ink, fileName, heading = []) {
+// The height, in CSS pixels, of the analysis figures placed side by side below the charts.
+function figuresHeight(figures) {
+  return figures.length ? Math.max(...figures.map((f) => f.figure.height)) + 8 : 0;
+}
+
+// The heading, then the charts' canvases one below the other, each under its title, on the
+// background; the analysis figures (phasor diagrams, harmonics) side by side below them.
+export function exportPng(view, background, ink, fileName, heading = [], figures = []) {
   const ratio = devicePixelRatio;
   const titleHeight = (chart) => (chart.kind === 'axis' ? 0 : kTitleHeight * ratio);
-  const width = Math.max(...view.charts.map((c) => c.u.ctx.canvas.width));
-  const height = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + titleHeight(c), heading.length * kTitleHeight * ratio);
+  const figuresWidth = figures.reduce((w, f) => w + f.figure.width + 8, 0) * ratio;
+  const width = Math.max(figuresWidth, ...view.charts.map((c) => c.u.ctx.canvas.width));
+  const chartsHeight = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + titleHeight(c),
+                                          heading.length * kTitleHeight * ratio);
+  const height = chartsHeight + figuresHeight(figures) * ratio;
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -49,6 +60,11 @@ export function exportPng(view, background, ink, fileName, heading = []) {
     y += titleHeight(chart);
     ctx.drawImage(chart.u.ctx.canvas, 0, y);
     y += chart.u.ctx.canvas.height;
+  }
+  let x = 0;
+  for (const { figure } of figures) {
+    drawFigure(ctx, figure, x, y + 4 * ratio, ratio);
+    x += (figure.width + 8) * ratio;
   }
   canvas.toBlob((blob) => download(blob, fileName), 'image/png');
 }
@@ -75,13 +91,13 @@ function svgLine(x, top, bottom, colour, dash) {
 
 // The same charts as vector drawing: a heading (lines of text: recording, station, start), each
 // series of the shown (reduced) data as a polyline, the trigger and both cursors as lines.
-export function exportSvg(view, background, ink, grid, fileName, heading = []) {
-  const svg = svgDrawing(view, background, ink, grid, heading);
+export function exportSvg(view, background, ink, grid, fileName, heading = [], figures = []) {
+  const svg = svgDrawing(view, background, ink, grid, heading, figures);
   download(new Blob([svg], { type: 'image/svg+xml' }), fileName);
 }
 
-export function svgDrawing(view, background, ink, grid, heading) {
-  const width = view.width();
+export function svgDrawing(view, background, ink, grid, heading, figures = []) {
+  const width = Math.max(view.width(), figures.reduce((w, f) => w + f.figure.width + 8, 0));
   const parts = [];
   const inkCss = cssColour(ink);
   let y = 0;
@@ -118,9 +134,9 @@ export function svgDrawing(view, background, ink, grid, heading) {
     const clipId = `plot${parts.length}`;
     parts.push(`<clipPath id="${clipId}"><rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}"/></clipPath>`);
     if (chart.kind === 'analog') {
-      const [yMin, yMax] = [u.scales.y.min, u.scales.y.max];
+      const [yMin, yMax] = [u.scales.y0.min, u.scales.y0.max];
       for (const v of ticks(yMin, yMax, 4)) {
-        const y = u.valToPos(v, 'y') + box.top;
+        const y = u.valToPos(v, 'y0') + box.top;
         parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(+v.toPrecision(10))}</text>`);
         if (grid) parts.push(`<line x1="${box.left}" x2="${box.left + box.width}" y1="${y}" y2="${y}" stroke="${cssColour(ink, 0.18)}"/>`);
       }
@@ -139,7 +155,8 @@ export function svgDrawing(view, background, ink, grid, heading) {
       let points = '';
       for (let i = 0; i < data[0].length; i++) {
         if (data[s][i] === null) continue;
-        points += `${(u.valToPos(data[0][i], 'x') + box.left).toFixed(1)},${(u.valToPos(data[s][i], 'y') + box.top).toFixed(1)} `;
+        const x = u.valToPos(data[0][i], 'x') + box.left, y = u.valToPos(data[s][i], u.series[s].scale ?? 'y') + box.top;
+        points += `${x.toFixed(1)},${y.toFixed(1)} `;
       }
       parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
     }
@@ -157,6 +174,12 @@ export function svgDrawing(view, background, ink, grid, heading) {
     y += u.height;
   }
   y += 4;
+  let x = 0;
+  for (const { figure, className } of figures) {
+    parts.push(figureSvgText(figure, x, y, className));
+    x += figure.width + 8;
+  }
+  y += figuresHeight(figures);
   return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y}" viewBox="0 0 ${width} ${y}">` +
     `<rect width="100%" height="100%" fill="${cssColour(background)}"/>${parts.join('')}</svg>`;
 }
