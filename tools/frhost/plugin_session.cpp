@@ -9,6 +9,7 @@
 #include "platform/afx_wnd.h"
 #include "platform/qp_plugin_core.h"
 #include "tools/frhost/stop_signals.h"
+#include "tools/frhost/viewer_closed_wait.h"
 
 namespace {
 
@@ -89,9 +90,12 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   CWnd wnd(reinterpret_cast<HWND>(opts.ulWindowHandle));
   HostExitCode eResult = ShowInWindow(pPlugIn, wnd, opts);
   if (eResult == HOST_OK && opts.bStay) {
-    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM\n");
-    int nSignal = WaitForStopSignal();
-    std::fprintf(stderr, "frhost: %s received\n", nSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    CViewerClosedWait viewerClosed;
+    const bool bHooked = viewerClosed.Register();
+    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM%s\n", bHooked ? " or the live viewer's Close" : "");
+    const int nSignal = WaitForStopSignal(viewerClosed.Descriptor());
+    std::fprintf(stderr, "frhost: %s\n",
+                 nSignal == 0 ? "the live viewer was closed" : nSignal == SIGINT ? "SIGINT received" : "SIGTERM received");
   }
   // The object must go before its library: its destructor runs the library's code.
   delete pPlugIn;

@@ -11,9 +11,11 @@
 #include "tools/uilib/browse_flow.h"
 #include "tools/uilib/browse_record.h"
 #include "tools/uilib/browse_summary.h"
+#include "tools/uilib/live/live_host_hook.h"
 #include "tools/uilib/live/live_registry.h"
 #include "tools/uilib/terminal_chooser.h"
 #include "tools/uilib/ui_session.h"
+#include "tools/uilib/viewer_closed_hook.h"
 
 extern "C" {
 FR_EXPORT void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::string> fileNames,
@@ -24,6 +26,8 @@ FR_EXPORT void UpdateFRFileList(std::list<std::string> fileNames, HWND hParentWn
 FR_EXPORT void UpdateChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
                              FR_CHANNEL_INFO channelInfo, HWND hParentWnd);
 FR_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd);
+// The host's optional hook, not one of the plug-in's.
+FR_EXPORT void SetViewerClosedHook(PFN_VIEWERCLOSED pfnClosed, void* pContext);
 }
 
 static_assert(std::is_same<decltype(&ShowDialog), PFN_SHOWDIALOG>::value, "ShowDialog signature");
@@ -31,6 +35,8 @@ static_assert(std::is_same<decltype(&CloseDialog), PFN_CLOSEDIALOG>::value, "Clo
 static_assert(std::is_same<decltype(&UpdateFRFileList), PFN_UPDATEFRFILELIST>::value, "UpdateFRFileList signature");
 static_assert(std::is_same<decltype(&UpdateChannel), PFN_UPDATECHANNEL>::value, "UpdateChannel signature");
 static_assert(std::is_same<decltype(&UpdateChart), PFN_UPDATECHART>::value, "UpdateChart signature");
+static_assert(std::is_same<decltype(&SetViewerClosedHook), PFN_SETVIEWERCLOSEDHOOK>::value,
+              "SetViewerClosedHook signature");
 
 namespace {
 
@@ -153,3 +159,5 @@ void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParen
     ReportException("UpdateChart");
   }
 }
+
+void SetViewerClosedHook(PFN_VIEWERCLOSED pfnClosed, void* pContext) { RegisterViewerClosedHook(pfnClosed, pContext); }
