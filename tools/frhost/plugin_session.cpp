@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/afx_wnd.h"
 #include "platform/qp_plugin_core.h"
+#include "tools/frhost/plugin_output.h"
 #include "tools/frhost/stop_signals.h"
 #include "tools/frhost/viewer_closed_wait.h"
 
@@ -59,6 +61,26 @@ HostExitCode ShowInWindow(CQPPlugInCore* pPlugIn, CWnd& wnd, const HostOptions& 
   return HOST_OK;
 }
 
+// Where the plug-in's standard output goes; false when a file named on the command line cannot be
+// opened. The default file, when it cannot be, leaves it on the terminal with a warning.
+bool SendPlugInOutput(const HostOptions& opts, CPluginOutput& output) {
+  if (opts.strPlugInOutput == "-") return true;
+  std::string strError;
+  if (!opts.strPlugInOutput.empty()) {
+    if (output.Begin(opts.strPlugInOutput, strError)) return true;
+    std::fprintf(stderr, "frhost: --plugin-output: %s\n", strError.c_str());
+    return false;
+  }
+  const char* pszRoot = std::getenv("KXROOT");
+  if (pszRoot == nullptr || *pszRoot == '\0') {
+    strError = "KXROOT is not set";
+  } else if (output.Begin(std::string(pszRoot) + "/log/frhost-plugin.out", strError)) {
+    return true;
+  }
+  std::fprintf(stderr, "frhost: the plug-in's standard output stays on the terminal: %s\n", strError.c_str());
+  return true;
+}
+
 }  // namespace
 
 HostExitCode RunPlugInSession(const HostOptions& opts) {
@@ -67,6 +89,8 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
     std::fprintf(stderr, "frhost: cannot block SIGINT and SIGTERM for --stay\n");
     return HOST_USAGE;
   }
+  CPluginOutput plugInOutput;  // before the library: the last of its output is copied after it goes
+  if (!SendPlugInOutput(opts, plugInOutput)) return HOST_USAGE;
   // A name without a folder would send dlopen to the system's search; the host loads by path.
   std::string strPath = opts.strLibraryPath.find('/') == std::string::npos
                             ? "./" + opts.strLibraryPath

@@ -14,6 +14,7 @@
 #include "tools/uilib/live/live_host_hook.h"
 #include "tools/uilib/live/live_registry.h"
 #include "tools/uilib/terminal_chooser.h"
+#include "tools/uilib/ui_output.h"
 #include "tools/uilib/ui_session.h"
 #include "tools/uilib/viewer_closed_hook.h"
 
@@ -71,7 +72,7 @@ void SaveRecord(const BrowseReport& report) {
 // draw into subfolders, so that they do not overwrite the charts of the first.
 void Browse(UiSession& session, const BrowseOptions& opts) {
   CEnvironmentChooser envChooser(opts);
-  CTerminalChooser termChooser(opts, stdin, stdout);
+  CTerminalChooser termChooser(opts, stdin, UiOutput());
   IBrowseChooser& chooser = opts.bInteractive ? static_cast<IBrowseChooser&>(termChooser) : envChooser;
   BrowseOptions roundOpts = opts;
   int nRound = 1;
@@ -79,7 +80,7 @@ void Browse(UiSession& session, const BrowseOptions& opts) {
     if (nRound > 1) roundOpts.strChartFolder = opts.strChartFolder + "/round" + std::to_string(nRound);
     ++nRound;
     RunBrowseRound(session, roundOpts, chooser);
-    if (!opts.bQuiet) PrintRoundSummary(session.report, stdout);
+    if (!opts.bQuiet) PrintRoundSummary(session.report, UiOutput());
     SaveRecord(session.report);
   } while (chooser.BrowseAgain());
 }
@@ -111,7 +112,7 @@ void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::st
     g_bQuiet = opts.bQuiet;
     TakeDialogData(session, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
     session.report.notes.insert(session.report.notes.begin(), opts.warnings.begin(), opts.warnings.end());
-    if (!opts.bQuiet) PrintDialogSummary(session.report, stdout);
+    if (!opts.bQuiet) PrintDialogSummary(session.report, UiOutput());
     Browse(session, opts);
   } catch (...) {
     ReportException("ShowDialog");
@@ -125,9 +126,9 @@ void CloseDialog(HWND hParentWnd) {
     session.report.bClosed = true;
     session.report.closedWindow = reinterpret_cast<uintptr_t>(hParentWnd);
     if (!g_bQuiet) {
-      std::printf("faultRecorduid: dialog in window %#lx closed\n",
+      std::fprintf(UiOutput(), "faultRecorduid: dialog in window %#lx closed\n",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hParentWnd)));
-      std::fflush(stdout);
+      std::fflush(UiOutput());
     }
     SaveRecord(session.report);
   } catch (...) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/uilib/live/live_host_hook.h"
+#include "tools/uilib/ui_output.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ std::unique_ptr<CLiveDialog> TakeDialog(HWND hWnd, const CLiveDialog* pDialog = 
 unsigned long WindowValue(HWND hWnd) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hWnd)); }
 
 void PrintClosed(HWND hWnd, const CLiveDialog& dialog) {
-  std::printf("faultRecorduid: live viewer in window %#lx closed after %zu queries\n", WindowValue(hWnd),
+  std::fprintf(UiOutput(), "faultRecorduid: live viewer in window %#lx closed after %zu queries\n", WindowValue(hWnd),
               dialog.QueriesRun());
-  std::fflush(stdout);
+  std::fflush(UiOutput());
 }
 
 // The dialog may have been closed or replaced meanwhile: then there is nothing to do.
@@ -88,7 +89,7 @@ void ShowLiveDialog(const LiveDialogData& data, int nPort) {
   const HWND hWnd = pDialog->Window();
   if (std::unique_ptr<CLiveDialog> pEarlier = TakeDialog(hWnd)) {
     pEarlier->Stop();
-    std::printf("faultRecorduid: live viewer in window %#lx replaced after %zu queries\n", WindowValue(hWnd),
+    std::fprintf(UiOutput(), "faultRecorduid: live viewer in window %#lx replaced after %zu queries\n", WindowValue(hWnd),
                 pEarlier->QueriesRun());
   }
   std::string strError;
@@ -97,8 +98,8 @@ void ShowLiveDialog(const LiveDialogData& data, int nPort) {
                  strError.c_str());
     return;
   }
-  std::printf("faultRecorduid: live viewer at %s\n", pDialog->Address().c_str());
-  std::fflush(stdout);
+  std::fprintf(UiOutput(), "faultRecorduid: live viewer at %s\n", pDialog->Address().c_str());
+  std::fflush(UiOutput());
   CRegistry& registry = Registry();
   std::lock_guard<std::mutex> lock(registry.mutex);
   registry.closedByPage.erase(hWnd);
