@@ -11,6 +11,7 @@
 #include "tools/uilib/browse_flow.h"
 #include "tools/uilib/browse_record.h"
 #include "tools/uilib/browse_summary.h"
+#include "tools/uilib/host_stopping.h"
 #include "tools/uilib/live/live_host_hook.h"
 #include "tools/uilib/live/live_registry.h"
 #include "tools/uilib/terminal_chooser.h"
@@ -82,7 +83,7 @@ void Browse(UiSession& session, const BrowseOptions& opts) {
     RunBrowseRound(session, roundOpts, chooser);
     if (!opts.bQuiet) PrintRoundSummary(session.report, UiOutput());
     SaveRecord(session.report);
-  } while (chooser.BrowseAgain());
+  } while (!HostAskedToStop() && chooser.BrowseAgain());
 }
 
 // Nothing may be thrown back into the plug-in: every export ends here on an exception.
