@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kPipeBytes = 1024 * 1024;
+
 int OpenOutputFile(const std::string& strPath) {
   return open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
@@ -35,6 +37,7 @@ bool CPluginOutput::Begin(const std::string& strPath, std::string& strError) {
     strError = std::string("cannot make a pipe for it: ") + std::strerror(errno);
     return false;
   }
+  fcntl(fdPipe[1], F_SETPIPE_SZ, kPipeBytes);  // a large reply passes in fewer turns; a smaller pipe also works
   dup2(fdPipe[1], STDOUT_FILENO);
   close(fdPipe[1]);
   m_fdPipe = fdPipe[0];
