@@ -201,6 +201,8 @@ void CLiveHttpServer::Accept() {
 }
 
 void CLiveHttpServer::Admit(tcp::socket socket) {
+  error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);  // an answer's last bytes go out at once
   auto pConnection = std::make_shared<CConnection>(*this, std::move(socket));
   if (!MakeRoom(pConnection->Client())) return;  // the socket closes with the connection
   m_connections.push_back(pConnection);
