@@ -115,17 +115,18 @@ TEST_F(LiveStrangers, DrippingAndIdleConnectionsWithoutTheSecretDoNotDelayThePag
   EXPECT_LT(drippers.MostSentAfterCut(), 20u) << "the largest value: a connection never cut";
 }
 
-// A connection that has shown nothing gives way to the page's once the connections reach their cap.
+// A connection that has shown nothing gives way to the page's once the connections reach their cap
+// (256; the test keeps below a descriptor limit of 1024 with both ends in this process).
 TEST_F(LiveStrangers, ThePageIsServedWhenStrangersHoldEveryConnectionThereIs) {
   LiveAddress address;
   ASSERT_TRUE(ui.Show(kWindow, address));
   CSockets idle;
-  ASSERT_TRUE(idle.Open(address.nPort, 600));
+  ASSERT_TRUE(idle.Open(address.nPort, 400));
   for (int nRequest = 0; nRequest < 3; ++nRequest) {
     const auto start = steady_clock::now();
     EXPECT_EQ(Get(address, address.Root() + "api/session").nStatus, 200) << nRequest;
     EXPECT_LT(MsSince(start), 2000) << nRequest;
-    ASSERT_TRUE(idle.Open(address.nPort, 100));
+    ASSERT_TRUE(idle.Open(address.nPort, 50));
   }
 }
 
