@@ -219,5 +219,6 @@ test('Close ends the host: CloseDialog ran and no query came after it', async ()
   const log = readFileSync(stack.pluginLog(), 'utf8');
   assert.equal((log.match(/GetFRFileDetail SendReq Begin/g) ?? []).length, queries.filter((q) => q === 'waveform').length);
   assert.ok(stack.hostErrors.some((l) => /plug-in destroyed/.test(l)), stack.hostErrors.join('\n'));
-  assert.match(await page.textContent('#message'), /viewer is closed/);
+  // The host may end before the page has read the answer it was sent.
+  await page.waitForFunction(() => /viewer is closed/.test(document.querySelector('#message').textContent));
 });

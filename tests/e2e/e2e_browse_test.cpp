@@ -1,5 +1,6 @@
 // The whole browse through the real programs: what reaches the user-interface library, and the log.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -170,6 +171,35 @@ TEST_F(EndToEndBrowse, TheInteractiveModeFollowsTheOperatorsAnswers) {
   EXPECT_EQ(run.record["chartFolder"].asString(), m_strRoot + "/charts/round2");
   EXPECT_EQ(SvgFilesIn(m_strRoot + "/charts"), 2u) << "the first round's two charts stay";
   EXPECT_EQ(SvgFilesIn(m_strRoot + "/charts/round2"), run.record["charts"].size());
+}
+
+// frhost --stay holds SIGTERM pending while the plug-in browses: the browse ends at its next step
+// rather than querying and drawing on, and the host then ends.
+TEST_F(EndToEndBrowse, SigtermDuringABrowseUnderStayEndsItAtItsNextStep) {
+  std::vector<ModelGroup> groups = ExpectedGroups();
+  ASSERT_FALSE(groups.empty());
+  CChildProcess host;
+  ASSERT_TRUE(host.StartTalking({FR_E2E_FRHOST, "--library", FR_E2E_PLUGIN, "--stay"},
+                                {{"KXROOT", m_strRoot}, {"FR_ANSI_CODEPAGE", "UTF-8"}, {"FRUI_LIVE", ""},
+                                 {"FRUI_OUT", m_strRoot + "/charts"}, {"FRUI_RECORD", m_strRoot + "/record.json"},
+                                 {"FRUI_INTERACTIVE", "1"}},
+                                true));
+  std::string strOutput, strLine;
+  while (strOutput.find("Recorder groups:") == std::string::npos && host.ReadLine(strLine)) strOutput += strLine + "\n";
+  for (size_t i = 0; i < groups.size() && host.ReadLine(strLine); ++i) strOutput += strLine + "\n";
+  // The host waits for the choice of group: the signal is pending from now on.
+  ASSERT_TRUE(host.Signal(SIGTERM));
+  for (const char* pszAnswer : {"1", "1", "a1,d1"}) {
+    if (!host.Ask(pszAnswer, strLine)) break;
+    strOutput += strLine + "\n";
+  }
+  host.CloseInput();  // a chooser that asked on would read the end of its input
+  strOutput += host.ReadAll();
+  EXPECT_EQ(host.Wait(), 0) << strOutput;
+  EXPECT_NE(strOutput.find("note: the host is stopping: no more queries or charts"), std::string::npos) << strOutput;
+  EXPECT_EQ(strOutput.find("browse another file?"), std::string::npos) << strOutput;
+  EXPECT_NE(strOutput.find("frhost: SIGTERM received"), std::string::npos) << strOutput;
+  EXPECT_EQ(SvgFilesIn(m_strRoot + "/charts"), 0u);
 }
 
 TEST_F(EndToEndBrowse, ARepeatedLaunchOpensTheDialogAgainAndClosesItOnce) {

@@ -129,6 +129,8 @@ TEST_F(EndToEndLive, ThePageGetsTheSampleRecordingsThroughThePlugInAndItsCloseEn
             std::string::npos)
       << HostOutput();
   EXPECT_NE(HostOutput().find("frhost: plug-in destroyed"), std::string::npos);
+  EXPECT_NE(HostOutput().find("frhost: the live viewer was closed\n"), std::string::npos) << HostOutput();
+  EXPECT_EQ(HostOutput().find("SIGTERM received"), std::string::npos) << "no signal ends it";
 }
 
 TEST_F(EndToEndLive, SigintAndSigtermCloseTheDialogAndTheHostExitsZero) {

@@ -17,6 +17,7 @@
 #include "support/query_answers.h"
 #include "support/scoped_env.h"
 #include "support/temp_root.h"
+#include "tools/uilib/viewer_closed_hook.h"
 
 // What the stand-in answers; set before a dialog is shown, read only while it is.
 struct LiveStubAnswers : QueryAnswers {
@@ -46,6 +47,10 @@ class CLiveHarness {
             std::string* pOutput = nullptr);
   // CloseDialog for the window; what it printed.
   std::string Close(HWND hWnd);
+  // The library's optional hook for its host, null when it offers none.
+  PFN_SETVIEWERCLOSEDHOOK ViewerClosedHook() const {
+    return m_lib.Export<PFN_SETVIEWERCLOSEDHOOK>(FRUI_SET_VIEWER_CLOSED_HOOK);
+  }
 
   // Holds every query at its start until Open; a query held is reported to WaitForHeldQuery.
   void Hold();

@@ -96,6 +96,67 @@ TEST_F(LiveServer, RequestsWithoutTheSecretOrWithAForeignHostAreRefused) {
   EXPECT_EQ(ui.Queries(), 0u);
 }
 
+// A browser names the page that asks: another origin is refused even with the secret, and a body
+// is taken only as JSON, which no foreign page can send without the browser asking first.
+TEST_F(LiveServer, RequestsFromAnotherOriginOrWithABodyThatIsNotJsonAreRefused) {
+  Show();
+  const std::string strOwn = "http://" + address.Host();
+  const struct {
+    const char* pszWhat;
+    std::string strHeaders;  // lines, each ending in CRLF
+    int nStatus;
+  } cases[] = {
+      {"the page itself", "Origin: " + strOwn + "\r\nSec-Fetch-Site: same-origin\r\n", 200},
+      {"typed in by hand", "Sec-Fetch-Site: none\r\n", 200},
+      {"no browser headers", "", 200},
+      {"JSON with a charset", "", 200},
+      {"another site", "Origin: http://evil.example\r\n", 403},
+      {"localhost", "Origin: http://localhost:" + std::to_string(address.nPort) + "\r\n", 403},
+      {"https", "Origin: https://" + address.Host() + "\r\n", 403},
+      {"another port", "Origin: http://127.0.0.1:" + std::to_string(address.nPort + 1) + "\r\n", 403},
+      {"an opaque origin", "Origin: null\r\n", 403},
+      {"an empty origin", "Origin: \r\n", 403},
+      {"two origins", "Origin: " + strOwn + "\r\nOrigin: http://evil.example\r\n", 403},
+      {"a cross-site fetch", "Sec-Fetch-Site: cross-site\r\n", 403},
+      {"a same-site fetch", "Sec-Fetch-Site: same-site\r\n", 403},
+      {"its own origin from a cross-site fetch", "Origin: " + strOwn + "\r\nSec-Fetch-Site: cross-site\r\n", 403},
+  };
+  size_t nAdmitted = 0;
+  for (const auto& c : cases) {
+    const std::string strType = std::string(c.pszWhat) == "JSON with a charset" ? "Application/JSON; charset=utf-8"
+                                                                                 : "application/json";
+    const std::string strBody = "{\"group\":\"G2\"}";
+    HttpAnswer answer = SendRaw(address.nPort, "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " + address.Host() +
+                                                   "\r\n" + c.strHeaders + "Content-Type: " + strType +
+                                                   "\r\nContent-Length: " + std::to_string(strBody.size()) +
+                                                   "\r\nConnection: close\r\n\r\n" + strBody);
+    EXPECT_EQ(answer.nStatus, c.nStatus) << c.pszWhat << ": " << answer.strBody;
+    if (c.nStatus == 200) ++nAdmitted;
+    if (c.nStatus != 200) EXPECT_TRUE(answer.Json()["message"].isString()) << c.pszWhat << ": " << answer.strBody;
+  }
+  const struct {
+    const char* pszType;  // nullptr: no Content-Type line
+    int nStatus;
+  } types[] = {{"text/plain", 415},
+               {"text/plain;charset=UTF-8", 415},
+               {"application/x-www-form-urlencoded", 415},
+               {"multipart/form-data; boundary=x", 415},
+               {"application/jsonp", 415},
+               {"application/json-seq", 415},
+               {nullptr, 415},
+               {"application/json", 200}};
+  for (const auto& t : types) {
+    const std::string strBody = "{\"group\":\"G2\"}";
+    const std::string strType = t.pszType ? std::string("Content-Type: ") + t.pszType + "\r\n" : "";
+    HttpAnswer answer = SendRaw(address.nPort, "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " + address.Host() +
+                                                   "\r\n" + strType + "Content-Length: " + std::to_string(strBody.size()) +
+                                                   "\r\nConnection: close\r\n\r\n" + strBody);
+    EXPECT_EQ(answer.nStatus, t.nStatus) << (t.pszType ? t.pszType : "no type") << ": " << answer.strBody;
+    if (t.nStatus == 200) ++nAdmitted;
+  }
+  EXPECT_EQ(ui.Queries(), nAdmitted) << "a refused request never reaches the plug-in";
+}
+
 TEST_F(LiveServer, BodiesOver64KiBAreRefusedWith413) {
   Show();
   const struct {

@@ -2,7 +2,11 @@
 // server per window, and many page requests at once (the sanitizer build runs this too).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -123,6 +127,91 @@ TEST_F(LiveWorker, CloseDialogDoesNotWaitForAClientThatNeverFinishesItsRequest) 
   close(fd);
   EXPECT_LT(nDribbles, kDribbles) << "CloseDialog waited for as long as the client kept sending";
   EXPECT_TRUE(Refused(address.nPort));
+}
+
+// SIGTERM counted instead of ending the test, for a scope.
+class CSigtermCount {
+ public:
+  CSigtermCount() {
+    s_nCount = 0;
+    struct sigaction action = {};
+    action.sa_handler = [](int) { ++s_nCount; };
+    sigaction(SIGTERM, &action, &m_old);
+  }
+  ~CSigtermCount() { sigaction(SIGTERM, &m_old, nullptr); }
+  int Count() const { return s_nCount; }
+
+ private:
+  static volatile sig_atomic_t s_nCount;
+  struct sigaction m_old = {};
+};
+volatile sig_atomic_t CSigtermCount::s_nCount = 0;
+
+// Waits up to 10 s for the server to stop taking connections.
+bool StopsListening(int nPort) {
+  for (int i = 0; i < 1000; ++i) {
+    if (Refused(nPort)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(LiveWorker, ThePagesCloseEndsTheSessionAndSignalsNobody) {
+  CSigtermCount sigterms;
+  LiveAddress address;
+  ASSERT_TRUE(ui.Show(kWindow, address));
+  ASSERT_EQ(Post(address, address.Root() + kRequests[0][0], kRequests[0][1]).nStatus, 200);
+  EXPECT_EQ(Post(address, address.Root() + "api/close", "{}").strBody, "{\"closing\":true}");
+  EXPECT_TRUE(StopsListening(address.nPort));
+  // CloseDialog finds the session ended: it waits for the page's closing, and closes nothing more.
+  const std::string strClosed = ui.Close(kWindow);
+  EXPECT_EQ(strClosed.find("dialog in window"), std::string::npos) << strClosed;
+  EXPECT_EQ(strClosed.find("closed after", strClosed.find("closed after") + 1), std::string::npos) << strClosed;
+  EXPECT_EQ(sigterms.Count(), 0) << "the library signalled its own process";
+  EXPECT_EQ(ui.Queries(), 1u);
+}
+
+struct CClosedWindows {
+  static void Note(HWND hWnd, void* pContext) {
+    auto* pSelf = static_cast<CClosedWindows*>(pContext);
+    std::lock_guard<std::mutex> lock(pSelf->mutex);
+    pSelf->windows.push_back(hWnd);
+    pSelf->changed.notify_all();
+  }
+  std::vector<HWND> WaitForOne() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [this] { return !windows.empty(); });
+    return windows;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<HWND> windows;
+};
+
+TEST_F(LiveWorker, AHostThatRegistersTheHookHearsOfThePagesClose) {
+  const PFN_SETVIEWERCLOSEDHOOK pfnSetHook = ui.ViewerClosedHook();
+  ASSERT_NE(pfnSetHook, nullptr);
+  CSigtermCount sigterms;
+  const struct {
+    const char* pszWhat;
+    bool bRegisterFirst;
+  } cases[] = {{"registered before the Close", true}, {"registered after it", false}};
+  for (const auto& c : cases) {
+    CClosedWindows closed;
+    LiveAddress first, second;
+    if (c.bRegisterFirst) pfnSetHook(&CClosedWindows::Note, &closed);
+    ASSERT_TRUE(ui.Show(kWindow, first)) << c.pszWhat;
+    ASSERT_TRUE(ui.Show(kOtherWindow, second)) << c.pszWhat;
+    EXPECT_EQ(Post(second, second.Root() + "api/close", "{}").nStatus, 200) << c.pszWhat;
+    EXPECT_TRUE(StopsListening(second.nPort)) << c.pszWhat;
+    if (!c.bRegisterFirst) pfnSetHook(&CClosedWindows::Note, &closed);
+    EXPECT_EQ(closed.WaitForOne(), std::vector<HWND>{kOtherWindow}) << c.pszWhat;
+    EXPECT_EQ(Get(first, first.Root() + "api/session").nStatus, 200) << c.pszWhat << ": the other window's viewer stays";
+    pfnSetHook(nullptr, nullptr);
+    ui.Close(kWindow);
+    ui.Close(kOtherWindow);
+  }
+  EXPECT_EQ(sigterms.Count(), 0);
 }
 
 TEST_F(LiveWorker, ALaunchInAnotherWindowGetsItsOwnServer) {

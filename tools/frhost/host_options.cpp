@@ -50,6 +50,12 @@ bool ApplyValueOption(const std::string& strName, const char* pszValue, HostOpti
     opts.strLibraryPath = pszValue;
   } else if (strName == "--arg") {
     opts.strPlugInArg = pszValue;
+  } else if (strName == "--plugin-output") {
+    if (*pszValue == '\0') {
+      strError = "--plugin-output wants a file name or -";
+      return false;
+    }
+    opts.strPlugInOutput = pszValue;
   } else if (strName == "--rect") {
     if (!ParseRect(pszValue, opts)) {
       strError = "--rect wants left,top,right,bottom as four integers, got \"" +
@@ -75,7 +81,7 @@ bool ApplyValueOption(const std::string& strName, const char* pszValue, HostOpti
 // True for the options that take a value.
 bool IsValueOption(const std::string& strName) {
   return strName == "--library" || strName == "--arg" || strName == "--rect" ||
-         strName == "--hwnd" || strName == "--launches";
+         strName == "--hwnd" || strName == "--launches" || strName == "--plugin-output";
 }
 
 }  // namespace
@@ -128,8 +134,14 @@ std::string HostUsage(const char* pszProgram) {
       "  --rect L,T,R,B   the window placement left,top,right,bottom (default: 0,0,1024,768)\n"
       "  --hwnd N         the host window handle value (default: 0x1001)\n"
       "  --launches N     open the plug-in N times in the same window (default: 1)\n"
-      "  --stay           keep the plug-in open after the launches until SIGINT or SIGTERM\n"
-      "                   (a live viewer's Close sends SIGTERM), then destroy it\n"
+      "  --stay           keep the plug-in open after the launches until SIGINT, SIGTERM or\n"
+      "                   the live viewer's Close, then destroy it\n"
+      "  --plugin-output FILE\n"
+      "                   where the plug-in's standard output goes (it prints every reply it\n"
+      "                   gets): - for the terminal; default $KXROOT/log/frhost-plugin.out.\n"
+      "                   The file keeps the last 4 to 8 MiB: when it reaches 4 MiB it becomes\n"
+      "                   FILE.1 and a new one begins. The user-interface library's own text\n"
+      "                   stays on the terminal\n"
       "  --help           this text\n"
       "  --version        the version (as the only argument)\n"
       "\n"

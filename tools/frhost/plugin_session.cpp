@@ -5,10 +5,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/afx_wnd.h"
 #include "platform/qp_plugin_core.h"
+#include "tools/frhost/plugin_output.h"
 #include "tools/frhost/stop_signals.h"
+#include "tools/frhost/viewer_closed_wait.h"
 
 namespace {
 
@@ -58,6 +61,26 @@ HostExitCode ShowInWindow(CQPPlugInCore* pPlugIn, CWnd& wnd, const HostOptions& 
   return HOST_OK;
 }
 
+// Where the plug-in's standard output goes; false when a file named on the command line cannot be
+// opened. The default file, when it cannot be, leaves it on the terminal with a warning.
+bool SendPlugInOutput(const HostOptions& opts, CPluginOutput& output) {
+  if (opts.strPlugInOutput == "-") return true;
+  std::string strError;
+  if (!opts.strPlugInOutput.empty()) {
+    if (output.Begin(opts.strPlugInOutput, strError)) return true;
+    std::fprintf(stderr, "frhost: --plugin-output: %s\n", strError.c_str());
+    return false;
+  }
+  const char* pszRoot = std::getenv("KXROOT");
+  if (pszRoot == nullptr || *pszRoot == '\0') {
+    strError = "KXROOT is not set";
+  } else if (output.Begin(std::string(pszRoot) + "/log/frhost-plugin.out", strError)) {
+    return true;
+  }
+  std::fprintf(stderr, "frhost: the plug-in's standard output stays on the terminal: %s\n", strError.c_str());
+  return true;
+}
+
 }  // namespace
 
 HostExitCode RunPlugInSession(const HostOptions& opts) {
@@ -66,6 +89,8 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
     std::fprintf(stderr, "frhost: cannot block SIGINT and SIGTERM for --stay\n");
     return HOST_USAGE;
   }
+  CPluginOutput plugInOutput;  // before the library: the last of its output is copied after it goes
+  if (!SendPlugInOutput(opts, plugInOutput)) return HOST_USAGE;
   // A name without a folder would send dlopen to the system's search; the host loads by path.
   std::string strPath = opts.strLibraryPath.find('/') == std::string::npos
                             ? "./" + opts.strLibraryPath
@@ -89,9 +114,12 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   CWnd wnd(reinterpret_cast<HWND>(opts.ulWindowHandle));
   HostExitCode eResult = ShowInWindow(pPlugIn, wnd, opts);
   if (eResult == HOST_OK && opts.bStay) {
-    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM\n");
-    int nSignal = WaitForStopSignal();
-    std::fprintf(stderr, "frhost: %s received\n", nSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    CViewerClosedWait viewerClosed;
+    const bool bHooked = viewerClosed.Register();
+    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM%s\n", bHooked ? " or the live viewer's Close" : "");
+    const int nSignal = WaitForStopSignal(viewerClosed.Descriptor());
+    std::fprintf(stderr, "frhost: %s\n",
+                 nSignal == 0 ? "the live viewer was closed" : nSignal == SIGINT ? "SIGINT received" : "SIGTERM received");
   }
   // The object must go before its library: its destructor runs the library's code.
   delete pPlugIn;

@@ -6,5 +6,6 @@
 // False when they cannot be blocked.
 bool BlockStopSignals();
 
-// Waits for one of them (one already pending returns at once); the signal's number.
-int WaitForStopSignal();
+// Waits for one of them (one already pending returns at once), or until fdWoken (an eventfd, or
+// -1 for none) becomes readable; the signal's number, or 0 when woken.
+int WaitForStopSignal(int fdWoken);

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "tools/uilib/chart_output.h"
+#include "tools/uilib/host_stopping.h"
 
 namespace {
 
 // The plug-in passes its background colour setting as a zero-terminated char[24].
 constexpr size_t kBkColorBytes = 24;
+
+const char kStopping[] = "the host is stopping: no more queries or charts";
 
 // A fixed text field as a string: up to its first zero, never past its end.
 std::string FieldText(const char* pField, size_t nWidth) {
@@ -89,6 +92,11 @@ void QueryWaveform(UiSession& session, const std::vector<std::string>& channels,
     report.waveforms.push_back(wave);
     return;
   }
+  if (HostAskedToStop()) {
+    report.notes.push_back(kStopping);
+    report.waveforms.push_back(wave);
+    return;
+  }
   session.inbox.bChart = false;
   session.pGroupTable->pfnGetFRFileDetail(report.strFile.c_str(), report.strGroup.c_str(),
                                           std::list<std::string>(channels.begin(), channels.end()), nChannelType,
@@ -97,7 +105,11 @@ void QueryWaveform(UiSession& session, const std::vector<std::string>& channels,
   if (wave.bAnswered) {
     wave.nInterval = session.inbox.nInterval;
     wave.nRows = session.inbox.chartRows.size();
-    DrawWaveformCharts(wave, session.inbox.chartRows, ctx, report);
+    if (HostAskedToStop()) {
+      report.notes.push_back(kStopping);
+    } else {
+      DrawWaveformCharts(wave, session.inbox.chartRows, ctx, report);
+    }
   } else {
     report.notes.push_back(std::string("no waveform arrived for the ") +
                            (nChannelType == 1 ? "digital" : "analogue") + " channels (see the plug-in's log)");

@@ -11,9 +11,13 @@
 #include "tools/uilib/browse_flow.h"
 #include "tools/uilib/browse_record.h"
 #include "tools/uilib/browse_summary.h"
+#include "tools/uilib/host_stopping.h"
+#include "tools/uilib/live/live_host_hook.h"
 #include "tools/uilib/live/live_registry.h"
 #include "tools/uilib/terminal_chooser.h"
+#include "tools/uilib/ui_output.h"
 #include "tools/uilib/ui_session.h"
+#include "tools/uilib/viewer_closed_hook.h"
 
 extern "C" {
 FR_EXPORT void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::string> fileNames,
@@ -24,6 +28,8 @@ FR_EXPORT void UpdateFRFileList(std::list<std::string> fileNames, HWND hParentWn
 FR_EXPORT void UpdateChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
                              FR_CHANNEL_INFO channelInfo, HWND hParentWnd);
 FR_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd);
+// The host's optional hook, not one of the plug-in's.
+FR_EXPORT void SetViewerClosedHook(PFN_VIEWERCLOSED pfnClosed, void* pContext);
 }
 
 static_assert(std::is_same<decltype(&ShowDialog), PFN_SHOWDIALOG>::value, "ShowDialog signature");
@@ -31,6 +37,8 @@ static_assert(std::is_same<decltype(&CloseDialog), PFN_CLOSEDIALOG>::value, "Clo
 static_assert(std::is_same<decltype(&UpdateFRFileList), PFN_UPDATEFRFILELIST>::value, "UpdateFRFileList signature");
 static_assert(std::is_same<decltype(&UpdateChannel), PFN_UPDATECHANNEL>::value, "UpdateChannel signature");
 static_assert(std::is_same<decltype(&UpdateChart), PFN_UPDATECHART>::value, "UpdateChart signature");
+static_assert(std::is_same<decltype(&SetViewerClosedHook), PFN_SETVIEWERCLOSEDHOOK>::value,
+              "SetViewerClosedHook signature");
 
 namespace {
 
@@ -65,7 +73,7 @@ void SaveRecord(const BrowseReport& report) {
 // draw into subfolders, so that they do not overwrite the charts of the first.
 void Browse(UiSession& session, const BrowseOptions& opts) {
   CEnvironmentChooser envChooser(opts);
-  CTerminalChooser termChooser(opts, stdin, stdout);
+  CTerminalChooser termChooser(opts, stdin, UiOutput());
   IBrowseChooser& chooser = opts.bInteractive ? static_cast<IBrowseChooser&>(termChooser) : envChooser;
   BrowseOptions roundOpts = opts;
   int nRound = 1;
@@ -73,9 +81,9 @@ void Browse(UiSession& session, const BrowseOptions& opts) {
     if (nRound > 1) roundOpts.strChartFolder = opts.strChartFolder + "/round" + std::to_string(nRound);
     ++nRound;
     RunBrowseRound(session, roundOpts, chooser);
-    if (!opts.bQuiet) PrintRoundSummary(session.report, stdout);
+    if (!opts.bQuiet) PrintRoundSummary(session.report, UiOutput());
     SaveRecord(session.report);
-  } while (chooser.BrowseAgain());
+  } while (!HostAskedToStop() && chooser.BrowseAgain());
 }
 
 // Nothing may be thrown back into the plug-in: every export ends here on an exception.
@@ -105,7 +113,7 @@ void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::st
     g_bQuiet = opts.bQuiet;
     TakeDialogData(session, pParam, pGroupTable, fileNames, chartColors, gridLineVisible, bkColor, pPlug);
     session.report.notes.insert(session.report.notes.begin(), opts.warnings.begin(), opts.warnings.end());
-    if (!opts.bQuiet) PrintDialogSummary(session.report, stdout);
+    if (!opts.bQuiet) PrintDialogSummary(session.report, UiOutput());
     Browse(session, opts);
   } catch (...) {
     ReportException("ShowDialog");
@@ -119,9 +127,9 @@ void CloseDialog(HWND hParentWnd) {
     session.report.bClosed = true;
     session.report.closedWindow = reinterpret_cast<uintptr_t>(hParentWnd);
     if (!g_bQuiet) {
-      std::printf("faultRecorduid: dialog in window %#lx closed\n",
+      std::fprintf(UiOutput(), "faultRecorduid: dialog in window %#lx closed\n",
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hParentWnd)));
-      std::fflush(stdout);
+      std::fflush(UiOutput());
     }
     SaveRecord(session.report);
   } catch (...) {
@@ -153,3 +161,5 @@ void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParen
     ReportException("UpdateChart");
   }
 }
+
+void SetViewerClosedHook(PFN_VIEWERCLOSED pfnClosed, void* pContext) { RegisterViewerClosedHook(pfnClosed, pContext); }

@@ -2,7 +2,6 @@
 #include "tools/uilib/live/live_dialog.h"
 
 #include "tools/uilib/browse_flow.h"
-#include "tools/uilib/live/live_host_stop.h"
 #include "tools/uilib/live/live_secret.h"
 
 namespace {
@@ -18,8 +17,13 @@ UiSession DialogOf(const LiveDialogData& data) {
 
 }  // namespace
 
-CLiveDialog::CLiveDialog(const LiveDialogData& data)
-    : m_dialog(DialogOf(data)), m_api(m_dialog, m_worker, data.units), m_server(m_api, &AskHostToStop) {}
+CLiveDialog::CLiveDialog(const LiveDialogData& data, std::function<void(const CLiveDialog&)> fnClosedByPage)
+    : m_dialog(DialogOf(data)),
+      m_api(m_dialog, m_worker, data.units),
+      m_fnClosedByPage(std::move(fnClosedByPage)),
+      m_server(m_api, [this] {
+        if (m_fnClosedByPage) m_fnClosedByPage(*this);
+      }) {}
 
 CLiveDialog::~CLiveDialog() { Stop(); }
 

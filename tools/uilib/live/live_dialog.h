@@ -1,6 +1,7 @@
 // One live dialog: what ShowDialog gave, its worker and its server.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -23,7 +24,9 @@ struct LiveDialogData {
 
 class CLiveDialog {
  public:
-  explicit CLiveDialog(const LiveDialogData& data);  // copies what it needs; the worker starts
+  // Copies what it needs; the worker starts. fnClosedByPage runs on the server's thread once the
+  // page's Close has been answered: it must not stop the dialog there, only have it stopped.
+  CLiveDialog(const LiveDialogData& data, std::function<void(const CLiveDialog&)> fnClosedByPage);
   ~CLiveDialog();                                     // stops, as Stop does
   CLiveDialog(const CLiveDialog&) = delete;
   CLiveDialog& operator=(const CLiveDialog&) = delete;
@@ -41,5 +44,6 @@ class CLiveDialog {
   UiSession m_dialog;
   CLiveWorker m_worker;
   CLiveApi m_api;
+  std::function<void(const CLiveDialog&)> m_fnClosedByPage;
   CLiveServer m_server;
 };

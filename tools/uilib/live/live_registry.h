@@ -6,5 +6,6 @@
 // shown in the same window is closed first. Failures go to standard error.
 void ShowLiveDialog(const LiveDialogData& data, int nPort);
 
-// Stops the window's dialog before returning; false when the window has none.
+// Stops the window's dialog before returning; false when the window has none. A dialog that its
+// page closed counts as the window's until this call.
 bool CloseLiveDialog(HWND hParentWnd);

@@ -1,18 +1,13 @@
-// The live viewer's HTTP server on 127.0.0.1: the secret and Host checks, the size bound, the
-// security headers, the page's files and the endpoints of CLiveApi.
+// The live viewer's HTTP server on 127.0.0.1: the secret, Host and origin checks, the size
+// bound, the security headers, the page's files and the endpoints of CLiveApi.
 #pragma once
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "tools/uilib/live/live_api.h"
-
-namespace httplib {
-class Server;
-}
+#include "tools/uilib/live/live_http_server.h"
 
 class CLiveServer {
  public:
@@ -26,25 +21,21 @@ class CLiveServer {
   bool Start(int nPort, const std::string& strSecret, std::string& strError);
   // Stops taking connections; requests under way go on until Join.
   void BeginStop();
-  // Waits until every request handler has ended.
+  // Waits until every request handler has ended and its answer has gone out, or its short
+  // grace has passed.
   void Join();
 
   // http://127.0.0.1:PORT/SECRET/
   std::string Address() const;
 
  private:
-  void InstallRoutes();
-  bool Admitted(const std::string& strHost, const std::string& strPath) const;
+  std::optional<LiveHttpResponse> Screen(const LiveHttpHead& head) const;
+  LiveHttpAnswer Serve(const LiveHttpRequest& request);
+  LiveHttpAnswer Route(const LiveHttpRequest& request);
 
   CLiveApi& m_api;
   std::function<void()> m_fnClose;
   std::atomic<bool> m_bCloseAsked{false};
-  std::unique_ptr<httplib::Server> m_pServer;
   std::string m_strSecret;
-  int m_nPort = 0;
-  std::mutex m_stopMutex;
-  bool m_bStopRequested = false;
-  bool m_bListenEnded = false;
-  int m_nSocket = -1;
-  std::thread m_listenThread;
+  CLiveHttpServer m_server;  // last: it stops before what its handlers use goes
 };

@@ -1,0 +1,17 @@
+// The stand-in library's one hook for its host. A host that wants to hear that the operator
+// closed the live viewer (the page's Close) looks up the optional export below with dlsym, once
+// the plug-in has shown its dialog, and registers a callback. The library never signals its
+// process: a host that registers nothing is not told, and its dialog is simply closed.
+#pragma once
+#include "platform/win_types.h"
+
+extern "C" {
+// Runs on a thread of the library, after the dialog's session has ended (its server stopped and
+// its last query returned); it must not call into the library. pContext is the host's own.
+typedef void (*PFN_VIEWERCLOSED)(HWND hParentWnd, void* pContext);
+// Registers the callback (null: none). A Close that came before the registration is told at once.
+typedef void (*PFN_SETVIEWERCLOSEDHOOK)(PFN_VIEWERCLOSED pfnClosed, void* pContext);
+}
+
+// The export's name.
+#define FRUI_SET_VIEWER_CLOSED_HOOK "SetViewerClosedHook"
