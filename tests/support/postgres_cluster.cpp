@@ -290,7 +290,11 @@ std::string CPostgresCluster::CSession::Exec(const std::string& strSql,
                                                     nullptr, values.data(), nullptr, nullptr, 0);
   ExecStatusType status = PQresultStatus(pResult);
   std::string strError;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) strError = PQresultErrorMessage(pResult);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    // Without a result (a statement libpq refuses to send) the reason is the connection's.
+    strError = pResult != nullptr ? PQresultErrorMessage(pResult) : PQerrorMessage(m_pConn);
+    if (strError.empty()) strError = "the statement failed";
+  }
   PQclear(pResult);
   return strError;
 }
