@@ -115,6 +115,8 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
        "holds a password", 2},
       {"client key's password in the settings", strReader + " sslpassword=" + m_cluster.ReaderPassword(), nullptr,
        "holds a password", 2},
+      // The session is read-only by the plug-in's own setting, which libpq takes for a read-only server.
+      {"read-write sessions asked for", strReader + " target_session_attrs=read-write", nullptr, "read-only", 2},
   };
   ASSERT_EQ("", m_cluster.Exec("postgres", "CREATE DATABASE other"));
   std::string strTerminal;
@@ -216,11 +218,14 @@ TEST_F(PostgresFaultsTest, ASilentHostHandsOverToTheNextOne) {
     const char* pszCase;
     std::vector<int> ports;  // 0: the server
     int nCount;
+    const char* pszMore;  // further keywords of the connection string
   } cases[] = {
-      {"silent, then the server", {silent.Port(), 0}, 3},
-      {"not completing, then the server", {BoundPort(fdFull), 0}, 3},
-      {"refusing, silent, not completing, then the server", {refusing.Port(), silent.Port(), BoundPort(fdFull), 0}, 3},
-      {"silent, silent", {silent.Port(), silentToo.Port()}, 0},
+      {"silent, then the server", {silent.Port(), 0}, 3, ""},
+      {"not completing, then the server", {BoundPort(fdFull), 0}, 3, ""},
+      {"refusing, silent, not completing, then the server", {refusing.Port(), silent.Port(), BoundPort(fdFull), 0}, 3,
+       ""},
+      {"silent, then the server, a primary asked for", {silent.Port(), 0}, 3, " target_session_attrs=primary"},
+      {"silent, silent", {silent.Port(), silentToo.Port()}, 0, ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.pszCase);
@@ -230,7 +235,8 @@ TEST_F(PostgresFaultsTest, ASilentHostHandsOverToTheNextOne) {
       strPorts += (strPorts.empty() ? "" : ",") + (nPort != 0 ? std::to_string(nPort) : strServer);
     }
     ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=" + strHosts + " port=" + strPorts +
-                                                       " user=kxreader dbname=kxmodel", 2, 2));
+                                                       " user=kxreader dbname=kxmodel" + test.pszMore,
+                                    2, 2));
     const double dBound = 2.0 * static_cast<double>(test.ports.size()) + 1.0;
     if (test.nCount == 0) {
       ExpectFault("no connection within 2 s (ConnectTimeout)", dBound);
