@@ -50,6 +50,15 @@ std::string OneLine(const std::string& strMessage) {
   return strLine;
 }
 
+// Keywords whose values the plug-in sets itself ("on", "UTF8", ...); a user's options were added
+// from the connection string.
+bool IsOwnSetting(const char* pszKeyword) {
+  for (const char* pszOwn : {"options", "client_encoding", "fallback_application_name"}) {
+    if (std::strcmp(pszKeyword, pszOwn) == 0) return true;
+  }
+  return false;
+}
+
 struct COptionsFreer {
   void operator()(PQconninfoOption* pOptions) const { PQconninfoFree(pOptions); }
 };
@@ -83,7 +92,7 @@ void CValueMask::AddEnvironment() {
 void CValueMask::AddConnection(pg_conn* pConn) {
   std::unique_ptr<PQconninfoOption, COptionsFreer> pOptions(pConn != nullptr ? PQconninfo(pConn) : nullptr);
   for (PQconninfoOption* pOption = pOptions.get(); pOption != nullptr && pOption->keyword != nullptr; ++pOption) {
-    if (pOption->val == nullptr) continue;
+    if (pOption->val == nullptr || IsOwnSetting(pOption->keyword)) continue;
     if (pOption->compiled != nullptr && std::strcmp(pOption->val, pOption->compiled) == 0) continue;
     Add(pOption->keyword, pOption->val);
   }

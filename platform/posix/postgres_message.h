@@ -20,7 +20,8 @@ class CValueMask {
   void Add(const std::string& strKeyword, const std::string& strValue);
   // The value of every environment variable whose name starts with "PG".
   void AddEnvironment();
-  // Every value the connection took from anywhere but libpq's built-in defaults (a service file).
+  // Every value the connection took from anywhere but libpq's built-in defaults (a service file),
+  // except those the plug-in sets itself.
   void AddConnection(pg_conn* pConn);
 
   // pszMessage on one line, every value replaced by its keyword.
