@@ -214,18 +214,24 @@ TEST_F(PostgresFaultsTest, ASilentHostHandsOverToTheNextOne) {
   int fdQueued = ConnectLoopback(BoundPort(fdFull));
   ASSERT_LE(0, fdQueued);
   const std::string strServer = std::to_string(m_cluster.Port());
+  // Where the lists come from: host and port, hostaddr and port, or PGHOST and PGPORT.
+  enum class EForm { kHosts, kAddresses, kEnvironment };
   const struct {
     const char* pszCase;
     std::vector<int> ports;  // 0: the server
     int nCount;
+    EForm form;
     const char* pszMore;  // further keywords of the connection string
   } cases[] = {
-      {"silent, then the server", {silent.Port(), 0}, 3, ""},
-      {"not completing, then the server", {BoundPort(fdFull), 0}, 3, ""},
+      {"silent, then the server", {silent.Port(), 0}, 3, EForm::kHosts, ""},
+      {"not completing, then the server", {BoundPort(fdFull), 0}, 3, EForm::kHosts, ""},
       {"refusing, silent, not completing, then the server", {refusing.Port(), silent.Port(), BoundPort(fdFull), 0}, 3,
-       ""},
-      {"silent, then the server, a primary asked for", {silent.Port(), 0}, 3, " target_session_attrs=primary"},
-      {"silent, silent", {silent.Port(), silentToo.Port()}, 0, ""},
+       EForm::kHosts, ""},
+      {"addresses: silent, silent, then the server", {silent.Port(), silentToo.Port(), 0}, 3, EForm::kAddresses, ""},
+      {"PGHOST and PGPORT: silent, then the server", {silent.Port(), 0}, 3, EForm::kEnvironment, ""},
+      {"silent, then the server, a primary asked for", {silent.Port(), 0}, 3, EForm::kHosts,
+       " target_session_attrs=primary"},
+      {"silent, silent", {silent.Port(), silentToo.Port()}, 0, EForm::kHosts, ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.pszCase);
@@ -234,12 +240,16 @@ TEST_F(PostgresFaultsTest, ASilentHostHandsOverToTheNextOne) {
       strHosts += (strHosts.empty() ? "" : ",") + std::string("127.0.0.1");
       strPorts += (strPorts.empty() ? "" : ",") + (nPort != 0 ? std::to_string(nPort) : strServer);
     }
-    ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=" + strHosts + " port=" + strPorts +
-                                                       " user=kxreader dbname=kxmodel" + test.pszMore,
-                                    2, 2));
-    const double dBound = 2.0 * static_cast<double>(test.ports.size()) + 1.0;
+    const bool bEnvironment = test.form == EForm::kEnvironment;
+    CScopedEnv hostEnv("PGHOST", bEnvironment ? std::optional<std::string>(strHosts) : std::nullopt);
+    CScopedEnv portEnv("PGPORT", bEnvironment ? std::optional<std::string>(strPorts) : std::nullopt);
+    std::string strLists = test.form == EForm::kHosts       ? "host=" + strHosts + " port=" + strPorts + " "
+                           : test.form == EForm::kAddresses ? "hostaddr=" + strHosts + " port=" + strPorts + " "
+                                                            : "";
+    ASSERT_TRUE(WriteServerSettings(m_root.Path(), strLists + "user=kxreader dbname=kxmodel" + test.pszMore, 1, 2));
+    const double dBound = 1.0 * static_cast<double>(test.ports.size()) + 1.0;
     if (test.nCount == 0) {
-      ExpectFault("no connection within 2 s (ConnectTimeout)", dBound);
+      ExpectFault("no connection within 1 s (ConnectTimeout)", dBound);
       continue;
     }
     LaunchOutcome outcome = TimedLaunch();
