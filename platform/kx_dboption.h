@@ -11,7 +11,8 @@
 //   connect and statement time-outs; NAME must be the connected database (without regard to
 //   case), NAME.dbo.TABLE is mapped onto table TABLE of schema dbo.
 // Only one statement that reads is run. A statement that cannot run gives no rows; why goes to
-// standard error as one line "KX_DBOption: ..." (never a password nor the connection string) and
+// standard error as one line "KX_DBOption: ..." (never a password, nor any value of the connection
+// string or of libpq's environment) and
 // stays in GetLastErrorText. A statement that ran and found no rows says nothing.
 class CKX_DBOption {
  public:
@@ -20,10 +21,10 @@ class CKX_DBOption {
   CKX_DBOption(const CKX_DBOption&) = delete;
   CKX_DBOption& operator=(const CKX_DBOption&) = delete;
 
-  // Runs one select statement and keeps all its rows, replacing an earlier result. The
-  // mode is accepted for the platform's interface and not interpreted. Answers 1 when
-  // the statement ran, 0 otherwise.
-  short BeginSelectRcdSet(const char* pszStatement, int nMode);
+  // Runs one select statement and keeps its first nMaxRows rows (all of them when negative),
+  // replacing an earlier result; rows beyond those are not read. The mode is accepted for the
+  // platform's interface and not interpreted. Answers 1 when the statement ran, 0 otherwise.
+  short BeginSelectRcdSet(const char* pszStatement, int nMode, int nMaxRows = -1);
   // Why the last BeginSelectRcdSet gave no result, on one line; empty after one that ran.
   // It never holds a password.
   const char* GetLastErrorText() const;
@@ -40,7 +41,7 @@ class CKX_DBOption {
  private:
   struct CResult;
   // BeginSelectRcdSet without its diagnostic line.
-  bool Select(const char* pszStatement);
+  bool Select(const char* pszStatement, int nMaxRows);
 
   CResult* m_pResult = nullptr;
   std::string m_strLastError;

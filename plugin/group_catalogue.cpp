@@ -48,7 +48,8 @@ void CPlugFaultRecord::BuildGroupCatalogue() {
   AssembleStatement(cmdbuf, fieldCodes, cmdinfo);
 
   CKX_DBOption dboption;
-  dboption.BeginSelectRcdSet(cmdbuf, 101);
+  // Rows beyond the catalogue's capacity are never read from the database.
+  dboption.BeginSelectRcdSet(cmdbuf, 101, kMaxGroups);
   int nRows = dboption.GetRcdCount();
   if (nRows <= 0) {
     dboption.EndSelectRcdSet();

@@ -1,8 +1,15 @@
 // The catalogue's select on PostgreSQL through CKX_DBOption (one connection per select, as a
-// launch makes it) against the same select on SQLite and against bare libpq doing the same work.
+// launch makes it) against the same select on SQLite and against bare libpq doing the same work;
+// then, with 300,000 matching rows, the catalogue's read of the 64 rows it keeps against bare
+// libpq asking the server for only those, in time and in peak memory.
 #include <libpq-fe.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "platform/kx_dboption.h"
@@ -68,9 +75,67 @@ void BM_BareLibpq(benchmark::State& state) {
   }
 }
 
+const int kManyRows = 300000;
+const int kKept = 64;
+
+// The launch's read: the catalogue's statement, its 64 rows kept.
+bool KeepCatalogueRows() {
+  CKX_DBOption dboption;
+  dboption.BeginSelectRcdSet(kStatement, 101, kKept);
+  return dboption.GetRcdCount() == kKept;
+}
+
+// The launch's statement with every row read, as before the catalogue kept only its own.
+bool ReadEveryRow() {
+  CKX_DBOption dboption;
+  dboption.BeginSelectRcdSet(kStatement, 101);
+  return dboption.GetRcdCount() == kManyRows;
+}
+
+// The floor: the server asked for the 64 rows alone, with a blocking connect, the rows copied out.
+bool BareLibpqFirstRows() {
+  PGconn* pConn = PQconnectdb(g_pCluster->ReaderConnection("kxmodel").c_str());
+  PGresult* pResult = PQexec(pConn, (std::string(kMappedStatement) + " limit " + std::to_string(kKept)).c_str());
+  std::vector<std::string> cells;
+  for (int nRow = 0; nRow < PQntuples(pResult); ++nRow) {
+    for (int nCol = 0; nCol < 3; ++nCol) cells.emplace_back(PQgetvalue(pResult, nRow, nCol));
+  }
+  benchmark::DoNotOptimize(cells);
+  PQclear(pResult);
+  PQfinish(pConn);
+  return cells.size() == kKept * 3;
+}
+
+void Repeat(benchmark::State& state, bool (*read)()) {
+  for (auto _ : state) {
+    if (!read()) state.SkipWithError("the select gave another row count");
+  }
+}
+void BM_ManyRowsCatalogue(benchmark::State& state) { Repeat(state, KeepCatalogueRows); }
+void BM_ManyRowsEveryRowRead(benchmark::State& state) { Repeat(state, ReadEveryRow); }
+void BM_ManyRowsBareLibpq(benchmark::State& state) { Repeat(state, BareLibpqFirstRows); }
+
+// What one read adds to the peak memory of a process: run in a child of its own, against a child
+// that does nothing; in kB.
+long PeakGrowthKb(const std::function<bool()>& read) {
+  long nPeaks[2] = {0, 0};
+  for (int nPass = 0; nPass < 2; ++nPass) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(nPass == 0 || read() ? 0 : 1);
+    int nStatus = 0;
+    rusage usage = {};
+    if (pid < 0 || wait4(pid, &nStatus, 0, &usage) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0) return -1;
+    nPeaks[nPass] = usage.ru_maxrss;
+  }
+  return nPeaks[1] - nPeaks[0];
+}
+
 BENCHMARK(BM_CatalogueOnPostgres)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareLibpq)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CatalogueOnSqlite)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ManyRowsCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ManyRowsEveryRowRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ManyRowsBareLibpq)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -95,7 +160,8 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  UseServer(true);
+  benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(CatalogueOn|BareLibpq)");
   double dServer = reporter.Median("BM_CatalogueOnPostgres");
   double dBare = reporter.Median("BM_BareLibpq");
   double dFile = reporter.Median("BM_CatalogueOnSqlite");
@@ -103,6 +169,40 @@ int main(int argc, char** argv) {
     std::printf("catalogue select median: PostgreSQL %.3f ms, bare libpq %.3f ms, SQLite %.3f ms\n", dServer, dBare,
                 dFile);
     std::printf("ratio PostgreSQL/bare libpq: %.2f; ratio PostgreSQL/SQLite: %.1f\n", dServer / dBare, dServer / dFile);
+  }
+
+  // Made by the server: more rows than one statement takes parameters.
+  strError = frtest::MakeModelTable(*g_pCluster, {});
+  if (strError.empty()) {
+    strError = g_pCluster->Exec("kxmodel", "insert into dbo.TB1001_GROUP select i, 'G' || i, 'Group ' || i, 201 from "
+                                           "generate_series(" + std::to_string(kManyRows) + ", 1, -1) i; "
+                                           "analyze dbo.TB1001_GROUP");
+  }
+  if (!strError.empty()) {
+    std::fprintf(stderr, "bench_catalogue: cannot fill %d rows: %s\n", kManyRows, strError.c_str());
+    return 1;
+  }
+  UseServer(true);
+  benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_ManyRows");
+  double dKept = reporter.Median("BM_ManyRowsCatalogue");
+  double dEvery = reporter.Median("BM_ManyRowsEveryRowRead");
+  double dFloor = reporter.Median("BM_ManyRowsBareLibpq");
+  long nKeptKb = PeakGrowthKb(KeepCatalogueRows);
+  long nEveryKb = PeakGrowthKb(ReadEveryRow);
+  long nFloorKb = PeakGrowthKb(BareLibpqFirstRows);
+  if (dKept > 0 && dEvery > 0 && dFloor > 0) {
+    std::printf("%d matching rows, median: catalogue (64 kept) %.1f ms, every row read %.1f ms, bare libpq "
+                "with limit 64 %.1f ms\n",
+                kManyRows, dKept, dEvery, dFloor);
+    std::printf("ratio catalogue/bare libpq: %.2f; ratio every row read/bare libpq: %.2f\n", dKept / dFloor,
+                dEvery / dFloor);
+  }
+  if (nKeptKb >= 0 && nEveryKb >= 0 && nFloorKb >= 0) {
+    std::printf("peak memory added: catalogue %ld kB, every row read %ld kB, bare libpq with limit 64 %ld kB\n",
+                nKeptKb, nEveryKb, nFloorKb);
+    std::printf("ratio catalogue/bare libpq: %.2f; ratio every row read/bare libpq: %.1f\n",
+                static_cast<double>(nKeptKb) / std::max(1L, nFloorKb),
+                static_cast<double>(nEveryKb) / std::max(1L, nFloorKb));
   }
   g_pCluster.reset();
   return 0;

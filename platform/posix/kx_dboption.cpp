@@ -26,7 +26,7 @@ const CCell* CellAt(const CRows& rows, int nRow, int nCol) {
 }
 
 // Runs the statement on the backend its database is configured with.
-bool RunSelect(const std::string& strStatement, CRows& rows, std::string& strError) {
+bool RunSelect(const std::string& strStatement, int nMaxRows, CRows& rows, std::string& strError) {
   std::string strSql, strDatabase;
   if (!MapQualifiedNames(strStatement, EQualifiedForm::kQuotedTable, strSql, strDatabase)) {
     strError = "statement refused: it must name its tables as DATABASE.dbo.TABLE, all of one database";
@@ -38,12 +38,12 @@ bool RunSelect(const std::string& strStatement, CRows& rows, std::string& strErr
     return false;
   }
   if (settings.backend == EModelBackend::kSqlite) {
-    if (SelectFromSqlite(settings.strSqliteFile, strSql, rows, strError)) return true;
+    if (SelectFromSqlite(settings.strSqliteFile, strSql, nMaxRows, rows, strError)) return true;
     strError = "model database " + strDatabase + " on SQLite: " + strError;
     return false;
   }
   MapQualifiedNames(strStatement, EQualifiedForm::kSchemaAndTable, strSql, strDatabase);
-  if (SelectFromPostgres(settings, strDatabase, strSql, rows, strError)) return true;
+  if (SelectFromPostgres(settings, strDatabase, strSql, nMaxRows, rows, strError)) return true;
   strError = "model database " + strDatabase + " on PostgreSQL: " + strError;
   return false;
 }
@@ -79,13 +79,13 @@ CKX_DBOption::CKX_DBOption() = default;
 
 CKX_DBOption::~CKX_DBOption() { EndSelectRcdSet(); }
 
-short CKX_DBOption::BeginSelectRcdSet(const char* pszStatement, int /*nMode*/) {
-  if (Select(pszStatement)) return 1;
+short CKX_DBOption::BeginSelectRcdSet(const char* pszStatement, int /*nMode*/, int nMaxRows) {
+  if (Select(pszStatement, nMaxRows)) return 1;
   SayWhy(m_strLastError);
   return 0;
 }
 
-bool CKX_DBOption::Select(const char* pszStatement) {
+bool CKX_DBOption::Select(const char* pszStatement, int nMaxRows) {
   EndSelectRcdSet();
   m_strLastError.clear();
   try {
@@ -94,7 +94,7 @@ bool CKX_DBOption::Select(const char* pszStatement) {
       return false;
     }
     std::unique_ptr<CResult> pResult(new CResult);
-    if (!RunSelect(pszStatement, pResult->rows, m_strLastError)) return false;
+    if (!RunSelect(pszStatement, nMaxRows, pResult->rows, m_strLastError)) return false;
     m_pResult = pResult.release();
     return true;
   } catch (...) {

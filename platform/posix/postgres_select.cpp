@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/posix/postgres_hosts.h"
+#include "platform/posix/postgres_message.h"
 
 namespace {
 
@@ -29,27 +33,14 @@ struct CResultClearer {
 };
 typedef std::unique_ptr<PGresult, CResultClearer> CPgResult;
 
-// libpq's messages on one line: they end in a line feed and may go on over indented lines.
-std::string OneLine(const char* pszMessage) {
-  std::string strLine;
-  for (const char* p = pszMessage != nullptr ? pszMessage : ""; *p != '\0'; ++p) {
-    bool bBreak = *p == '\n' || *p == '\r' || *p == '\t';
-    if (!bBreak) {
-      strLine += *p;
-    } else if (!strLine.empty() && strLine.back() != ' ') {
-      strLine += ' ';
-    }
-  }
-  while (!strLine.empty() && strLine.back() == ' ') strLine.pop_back();
-  return strLine;
-}
-
 // The keywords and values libpq connects with: those of the connection string, then the server's
-// statement bound and the read-only default, which the string cannot override. (libpq leaves
-// connect_timeout to the caller when it connects without blocking; FinishConnecting keeps it.)
+// statement bound, the read-only default and UTF-8 for every text, which the string cannot
+// override. (libpq leaves connect_timeout to the caller when it connects without blocking;
+// Connect keeps it for each host.)
 class CConnectParams {
  public:
-  bool Parse(const CModelDbSettings& settings, std::string& strError) {
+  // Every value of the string goes into mask too.
+  bool Parse(const CModelDbSettings& settings, CValueMask& mask, std::string& strError) {
     char* pszParseError = nullptr;
     std::unique_ptr<PQconninfoOption, COptionsFreer> pOptions(
         PQconninfoParse(settings.strConnection.c_str(), &pszParseError));
@@ -63,6 +54,7 @@ class CConnectParams {
     for (PQconninfoOption* pOption = pOptions.get(); pOption->keyword != nullptr; ++pOption) {
       if (pOption->val == nullptr) continue;
       std::string strKeyword = pOption->keyword;
+      mask.Add(strKeyword, pOption->val);
       if (strKeyword == "password") {
         strError = "the Connection setting holds a password; give it in the password file (PGPASSFILE) instead";
         return false;
@@ -73,14 +65,27 @@ class CConnectParams {
       }
       if (strKeyword == "options") {
         strOptions = pOption->val;
-      } else {
-        Add(strKeyword, pOption->val);
+      } else if (strKeyword != "client_encoding") {
+        Set(strKeyword, pOption->val);
       }
     }
-    Add("options", strOptions + (strOptions.empty() ? "" : " ") + "-c default_transaction_read_only=on" +
+    // Startup parameters are applied after the options, so client_encoding beats one in them.
+    Set("options", strOptions + (strOptions.empty() ? "" : " ") + "-c default_transaction_read_only=on" +
                        " -c statement_timeout=" + std::to_string(settings.nStatementTimeoutMs));
-    Add("fallback_application_name", "faultrecord");
+    Set("client_encoding", "UTF8");
+    Set("fallback_application_name", "faultrecord");
     return true;
+  }
+  // Sets a keyword's value, in place of the one it had.
+  void Set(const std::string& strKeyword, const std::string& strValue) {
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+      if (m_keywords[i] == strKeyword) {
+        m_values[i] = strValue;
+        return;
+      }
+    }
+    m_keywords.push_back(strKeyword);
+    m_values.push_back(strValue);
   }
   const char* const* Keywords() {
     Terminate();
@@ -92,10 +97,6 @@ class CConnectParams {
   }
 
  private:
-  void Add(const std::string& strKeyword, const std::string& strValue) {
-    m_keywords.push_back(strKeyword);
-    m_values.push_back(strValue);
-  }
   void Terminate() {
     m_keywordPointers.clear();
     m_valuePointers.clear();
@@ -125,109 +126,163 @@ bool WaitForSocket(PGconn* pConn, bool bForWriting, CClock::time_point deadline)
   }
 }
 
-// Takes the started connection through libpq's steps until it is made or fails or the bound passes.
-bool FinishConnecting(PGconn* pConn, int nTimeoutMs, std::string& strError) {
+// Messages from the server while connected (notices, warnings) are not the plug-in's to show.
+void IgnoreNotice(void*, const char*) {}
+
+enum class EConnectOutcome { kMade, kFailed, kSilent };
+
+// Takes the started connection through libpq's steps until it is made or fails, or the host it
+// tries lets its bound pass; libpq moves on to the next host by itself only when one fails.
+// nSilent receives the index of the host that let its bound pass.
+EConnectOutcome FinishConnecting(PGconn* pConn, const std::vector<CHostEntry>& hosts, int nTimeoutMs,
+                                 size_t& nSilent) {
+  size_t nHost = CurrentHost(pConn, hosts, 0);
   CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
   PostgresPollingStatusType status = PGRES_POLLING_WRITING;
   for (;;) {
-    if (status == PGRES_POLLING_OK) return true;
-    if (status == PGRES_POLLING_FAILED) {
-      strError = "cannot connect: " + OneLine(PQerrorMessage(pConn));
-      return false;
+    if (status == PGRES_POLLING_OK) return EConnectOutcome::kMade;
+    if (status == PGRES_POLLING_FAILED) return EConnectOutcome::kFailed;
+    size_t nNow = CurrentHost(pConn, hosts, nHost);
+    if (nNow != nHost) {
+      nHost = nNow;
+      deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
     }
     if (!WaitForSocket(pConn, status == PGRES_POLLING_WRITING, deadline)) {
-      strError = "connect timeout: no connection within " + std::to_string(nTimeoutMs / 1000) + " s (ConnectTimeout)";
-      return false;
+      nSilent = nHost;
+      return EConnectOutcome::kSilent;
     }
     status = PQconnectPoll(pConn);
   }
 }
 
-// Sends the one statement and waits for its whole result within the bound.
-CPgResult RunStatement(PGconn* pConn, const std::string& strSql, int nTimeoutMs, std::string& strError) {
-  CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
-  std::string strLate = "statement timeout: no result within " + std::to_string(nTimeoutMs / 1000) + " s (StatementTimeout)";
-  // The extended protocol refuses a text of several statements.
-  if (PQsetnonblocking(pConn, 1) != 0 || !PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr,
-                                                             nullptr, 0)) {
-    strError = "statement not sent: " + OneLine(PQerrorMessage(pConn));
-    return nullptr;
-  }
-  for (int nFlush; (nFlush = PQflush(pConn)) != 0;) {
-    if (nFlush < 0 || !WaitForSocket(pConn, true, deadline)) {
-      strError = nFlush < 0 ? "statement not sent: " + OneLine(PQerrorMessage(pConn)) : strLate;
+// Connects to the first host of the settings that answers, each host within the connect bound.
+// The connection names the database; when that is not strDatabase, nothing is sent.
+CConnection Connect(const CModelDbSettings& settings, const std::string& strDatabase, CValueMask& mask,
+                    std::string& strError) {
+  CConnectParams params;
+  if (!params.Parse(settings, mask, strError)) return nullptr;
+  mask.AddEnvironment();
+  const std::string strLate =
+      "connect timeout: no connection within " + std::to_string(settings.nConnectTimeoutMs / 1000) + " s (ConnectTimeout)";
+  for (bool bFirst = true;; bFirst = false) {
+    CConnection pConn(PQconnectStartParams(params.Keywords(), params.Values(), 0));
+    if (pConn == nullptr) {
+      strError = "out of memory while connecting";
       return nullptr;
     }
-  }
-  CPgResult pResult;
-  for (;;) {
-    while (PQisBusy(pConn)) {
-      if (!WaitForSocket(pConn, false, deadline)) {
-        strError = strLate;
-        return nullptr;
-      }
-      if (!PQconsumeInput(pConn)) {
-        strError = "connection lost: " + OneLine(PQerrorMessage(pConn));
-        return nullptr;
-      }
+    mask.AddConnection(pConn.get());
+    if (PQstatus(pConn.get()) == CONNECTION_BAD) {
+      strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get()));
+      return nullptr;
     }
-    CPgResult pNext(PQgetResult(pConn));
-    if (pNext == nullptr) break;
-    if (pResult == nullptr || PQresultStatus(pNext.get()) != PGRES_TUPLES_OK) pResult = std::move(pNext);
+    const char* pszConnected = PQdb(pConn.get());
+    if (bFirst && (pszConnected == nullptr || strcasecmp(pszConnected, strDatabase.c_str()) != 0)) {
+      // The name may be anything (a whole connection string with a password): it is not said.
+      strError = "statement refused: it names the database " + strDatabase +
+                 ", the connection another one (dbname, PGDATABASE, a service or else the user name)";
+      return nullptr;
+    }
+    PQsetNoticeProcessor(pConn.get(), IgnoreNotice, nullptr);
+    std::vector<CHostEntry> hosts = HostsOf(pConn.get());
+    size_t nSilent = 0;
+    switch (FinishConnecting(pConn.get(), hosts, settings.nConnectTimeoutMs, nSilent)) {
+      case EConnectOutcome::kMade:
+        return pConn;
+      case EConnectOutcome::kFailed:
+        strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get()));
+        return nullptr;
+      case EConnectOutcome::kSilent:
+        break;
+    }
+    // libpq cannot be told to give up one host, so the hosts after the silent one get a new start.
+    if (nSilent + 1 >= hosts.size()) {
+      strError = strLate;
+      return nullptr;
+    }
+    CHostLists rest = ListsFrom(hosts, nSilent + 1);
+    params.Set("host", rest.strHosts);
+    params.Set("hostaddr", rest.strAddresses);
+    params.Set("port", rest.strPorts);
   }
-  if (pResult == nullptr || PQresultStatus(pResult.get()) != PGRES_TUPLES_OK) {
-    strError = "statement failed: " +
-               (pResult != nullptr ? OneLine(PQresultErrorMessage(pResult.get())) : OneLine(PQerrorMessage(pConn)));
-    return nullptr;
-  }
-  return pResult;
 }
 
 // The leading integer of a cell's text, as SQLite reads a text as a number (0 when there is none).
 int64_t IntegerOf(const char* pszText) { return static_cast<int64_t>(std::strtoll(pszText, nullptr, 10)); }
 
-void CollectRows(const PGresult* pResult, CRows& rows) {
-  int nRows = PQntuples(pResult);
+std::vector<CCell> RowOf(const PGresult* pResult) {
   int nCols = PQnfields(pResult);
-  rows.reserve(nRows);
-  for (int nRow = 0; nRow < nRows; ++nRow) {
-    std::vector<CCell> row(nCols);
-    for (int nCol = 0; nCol < nCols; ++nCol) {
-      if (PQgetisnull(pResult, nRow, nCol)) continue;
-      CCell& cell = row[nCol];
-      cell.bNull = false;
-      cell.strText.assign(PQgetvalue(pResult, nRow, nCol), PQgetlength(pResult, nRow, nCol));
-      cell.nValue = IntegerOf(cell.strText.c_str());
-    }
-    rows.push_back(std::move(row));
+  std::vector<CCell> row(nCols);
+  for (int nCol = 0; nCol < nCols; ++nCol) {
+    if (PQgetisnull(pResult, 0, nCol)) continue;
+    CCell& cell = row[nCol];
+    cell.bNull = false;
+    cell.strText.assign(PQgetvalue(pResult, 0, nCol), PQgetlength(pResult, 0, nCol));
+    cell.nValue = IntegerOf(cell.strText.c_str());
   }
+  return row;
+}
+
+// Sends the one statement and takes its rows one at a time within the bound, until nMaxRows are
+// kept (the rest is never read: the connection closes) or the result ends.
+bool RunStatement(PGconn* pConn, const std::string& strSql, int nTimeoutMs, int nMaxRows, const CValueMask& mask,
+                  CRows& rows, std::string& strError) {
+  CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
+  std::string strLate = "statement timeout: no result within " + std::to_string(nTimeoutMs / 1000) + " s (StatementTimeout)";
+  // The extended protocol refuses a text of several statements.
+  if (PQsetnonblocking(pConn, 1) != 0 ||
+      !PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+      !PQsetSingleRowMode(pConn)) {
+    strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn));
+    return false;
+  }
+  for (int nFlush; (nFlush = PQflush(pConn)) != 0;) {
+    if (nFlush < 0 || !WaitForSocket(pConn, true, deadline)) {
+      strError = nFlush < 0 ? "statement not sent: " + mask.Masked(PQerrorMessage(pConn)) : strLate;
+      return false;
+    }
+  }
+  CPgResult pFailed;
+  for (;;) {
+    if (nMaxRows >= 0 && rows.size() >= static_cast<size_t>(nMaxRows) && pFailed == nullptr) return true;
+    while (PQisBusy(pConn)) {
+      if (!WaitForSocket(pConn, false, deadline)) {
+        strError = strLate;
+        return false;
+      }
+      if (!PQconsumeInput(pConn)) {
+        strError = "connection lost: " + mask.Masked(PQerrorMessage(pConn));
+        return false;
+      }
+    }
+    CPgResult pNext(PQgetResult(pConn));
+    if (pNext == nullptr) break;
+    ExecStatusType status = PQresultStatus(pNext.get());
+    if (status == PGRES_SINGLE_TUPLE && pFailed == nullptr) {
+      rows.push_back(RowOf(pNext.get()));
+    } else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && pFailed == nullptr) {
+      pFailed = std::move(pNext);
+    }
+  }
+  if (pFailed != nullptr) {
+    strError = "statement failed: " + mask.Masked(PQresultErrorMessage(pFailed.get()));
+    rows.clear();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool SelectFromPostgres(const CModelDbSettings& settings, const std::string& strDatabase, const std::string& strSql,
-                        CRows& rows, std::string& strError) {
-  CConnectParams params;
-  if (!params.Parse(settings, strError)) return false;
-  CConnection pConn(PQconnectStartParams(params.Keywords(), params.Values(), 0));
-  if (pConn == nullptr) {
-    strError = "out of memory while connecting";
+                        int nMaxRows, CRows& rows, std::string& strError) {
+  CValueMask mask(strDatabase);
+  CConnection pConn = Connect(settings, strDatabase, mask, strError);
+  if (pConn == nullptr) return false;
+  // Texts are handed on as UTF-8; a server that would send another encoding is not read.
+  const char* pszEncoding = PQparameterStatus(pConn.get(), "client_encoding");
+  if (pszEncoding == nullptr || std::strcmp(pszEncoding, "UTF8") != 0) {
+    strError = "the server does not send its texts as UTF-8";
     return false;
   }
-  if (PQstatus(pConn.get()) == CONNECTION_BAD) {
-    strError = "cannot connect: " + OneLine(PQerrorMessage(pConn.get()));
-    return false;
-  }
-  // The connection names the database; a statement for another one is not sent.
-  const char* pszConnected = PQdb(pConn.get());
-  if (pszConnected == nullptr || strcasecmp(pszConnected, strDatabase.c_str()) != 0) {
-    strError = "statement refused: it names the database " + strDatabase + ", the connection is to \"" +
-               (pszConnected != nullptr ? pszConnected : "") + "\"";
-    return false;
-  }
-  if (!FinishConnecting(pConn.get(), settings.nConnectTimeoutMs, strError)) return false;
-  CPgResult pResult = RunStatement(pConn.get(), strSql, settings.nStatementTimeoutMs, strError);
-  if (pResult == nullptr) return false;
-  CollectRows(pResult.get(), rows);
-  return true;
+  return RunStatement(pConn.get(), strSql, settings.nStatementTimeoutMs, nMaxRows, mask, rows, strError);
 }

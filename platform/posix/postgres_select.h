@@ -5,11 +5,13 @@
 #include "platform/posix/model_db_rows.h"
 #include "platform/posix/model_db_settings.h"
 
-// Opens one connection with the settings' connection string, read-only, sends strSql (already
-// mapped to schema and table) as the only statement and closes the connection before it
+// Opens one connection with the settings' connection string, read-only and with texts in UTF-8,
+// sends strSql (already mapped to schema and table) as the only statement, keeps at most nMaxRows
+// of its rows (all when negative; the rest are not read) and closes the connection before it
 // answers. strDatabase, the database the statement named, must be the connection's database
-// (compared without regard to case), else the statement is refused unsent. Connecting and the
-// statement are each bounded by their time-out. Answers false with the reason, which never
-// holds a password: a connection string that carries one is refused.
+// (compared without regard to case), else the statement is refused unsent. Each host's attempt
+// to connect and the statement are bounded by their time-outs. Answers false with the reason,
+// which never shows a value of the connection string or of libpq's environment, only their
+// keywords; a connection string that carries a password is refused.
 bool SelectFromPostgres(const CModelDbSettings& settings, const std::string& strDatabase, const std::string& strSql,
-                        CRows& rows, std::string& strError);
+                        int nMaxRows, CRows& rows, std::string& strError);

@@ -29,10 +29,12 @@ CCell ReadCell(sqlite3_stmt* pStmt, int nCol) {
   return cell;
 }
 
-// Steps through a prepared read-only statement; answers false when a step fails.
-bool CollectRows(sqlite3_stmt* pStmt, CRows& rows) {
+// Steps through a prepared read-only statement until nMaxRows are kept or the rows end; answers
+// false when a step fails.
+bool CollectRows(sqlite3_stmt* pStmt, int nMaxRows, CRows& rows) {
   int nCols = sqlite3_column_count(pStmt);
   for (;;) {
+    if (nMaxRows >= 0 && rows.size() >= static_cast<size_t>(nMaxRows)) return true;
     int rc = sqlite3_step(pStmt);
     if (rc == SQLITE_DONE) return true;
     if (rc != SQLITE_ROW) return false;
@@ -44,7 +46,7 @@ bool CollectRows(sqlite3_stmt* pStmt, CRows& rows) {
 }
 
 // Prepares and runs the statement; the reason of a failure goes into strError.
-bool RunPrepared(sqlite3* pDb, const std::string& strSql, CRows& rows, std::string& strError) {
+bool RunPrepared(sqlite3* pDb, const std::string& strSql, int nMaxRows, CRows& rows, std::string& strError) {
   sqlite3_stmt* pStmt = nullptr;
   const char* pszTail = nullptr;
   bool bOk = false;
@@ -54,7 +56,7 @@ bool RunPrepared(sqlite3* pDb, const std::string& strSql, CRows& rows, std::stri
     strError = "statement refused: only one statement that reads is run";
   } else {
     try {
-      bOk = CollectRows(pStmt, rows);
+      bOk = CollectRows(pStmt, nMaxRows, rows);
       if (!bOk) strError = std::string("statement failed: ") + sqlite3_errmsg(pDb);
     } catch (...) {
       // Out of memory while keeping the rows: the statement gives none, and the handles still close.
@@ -67,7 +69,8 @@ bool RunPrepared(sqlite3* pDb, const std::string& strSql, CRows& rows, std::stri
 
 }  // namespace
 
-bool SelectFromSqlite(const std::string& strPath, const std::string& strSql, CRows& rows, std::string& strError) {
+bool SelectFromSqlite(const std::string& strPath, const std::string& strSql, int nMaxRows, CRows& rows,
+                      std::string& strError) {
   sqlite3* pDb = nullptr;
   if (sqlite3_open_v2(strPath.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     strError = "cannot open " + strPath + ": " + (pDb != nullptr ? sqlite3_errmsg(pDb) : "out of memory");
@@ -75,7 +78,7 @@ bool SelectFromSqlite(const std::string& strPath, const std::string& strSql, CRo
     return false;
   }
   sqlite3_busy_timeout(pDb, kBusyTimeoutMs);
-  bool bOk = RunPrepared(pDb, strSql, rows, strError);
+  bool bOk = RunPrepared(pDb, strSql, nMaxRows, rows, strError);
   sqlite3_close(pDb);
   return bOk;
 }

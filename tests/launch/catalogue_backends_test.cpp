@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/kx_dboption.h"
 #include "tests/launch/launch_fixture.h"
 #include "tests/launch/postgres_model.h"
 
@@ -114,6 +115,30 @@ TEST_P(CatalogueOnBothBackends, EveryCaseGivesTheExpectedTable) {
       EXPECT_NE(std::string::npos, strLine.find("tb1001_group")) << strLine;
     }
     EXPECT_FALSE(LogNamesTheModelDatabase());
+  }
+}
+
+// A row limit keeps the first rows of the result in its order, and no later one; the statement stays
+// the catalogue's own.
+TEST_P(CatalogueOnBothBackends, ARowLimitKeepsTheFirstRowsOnly) {
+  const char kStatement[] =
+      "select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from KXMODEL.dbo.TB1001_GROUP "
+      "where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO";
+  Write({"300 groups", Shuffled(NumberedGroups(300))});
+  const struct {
+    int nMaxRows;
+    int nRows;
+  } cases[] = {{64, 64}, {1, 1}, {0, 0}, {299, 299}, {300, 300}, {301, 300}, {-1, 300}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.nMaxRows);
+    CKX_DBOption dboption;
+    EXPECT_EQ(1, dboption.BeginSelectRcdSet(kStatement, 101, test.nMaxRows)) << dboption.GetLastErrorText();
+    ASSERT_EQ(test.nRows, dboption.GetRcdCount());
+    for (int nRow = 0; nRow < test.nRows; ++nRow) {
+      ASSERT_EQ(nRow + 1, dboption.GetIntVal(nRow, 2));
+      ASSERT_STREQ(("G" + std::to_string(nRow + 1)).c_str(), dboption.GetColVal(nRow, 0, nullptr));
+    }
+    EXPECT_EQ(nullptr, dboption.GetColVal(test.nRows, 0, nullptr));
   }
 }
 

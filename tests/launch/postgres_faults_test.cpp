@@ -2,10 +2,13 @@
 // catalogue empty within the time-outs with one line on standard error saying why and nothing in the
 // plug-in's log, no password ever reaches the log or the terminal, and only the catalogue's
 // statement reaches the server.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/kx_dboption.h"
 #include "support/loopback_port.h"
@@ -107,11 +110,13 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
        "password authentication failed", 2},
       {"no password at all", strReader, [&] { fs::remove(m_passFile); }, "cannot connect", 2},
       {"database of another name", m_cluster.ReaderConnection("other"), nullptr,
-       "statement refused: it names the database KXMODEL, the connection is to \"other\"", 2},
+       "statement refused: it names the database KXMODEL, the connection another one (dbname", 2},
       {"password in the settings", strReader + " password=" + m_cluster.ReaderPassword(), nullptr,
        "holds a password", 2},
       {"client key's password in the settings", strReader + " sslpassword=" + m_cluster.ReaderPassword(), nullptr,
        "holds a password", 2},
+      // The session is read-only by the plug-in's own setting, which libpq takes for a read-only server.
+      {"read-write sessions asked for", strReader + " target_session_attrs=read-write", nullptr, "read-only", 2},
   };
   ASSERT_EQ("", m_cluster.Exec("postgres", "CREATE DATABASE other"));
   std::string strTerminal;
@@ -143,6 +148,119 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
   }
 }
 
+// Values of the connection string and of libpq's environment can hold anything, a password
+// included; what a launch says names their keywords only.
+TEST_F(PostgresFaultsTest, NoValueOfTheConnectionOrTheEnvironmentIsEverSaid) {
+  const std::string strSecret = "zq7secretzq7";
+  const std::string strPort = " port=" + std::to_string(m_cluster.Port());
+  const std::string strUri = "postgresql://kxreader:" + strSecret + "@127.0.0.1:" + std::to_string(m_cluster.Port()) +
+                             "/kxmodel";
+  // Any user gets the reader's password, so that the server itself answers for a user of any name.
+  const std::string strAnyUser = "*:*:*:*:" + m_cluster.ReaderPassword() + "\n";
+  const struct {
+    const char* pszCase;
+    std::string strConnection;
+    std::vector<std::pair<const char*, std::string>> env;
+    std::string strPassFile;  // empty: the reader's
+    const char* pszWhy;
+  } cases[] = {
+      {"a connection string as the database name",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname='host=x password=" + strSecret + " dbname=kxmodel'", {}, "",
+       "statement refused: it names the database KXMODEL"},
+      {"a URI with a password in PGDATABASE", "host=127.0.0.1" + strPort + " user=kxreader",
+       {{"PGDATABASE", strUri}}, "", "statement refused: it names the database KXMODEL"},
+      {"the user name", "host=127.0.0.1" + strPort + " dbname=kxmodel user='" + strSecret + " x'", {}, strAnyUser,
+       "password authentication failed for user \"<user>\""},
+      {"PGUSER", "host=127.0.0.1" + strPort + " dbname=kxmodel", {{"PGUSER", strSecret}}, strAnyUser,
+       "password authentication failed for user \"<PGUSER>\""},
+      {"a host address libpq cannot read", "hostaddr=" + strSecret + strPort + " user=kxreader dbname=kxmodel", {},
+       "", "could not parse network address \"<hostaddr>\""},
+      {"a socket folder", "host=/nonexistent/" + strSecret + strPort + " user=kxreader dbname=kxmodel", {}, "",
+       "cannot connect"},
+      {"a service and its file", "service=" + strSecret + " user=kxreader dbname=kxmodel",
+       {{"PGSERVICEFILE", "/nonexistent/" + strSecret + ".conf"}}, "", "<PGSERVICEFILE>"},
+      {"a setting in the options", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel options='-c work_mem=" +
+                                       strSecret + "'",
+       {}, "", "invalid value for parameter \"<options>\""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.pszCase);
+    std::vector<std::unique_ptr<CScopedEnv>> env;
+    for (const auto& [pszName, strValue] : test.env) env.push_back(std::make_unique<CScopedEnv>(pszName, strValue));
+    if (test.strPassFile.empty()) {
+      ASSERT_TRUE(m_cluster.WritePassFile(m_passFile.string(), m_cluster.ReaderPassword()));
+    } else {
+      ASSERT_TRUE(WriteFileText(m_passFile, test.strPassFile));
+      ASSERT_EQ(0, chmod(m_passFile.c_str(), 0600));
+    }
+    ASSERT_TRUE(WriteServerSettings(m_root.Path(), test.strConnection, 2, 2));
+    ExpectFault(test.pszWhy, 2);
+    EXPECT_EQ(std::string::npos, m_strStderr.find(strSecret)) << m_strStderr;
+    m_strStderr.clear();
+  }
+}
+
+// Several hosts: each host's attempt has ConnectTimeout of its own, so a silent host hands over to
+// the next one, and the launch waits at most the hosts' count times the bound.
+TEST_F(PostgresFaultsTest, ASilentHostHandsOverToTheNextOne) {
+  CLoopbackPort refusing(false);
+  CLoopbackPort silent(true);
+  CLoopbackPort silentToo(true);
+  // A host that never completes the connection: its listen queue of one is full, so the system
+  // drops further requests.
+  int fdFull = BindLoopback(0, false);
+  ASSERT_LE(0, fdFull);
+  ASSERT_EQ(0, listen(fdFull, 0));
+  int fdQueued = ConnectLoopback(BoundPort(fdFull));
+  ASSERT_LE(0, fdQueued);
+  const std::string strServer = std::to_string(m_cluster.Port());
+  // Where the lists come from: host and port, hostaddr and port, or PGHOST and PGPORT.
+  enum class EForm { kHosts, kAddresses, kEnvironment };
+  const struct {
+    const char* pszCase;
+    std::vector<int> ports;  // 0: the server
+    int nCount;
+    EForm form;
+    const char* pszMore;  // further keywords of the connection string
+  } cases[] = {
+      {"silent, then the server", {silent.Port(), 0}, 3, EForm::kHosts, ""},
+      {"not completing, then the server", {BoundPort(fdFull), 0}, 3, EForm::kHosts, ""},
+      {"refusing, silent, not completing, then the server", {refusing.Port(), silent.Port(), BoundPort(fdFull), 0}, 3,
+       EForm::kHosts, ""},
+      {"addresses: silent, silent, then the server", {silent.Port(), silentToo.Port(), 0}, 3, EForm::kAddresses, ""},
+      {"PGHOST and PGPORT: silent, then the server", {silent.Port(), 0}, 3, EForm::kEnvironment, ""},
+      {"silent, then the server, a primary asked for", {silent.Port(), 0}, 3, EForm::kHosts,
+       " target_session_attrs=primary"},
+      {"silent, silent", {silent.Port(), silentToo.Port()}, 0, EForm::kHosts, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.pszCase);
+    std::string strHosts, strPorts;
+    for (int nPort : test.ports) {
+      strHosts += (strHosts.empty() ? "" : ",") + std::string("127.0.0.1");
+      strPorts += (strPorts.empty() ? "" : ",") + (nPort != 0 ? std::to_string(nPort) : strServer);
+    }
+    const bool bEnvironment = test.form == EForm::kEnvironment;
+    CScopedEnv hostEnv("PGHOST", bEnvironment ? std::optional<std::string>(strHosts) : std::nullopt);
+    CScopedEnv portEnv("PGPORT", bEnvironment ? std::optional<std::string>(strPorts) : std::nullopt);
+    std::string strLists = test.form == EForm::kHosts       ? "host=" + strHosts + " port=" + strPorts + " "
+                           : test.form == EForm::kAddresses ? "hostaddr=" + strHosts + " port=" + strPorts + " "
+                                                            : "";
+    ASSERT_TRUE(WriteServerSettings(m_root.Path(), strLists + "user=kxreader dbname=kxmodel" + test.pszMore, 1, 2));
+    const double dBound = 1.0 * static_cast<double>(test.ports.size()) + 1.0;
+    if (test.nCount == 0) {
+      ExpectFault("no connection within 1 s (ConnectTimeout)", dBound);
+      continue;
+    }
+    LaunchOutcome outcome = TimedLaunch();
+    EXPECT_EQ(test.nCount, outcome.nCount);
+    EXPECT_EQ(std::vector<std::string>{}, outcome.stderrLines);
+    EXPECT_LE(outcome.dSeconds, dBound);
+  }
+  close(fdQueued);
+  close(fdFull);
+}
+
 TEST_F(PostgresFaultsTest, AServerStoppedBetweenTwoLaunchesEmptiesOnlyTheLaunchInBetween) {
   ASSERT_TRUE(WriteServerSettings(m_root.Path(), m_cluster.ReaderConnection("kxmodel"), 2, 2));
   EXPECT_EQ(3, TimedLaunch().nCount);
@@ -168,7 +286,7 @@ TEST_F(PostgresFaultsTest, VerifyFullAcceptsOnlyAServerItsRootCertifiesForTheAdd
   ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + (certs.Path() / "other.crt").string(), 2, 2));
   ExpectFault("certificate verify failed", 2);
   ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=localhost hostaddr=127.0.0.1" + strPort + strRest + strCa, 2, 2));
-  ExpectFault("does not match host name \"localhost\"", 2);
+  ExpectFault("does not match host name \"<host>\"", 2);
 
   ASSERT_TRUE(m_cluster.Stop());
   int nEncrypted = 0;

@@ -252,18 +252,31 @@ bool CPostgresCluster::PrepareDatabase() {
   // The password is set where the statement log does not see it.
   std::string strError = Exec("postgres", "SET log_statement = 'none'; CREATE ROLE kxreader LOGIN PASSWORD '" +
                                               m_strReaderPassword + "'");
-  if (strError.empty()) strError = Exec("postgres", "CREATE DATABASE kxmodel");
+  if (strError.empty()) strError = MakeModelDatabase("UTF8");
+  if (!strError.empty()) m_strError = "preparing the database failed: " + strError;
+  return strError.empty();
+}
+
+std::string CPostgresCluster::MakeModelDatabase(const std::string& strEncoding) {
+  // DROP and CREATE DATABASE refuse to run inside the transaction of a multi-statement text.
+  std::string strError = Exec("postgres", "DROP DATABASE IF EXISTS kxmodel");
+  if (strError.empty()) {
+    strError = Exec("postgres", "CREATE DATABASE kxmodel TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C' ENCODING '" +
+                                    strEncoding + "'");
+  }
   if (strError.empty()) {
     strError = Exec("kxmodel",
                     "CREATE SCHEMA dbo; GRANT USAGE ON SCHEMA dbo TO kxreader; "
                     "ALTER DEFAULT PRIVILEGES IN SCHEMA dbo GRANT SELECT ON TABLES TO kxreader");
   }
-  if (!strError.empty()) m_strError = "preparing the database failed: " + strError;
-  return strError.empty();
+  return strError;
 }
 
 CPostgresCluster::CSession::CSession(const std::string& strConnection)
-    : m_pConn(PQconnectdb(strConnection.c_str())) {}
+    : m_pConn(PQconnectdb(strConnection.c_str())) {
+  // The tests' texts are UTF-8, whatever the database's encoding and PGCLIENTENCODING.
+  PQsetClientEncoding(m_pConn, "UTF8");
+}
 
 CPostgresCluster::CSession::~CSession() { PQfinish(m_pConn); }
 
@@ -277,7 +290,11 @@ std::string CPostgresCluster::CSession::Exec(const std::string& strSql,
                                                     nullptr, values.data(), nullptr, nullptr, 0);
   ExecStatusType status = PQresultStatus(pResult);
   std::string strError;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) strError = PQresultErrorMessage(pResult);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    // Without a result (a statement libpq refuses to send) the reason is the connection's.
+    strError = pResult != nullptr ? PQresultErrorMessage(pResult) : PQerrorMessage(m_pConn);
+    if (strError.empty()) strError = "the statement failed";
+  }
   PQclear(pResult);
   return strError;
 }

@@ -34,10 +34,13 @@ class CPostgresCluster {
   // Runs the server again with TLS from the PEM files, which are copied into the cluster's folder.
   bool EnableTls(const std::string& strCertFile, const std::string& strKeyFile);
 
+  // Makes the database kxmodel anew in strEncoding (with the C locale) with schema dbo, which
+  // kxreader may read; answers the error text, empty on success.
+  std::string MakeModelDatabase(const std::string& strEncoding);
   // Runs the statements as the superuser in the database; answers the error text, empty on success.
   std::string Exec(const std::string& strDatabase, const std::string& strSql,
                    const std::vector<std::optional<std::string>>& params = {}) const;
-  // A superuser session that stays open, for a transaction that must outlast a call.
+  // A superuser session that stays open, for a transaction that must outlast a call; its texts are UTF-8.
   class CSession {
    public:
     explicit CSession(const std::string& strConnection);

@@ -30,7 +30,11 @@ bool Run(PGconn* pConn, const std::string& strSql, const std::vector<std::string
 
 bool WriteModelDatabaseToServer(const std::string& strConnection, const std::vector<CModelGroup>& groups,
                                 std::string& strError) {
-  std::unique_ptr<PGconn, CConnectionCloser> pConn(PQconnectdb(strConnection.c_str()));
+  // The groups' texts are UTF-8, whatever the database's encoding, PGCLIENTENCODING or the
+  // connection string say: a keyword after the expanded string overrides what the string holds.
+  const char* const keywords[] = {"dbname", "client_encoding", nullptr};
+  const char* const values[] = {strConnection.c_str(), "UTF8", nullptr};
+  std::unique_ptr<PGconn, CConnectionCloser> pConn(PQconnectdbParams(keywords, values, 1));
   if (PQstatus(pConn.get()) != CONNECTION_OK) {
     strError = std::string("connect: ") + PQerrorMessage(pConn.get());
     return false;
