@@ -145,6 +145,19 @@ test('dates and times of day keep every digit the file gives and cross midnight 
   assert.equal(formatTimestamp(parseTimestamp('2026-03-10 14:12:30.999999999').ns, 6), '2026-03-10 14:12:31.000000');
 });
 
+test('a sample time beyond the calendar has no time of day, and the readout and CSV still have it', () => {
+  // A rate of 1e-300 Hz puts the next sample 1e303 ms on: finite, yet no date.
+  const details = { start: '2026-02-01 03:04:05.000000', trigger: null, triggerOffset: null,
+                    rates: [{ rate: 1000, lastSample: 3 }, { rate: 1e-300, lastSample: 6 }], stamps: null };
+  const timeline = makeTimeline(details, 6, 1000, '', 'first');
+  assert.equal(timestampAt(timeline, 2), '2026-02-01 03:04:05.002000');
+  const start = parseTimestamp(details.start);
+  for (const ms of [timeline.times[3], 1e20, -1e20, 8.64e15]) assert.equal(timestampAfter(start, ms), '', String(ms));
+  const rows = samplesCsv(timeline, [{ label: 'VA', values: [1, 2, 3, 4, 5, 6] }], 0, 5).split('\r\n');
+  assert.equal(rows[3], '2,2026-02-01 03:04:05.002000,3');
+  assert.equal(rows[4], '1e+303,,4');
+});
+
 test('RMS and phasor over one cycle ending at the cursor; none before a whole cycle', () => {
   const times = uniform(400, 0.25);
   const n = cycleWindow(times, 300, 50).count;
