@@ -95,6 +95,9 @@ test('each sample at its true time: rate segments, stamps, and the reply\'s inte
     ['stamps with unreadable ones', { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-3, first: 0, runs: [[1, 1], [null, 2], [4, 2]] } },
       6, 1000, { 1: 1, 2: 1, 3: 1, 4: 5, 5: 9 }, 'stamps'],
     ['stamps running backwards', { rates: [], stamps: { unit: 1e-6, first: 0, runs: [[10, 1], [-20, 1]] } }, 3, 100, { 2: 0.2 }, 'interval'],
+    // Every stamp the same (a recorder that writes 0 in the stamp column): no span to draw on.
+    ['stamps that never advance', { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-6, first: 0, runs: [[0, 5]] } },
+      6, 0, { 1: 1, 5: 5 }, 'interval'],
     ['nothing at all', null, 3, 0, { 2: 2 }, 'interval'],
   ];
   for (const [what, details, n, interval, expected, source] of cases) {
@@ -108,6 +111,8 @@ test('each sample at its true time: rate segments, stamps, and the reply\'s inte
   }
   assert.deepEqual(sampleTimes(cases.find((c) => /unreadable/.test(c[0]))[1], 6, 1000).unstamped, [2, 3]);
   assert.equal(sampleTimes(null, 2, 100, 'the reason').note, 'the reason');
+  assert.equal(sampleTimes(cases.find((c) => /never advance/.test(c[0]))[1], 6, 0).note,
+    'the recording\'s time stamps do not advance; the reply gives no sampling interval either: the axis counts samples as milliseconds');
 });
 
 test('the time zero is the trigger where the recording gives one; time of day at full precision', () => {

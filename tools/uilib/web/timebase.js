@@ -67,7 +67,9 @@ function fromInterval(n, intervalUs, note) {
   const stepMs = intervalUs > 0 ? intervalUs / 1000 : 1;
   const times = new Float64Array(n);
   for (let i = 1; i < n; i++) times[i] = i * stepMs;
-  const why = intervalUs > 0 ? note : 'the reply gives no sampling interval either: the axis counts samples as milliseconds';
+  // Without an interval the note keeps its cause (the text before its colon) and adds this one.
+  const cause = note ? `${note.split(':')[0]}; ` : '';
+  const why = intervalUs > 0 ? note : `${cause}the reply gives no sampling interval either: the axis counts samples as milliseconds`;
   return { times, source: 'interval', note: why, unstamped: [] };
 }
 
@@ -80,6 +82,10 @@ export function sampleTimes(details, n, intervalUs, fallbackNote = '') {
     const { times, uncovered, unstamped } = timesFromStamps(details.stamps, n);
     if (!monotonic(times)) {
       return fromInterval(n, intervalUs, 'the recording\'s time stamps run backwards: times from the reply\'s interval');
+    }
+    // Stamps that give every sample the same time leave no span to draw or export.
+    if (n > 1 && !(times[n - 1] > times[0])) {
+      return fromInterval(n, intervalUs, 'the recording\'s time stamps do not advance: times from the reply\'s interval');
     }
     const notes = [];
     if (uncovered > 0) notes.push(`the time stamps cover ${n - uncovered} of ${n} samples: the last ${uncovered} keep the last step`);
