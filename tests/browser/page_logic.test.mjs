@@ -130,6 +130,14 @@ test('the time zero is the trigger where the recording gives one; time of day at
   assert.ok(Math.abs(timeline.axis[1999] - 799.8) < 1e-9);
   assert.equal(triggerOnAxis(timeline), 100);
   assert.equal(setZero(makeTimeline(null, 3, 100, '', 'trigger'), 'trigger').zero, 'first');
+  // Without the operator's choice, a trigger further from the recording than its length (an
+  // unset trigger clock: 1970) is no zero to read the recording by; chosen, it still is one.
+  // [trigger offset (s), default zero]; the recording runs from 0 to 0.9998 s.
+  for (const [offset, zero] of [[0.1, 'trigger'], [0.9998, 'trigger'], [-0.9, 'trigger'], [1.9, 'trigger'],
+                                [-1.1, 'first'], [2.1, 'first'], [-1773151950.25, 'first']]) {
+    assert.equal(makeTimeline({ ...details, triggerOffset: offset }, 2200, 200, '', null).zero, zero, String(offset));
+  }
+  assert.equal(makeTimeline({ ...details, triggerOffset: -1773151950.25 }, 2200, 200, '', 'trigger').zero, 'trigger');
   assert.deepEqual([axisUnit(2500).unit, axisUnit(18000).unit, axisUnit(18000).scale], ['ms', 's', 1000]);
 });
 
