@@ -138,6 +138,11 @@ test('the time zero is the trigger where the recording gives one; time of day at
     assert.equal(makeTimeline({ ...details, triggerOffset: offset }, 2200, 200, '', null).zero, zero, String(offset));
   }
   assert.equal(makeTimeline({ ...details, triggerOffset: -1773151950.25 }, 2200, 200, '', 'trigger').zero, 'trigger');
+  // 1e308 s is a number, yet no time in ms: no trigger, not an axis at minus infinity.
+  for (const offset of [1e308, -1e308, null]) {
+    const beyond = makeTimeline({ ...details, triggerOffset: offset }, 2200, 200, '', 'trigger');
+    assert.deepEqual([beyond.zero, triggerOnAxis(beyond), beyond.axis[1999]], ['first', null, beyond.times[1999]]);
+  }
   assert.deepEqual([axisUnit(2500).unit, axisUnit(18000).unit, axisUnit(18000).scale], ['ms', 's', 1000]);
 });
 

@@ -21,7 +21,9 @@ export function defaultZero(details, times = null) {
 // null for the recording's default.
 export function makeTimeline(details, n, intervalUs, fallbackNote, zero) {
   const base = sampleTimes(details, n, intervalUs, fallbackNote);
-  const triggerMs = Number.isFinite(details?.triggerOffset) ? details.triggerOffset * 1000 : null;
+  // A trigger offset of 1e308 s is a number, yet no time in ms.
+  const triggerMs = Number.isFinite(details?.triggerOffset) && Number.isFinite(details.triggerOffset * 1000)
+    ? details.triggerOffset * 1000 : null;
   const start = parseTimestamp(details?.start);
   const timeline = {
     times: base.times, source: base.source, note: base.note, unstamped: base.unstamped, n,
