@@ -113,6 +113,10 @@ test('each sample at its true time: rate segments, stamps, and the reply\'s inte
   assert.equal(sampleTimes(null, 2, 100, 'the reason').note, 'the reason');
   assert.equal(sampleTimes(cases.find((c) => /never advance/.test(c[0]))[1], 6, 0).note,
     'the recording\'s time stamps do not advance; the reply gives no sampling interval either: the axis counts samples as milliseconds');
+  // Counted samples are no times of day: none is made up from the start.
+  const flat = { ...cases.find((c) => /never advance/.test(c[0]))[1], start: '2026-02-01 03:04:05.000000' };
+  assert.deepEqual([0, 3].map((i) => timestampAt(makeTimeline(flat, 6, 0, '', 'first'), i)), ['', '']);
+  assert.equal(timestampAt(makeTimeline(flat, 6, 250, '', 'first'), 3), '2026-02-01 03:04:05.000750');
 });
 
 test('the time zero is the trigger where the recording gives one; time of day at full precision', () => {

@@ -70,11 +70,12 @@ function fromInterval(n, intervalUs, note) {
   // Without an interval the note keeps its cause (the text before its colon) and adds this one.
   const cause = note ? `${note.split(':')[0]}; ` : '';
   const why = intervalUs > 0 ? note : `${cause}the reply gives no sampling interval either: the axis counts samples as milliseconds`;
-  return { times, source: 'interval', note: why, unstamped: [] };
+  return { times, source: 'interval', note: why, unstamped: [], counted: !(intervalUs > 0) };
 }
 
 // {times: Float64Array (ms from sample 1), source: 'rates' | 'stamps' | 'interval', note: text or '',
-// unstamped: indices of samples whose time is unknown} for n samples. details: the recording's
+// unstamped: indices of samples whose time is unknown, counted: true when the times only count
+// samples} for n samples. details: the recording's
 // details or null; intervalUs: the reply's interval.
 export function sampleTimes(details, n, intervalUs, fallbackNote = '') {
   if (!details) return fromInterval(n, intervalUs, fallbackNote);

@@ -24,7 +24,8 @@ export function makeTimeline(details, n, intervalUs, fallbackNote, zero) {
   // A trigger offset of 1e308 s is a number, yet no time in ms.
   const triggerMs = Number.isFinite(details?.triggerOffset) && Number.isFinite(details.triggerOffset * 1000)
     ? details.triggerOffset * 1000 : null;
-  const start = parseTimestamp(details?.start);
+  // Times that only count samples give no time of day.
+  const start = base.counted ? null : parseTimestamp(details?.start);
   const timeline = {
     times: base.times, source: base.source, note: base.note, unstamped: base.unstamped, n,
     triggerMs, start, startText: details?.start ?? '', triggerText: details?.trigger ?? '',
