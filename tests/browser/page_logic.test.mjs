@@ -95,6 +95,9 @@ test('each sample at its true time: rate segments, stamps, and the reply\'s inte
     ['stamps with unreadable ones', { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-3, first: 0, runs: [[1, 1], [null, 2], [4, 2]] } },
       6, 1000, { 1: 1, 2: 1, 3: 1, 4: 5, 5: 9 }, 'stamps'],
     ['stamps running backwards', { rates: [], stamps: { unit: 1e-6, first: 0, runs: [[10, 1], [-20, 1]] } }, 3, 100, { 2: 0.2 }, 'interval'],
+    // Every stamp the same (a recorder that writes 0 in the stamp column): no span to draw on.
+    ['stamps that never advance', { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-6, first: 0, runs: [[0, 5]] } },
+      6, 0, { 1: 1, 5: 5 }, 'interval'],
     ['nothing at all', null, 3, 0, { 2: 2 }, 'interval'],
   ];
   for (const [what, details, n, interval, expected, source] of cases) {
@@ -108,6 +111,12 @@ test('each sample at its true time: rate segments, stamps, and the reply\'s inte
   }
   assert.deepEqual(sampleTimes(cases.find((c) => /unreadable/.test(c[0]))[1], 6, 1000).unstamped, [2, 3]);
   assert.equal(sampleTimes(null, 2, 100, 'the reason').note, 'the reason');
+  assert.equal(sampleTimes(cases.find((c) => /never advance/.test(c[0]))[1], 6, 0).note,
+    'the recording\'s time stamps do not advance; the reply gives no sampling interval either: the axis counts samples as milliseconds');
+  // Counted samples are no times of day: none is made up from the start.
+  const flat = { ...cases.find((c) => /never advance/.test(c[0]))[1], start: '2026-02-01 03:04:05.000000' };
+  assert.deepEqual([0, 3].map((i) => timestampAt(makeTimeline(flat, 6, 0, '', 'first'), i)), ['', '']);
+  assert.equal(timestampAt(makeTimeline(flat, 6, 250, '', 'first'), 3), '2026-02-01 03:04:05.000750');
 });
 
 test('the time zero is the trigger where the recording gives one; time of day at full precision', () => {
@@ -125,6 +134,19 @@ test('the time zero is the trigger where the recording gives one; time of day at
   assert.ok(Math.abs(timeline.axis[1999] - 799.8) < 1e-9);
   assert.equal(triggerOnAxis(timeline), 100);
   assert.equal(setZero(makeTimeline(null, 3, 100, '', 'trigger'), 'trigger').zero, 'first');
+  // Without the operator's choice, a trigger further from the recording than its length (an
+  // unset trigger clock: 1970) is no zero to read the recording by; chosen, it still is one.
+  // [trigger offset (s), default zero]; the recording runs from 0 to 0.9998 s.
+  for (const [offset, zero] of [[0.1, 'trigger'], [0.9998, 'trigger'], [-0.9, 'trigger'], [1.9, 'trigger'],
+                                [-1.1, 'first'], [2.1, 'first'], [-1773151950.25, 'first']]) {
+    assert.equal(makeTimeline({ ...details, triggerOffset: offset }, 2200, 200, '', null).zero, zero, String(offset));
+  }
+  assert.equal(makeTimeline({ ...details, triggerOffset: -1773151950.25 }, 2200, 200, '', 'trigger').zero, 'trigger');
+  // 1e308 s is a number, yet no time in ms: no trigger, not an axis at minus infinity.
+  for (const offset of [1e308, -1e308, null]) {
+    const beyond = makeTimeline({ ...details, triggerOffset: offset }, 2200, 200, '', 'trigger');
+    assert.deepEqual([beyond.zero, triggerOnAxis(beyond), beyond.axis[1999]], ['first', null, beyond.times[1999]]);
+  }
   assert.deepEqual([axisUnit(2500).unit, axisUnit(18000).unit, axisUnit(18000).scale], ['ms', 's', 1000]);
 });
 
@@ -143,6 +165,19 @@ test('dates and times of day keep every digit the file gives and cross midnight 
     assert.equal(parseTimestamp(bad), null, String(bad));
   }
   assert.equal(formatTimestamp(parseTimestamp('2026-03-10 14:12:30.999999999').ns, 6), '2026-03-10 14:12:31.000000');
+});
+
+test('a sample time beyond the calendar has no time of day, and the readout and CSV still have it', () => {
+  // A rate of 1e-300 Hz puts the next sample 1e303 ms on: finite, yet no date.
+  const details = { start: '2026-02-01 03:04:05.000000', trigger: null, triggerOffset: null,
+                    rates: [{ rate: 1000, lastSample: 3 }, { rate: 1e-300, lastSample: 6 }], stamps: null };
+  const timeline = makeTimeline(details, 6, 1000, '', 'first');
+  assert.equal(timestampAt(timeline, 2), '2026-02-01 03:04:05.002000');
+  const start = parseTimestamp(details.start);
+  for (const ms of [timeline.times[3], 1e20, -1e20, 8.64e15]) assert.equal(timestampAfter(start, ms), '', String(ms));
+  const rows = samplesCsv(timeline, [{ label: 'VA', values: [1, 2, 3, 4, 5, 6] }], 0, 5).split('\r\n');
+  assert.equal(rows[3], '2,2026-02-01 03:04:05.002000,3');
+  assert.equal(rows[4], '1e+303,,4');
 });
 
 test('RMS and phasor over one cycle ending at the cursor; none before a whole cycle', () => {

@@ -8,7 +8,7 @@ import { renderReadout, formatMs } from './readout.js';
 import { nextChange } from './signal.js';
 import { exportCsv, exportPng, exportSvg } from './export.js';
 import { channelsOf, phaseText, powerFrequencyOf } from './channel_meta.js';
-import { axisUnit, defaultZero, makeTimeline, setZero } from './timeline.js';
+import { axisUnit, makeTimeline, setZero } from './timeline.js';
 import { PickSequence } from './pick_sequence.js';
 import { causeTitle } from './causes.js';
 import { AnalysisPanel } from './analysis_panel.js';
@@ -349,8 +349,8 @@ async function drawPicked(analogMeta, digitalMeta) {
     return;
   }
   const details = reply.details ?? null;
-  const zero = state.zero ?? defaultZero(details);
-  const timeline = makeTimeline(details, nSamples, (replies.analog ?? replies.digital).interval, detailsNote(reply), zero);
+  const timeline = makeTimeline(details, nSamples, (replies.analog ?? replies.digital).interval, detailsNote(reply),
+                                state.zero);
   // A sample without a readable time stamp has no place on the axis: it is left out.
   for (const channel of [...analogAll, ...digitalAll]) for (const i of timeline.unstamped) channel.values[i] = NaN;
   state.data = { timeline, nSamples, analog, digital, group, file, details,

@@ -48,10 +48,17 @@ export function offsetDigits(start) {
   return Math.max(6, start?.digits ?? 0);
 }
 
-// The date and time offsetMs after the parsed start, at the start's precision (at least µs).
+// The calendar a Date can show: 10^8 days either side of 1970.
+const kLastCalendarNs = 8640000000000000n * kNsPerMs;
+
+// The date and time offsetMs after the parsed start, at the start's precision (at least µs);
+// '' beyond the calendar, where a hostile rate or stamp puts a sample.
 export function timestampAfter(start, offsetMs) {
-  if (!start || !Number.isFinite(offsetMs)) return '';
-  return formatTimestamp(start.ns + BigInt(Math.round(offsetMs * 1e6)), offsetDigits(start));
+  const offsetNs = Math.round(offsetMs * 1e6);
+  if (!start || !Number.isFinite(offsetNs)) return '';
+  const ns = start.ns + BigInt(offsetNs);
+  if (ns >= kLastCalendarNs || ns <= -kLastCalendarNs) return '';
+  return formatTimestamp(ns, offsetDigits(start));
 }
 
 // Only the time of day of a full timestamp text.

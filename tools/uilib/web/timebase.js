@@ -67,12 +67,15 @@ function fromInterval(n, intervalUs, note) {
   const stepMs = intervalUs > 0 ? intervalUs / 1000 : 1;
   const times = new Float64Array(n);
   for (let i = 1; i < n; i++) times[i] = i * stepMs;
-  const why = intervalUs > 0 ? note : 'the reply gives no sampling interval either: the axis counts samples as milliseconds';
-  return { times, source: 'interval', note: why, unstamped: [] };
+  // Without an interval the note keeps its cause (the text before its colon) and adds this one.
+  const cause = note ? `${note.split(':')[0]}; ` : '';
+  const why = intervalUs > 0 ? note : `${cause}the reply gives no sampling interval either: the axis counts samples as milliseconds`;
+  return { times, source: 'interval', note: why, unstamped: [], counted: !(intervalUs > 0) };
 }
 
 // {times: Float64Array (ms from sample 1), source: 'rates' | 'stamps' | 'interval', note: text or '',
-// unstamped: indices of samples whose time is unknown} for n samples. details: the recording's
+// unstamped: indices of samples whose time is unknown, counted: true when the times only count
+// samples} for n samples. details: the recording's
 // details or null; intervalUs: the reply's interval.
 export function sampleTimes(details, n, intervalUs, fallbackNote = '') {
   if (!details) return fromInterval(n, intervalUs, fallbackNote);
@@ -80,6 +83,10 @@ export function sampleTimes(details, n, intervalUs, fallbackNote = '') {
     const { times, uncovered, unstamped } = timesFromStamps(details.stamps, n);
     if (!monotonic(times)) {
       return fromInterval(n, intervalUs, 'the recording\'s time stamps run backwards: times from the reply\'s interval');
+    }
+    // Stamps that give every sample the same time leave no span to draw or export.
+    if (n > 1 && !(times[n - 1] > times[0])) {
+      return fromInterval(n, intervalUs, 'the recording\'s time stamps do not advance: times from the reply\'s interval');
     }
     const notes = [];
     if (uncovered > 0) notes.push(`the time stamps cover ${n - uncovered} of ${n} samples: the last ${uncovered} keep the last step`);

@@ -6,21 +6,31 @@ import { parseTimestamp, timestampAfter } from './time_of_day.js';
 
 // The zero the page starts with: the trigger where the recording gives one, as fault-recorder
 // viewers do (the pre-fault part reads negative, the fault's timing reads from its trigger).
-export function defaultZero(details) {
-  return Number.isFinite(details?.triggerOffset) ? 'trigger' : 'first';
+// With the samples' times, a trigger further from the recording than its length is none to
+// read it by (an unset trigger clock writes 1970): then the first sample.
+export function defaultZero(details, times = null) {
+  if (!Number.isFinite(details?.triggerOffset)) return 'first';
+  if (!times || times.length < 2) return 'trigger';
+  const first = times[0], last = times[times.length - 1], span = last - first;
+  const triggerMs = details.triggerOffset * 1000;
+  return triggerMs >= first - span && triggerMs <= last + span ? 'trigger' : 'first';
 }
 
 // details: the recording's details or null; n: samples; intervalUs: the reply's interval;
-// fallbackNote: what the page says when details are missing; zero: 'first' or 'trigger'.
+// fallbackNote: what the page says when details are missing; zero: 'first', 'trigger', or
+// null for the recording's default.
 export function makeTimeline(details, n, intervalUs, fallbackNote, zero) {
   const base = sampleTimes(details, n, intervalUs, fallbackNote);
-  const triggerMs = Number.isFinite(details?.triggerOffset) ? details.triggerOffset * 1000 : null;
-  const start = parseTimestamp(details?.start);
+  // A trigger offset of 1e308 s is a number, yet no time in ms.
+  const triggerMs = Number.isFinite(details?.triggerOffset) && Number.isFinite(details.triggerOffset * 1000)
+    ? details.triggerOffset * 1000 : null;
+  // Times that only count samples give no time of day.
+  const start = base.counted ? null : parseTimestamp(details?.start);
   const timeline = {
     times: base.times, source: base.source, note: base.note, unstamped: base.unstamped, n,
     triggerMs, start, startText: details?.start ?? '', triggerText: details?.trigger ?? '',
   };
-  return setZero(timeline, zero);
+  return setZero(timeline, zero ?? defaultZero(details, base.times));
 }
 
 // The same time line with another zero ('trigger' falls back to 'first' without a trigger).
