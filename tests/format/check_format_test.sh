@@ -15,6 +15,7 @@ cd "$work" || exit 1
 cases=(
   'src/tidy.cpp|int Twice(int n) { return 2 * n; }\n|-'
   'src/untidy.cpp|int  Twice( int n ){return 2*n;}\n|src/untidy.cpp: clang-format would change 1 lines'
+  'src/wide.cpp|int Weigh(int nFirstWeight, int nSecondWeight, int nThirdWeight, int nFourthWeight, int nFifthWeight, int nSixthWeight);\n|-'  # 120 columns, the house width
   'src/untidy.h|#pragma once\nstruct  S {int a;};\n|src/untidy.h: clang-format would change 1 lines'
   'web/tidy.js|export const kLimit = 3;\n|-'
   'web/untidy.mjs|export  const kLimit=3 ;\n|web/untidy.mjs: clang-format would change 1 lines'

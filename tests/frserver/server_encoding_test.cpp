@@ -1,4 +1,7 @@
-// Channel names in code pages other than UTF-8: in the recordings, and in the requests.
+// Names in code pages other than UTF-8: of channels in the recordings and in the requests, and of files.
+#include <fstream>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "tests/frserver/server_fixture.h"
@@ -108,6 +111,49 @@ TEST(ServerEncoding, ChannelsThatReadAlikeInTheClientsCodePageAreNotGuessedBetwe
   const CPosted twice = server.Post("getFileInfo", RawFileInfoRequest("IA"));
   ASSERT_EQ(twice.Result(), 200u) << twice.strBody;
   EXPECT_EQ(twice.root["comDataList"][0][1].asString(), "20");
+}
+
+// Recorders name their files in their own code page. The replies stay UTF-8 all the same: a
+// byte of a name that is not UTF-8 is written as the text "\xNN", and that text names the file.
+TEST(ServerEncoding, FileNamesThatAreNotUtf8AreAnsweredInUtf8AndFoundByTheirAnswer) {
+  CTempFolder data;
+  WriteRecording(data.Path(), {"UA"}, "UTF-8");
+  const fs::path group = data.Path() / "G";
+  const struct {
+    const char* szCase;
+    std::string strOnDisk;  // the stem
+    const char* szListed;
+  } kCases[] = {
+      {"GBK, with one pair that reads as UTF-8", Gbk("故障录波"), "\\xB9\\xCA\\xD5\\xCF¼\\xB2\\xA8"},
+      {"GBK that looks like a code point above U+10FFFF", Gbk("魫保"), "\\xF4\\x90\\xB1\\xA3"},
+      {"UTF-8 among bytes that are not", "A\xC3\xA9\xFF", "Aé\\xFF"},
+  };
+  for (const auto& c : kCases) {
+    fs::copy_file(group / "r.cfg", group / (c.strOnDisk + ".cfg"));
+    fs::copy_file(group / "r.dat", group / (c.strOnDisk + ".dat"));
+  }
+  // An unreadable recording: its message names the file.
+  std::ofstream(group / (Gbk("坏") + ".cfg")) << "not a configuration\n";
+  std::ofstream(group / (Gbk("坏") + ".dat")) << "1,0,1\n";
+  CRunningServer server(data.Path());
+
+  const CPosted list = server.Post("getFileName_list", FileListRequest("G"));
+  ASSERT_EQ(list.Result(), 200u) << list.strBody;
+  EXPECT_TRUE(IsValidUtf8(list.strBody)) << list.strBody;
+  std::set<std::string> listed;
+  for (const auto& name : list.root["fileName_list"]) listed.insert(name.asString());
+  for (const auto& c : kCases) {
+    const std::string strListed = std::string(c.szListed) + ".cfg";
+    EXPECT_EQ(listed.count(strListed), 1u) << c.szCase << ": " << list.strBody;
+    const CPosted info = server.Post("getChannelInfo", ChannelInfoRequest("G", strListed));
+    EXPECT_EQ(info.Result(), 200u) << c.szCase << ": " << info.strBody;
+  }
+  const CPosted broken = server.Post("getChannelInfo", ChannelInfoRequest("G", "\\xBB\\xB5.cfg"));
+  EXPECT_EQ(broken.Result(), 500u) << broken.strBody;
+  EXPECT_TRUE(IsValidUtf8(broken.strBody)) << broken.strBody;
+  // The escape names bytes, never a way out of the group or a control character.
+  EXPECT_EQ(server.Post("getChannelInfo", ChannelInfoRequest("G", "\\x2E\\x2E\\x2Fr.cfg")).Result(), 400u);
+  EXPECT_EQ(server.Post("getChannelInfo", ChannelInfoRequest("G", "r\\x00.cfg")).Result(), 400u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # Preprocesses one include per case of CASES with the include path of the case's target
-# (INCLUDES_<target>, folders joined by "|") and checks that the header is found or missing.
+# (INCLUDES_<target>, folders joined by "|") and checks that the header is found or missing;
+# then checks that no source of a layer below SOURCE_ROOT includes by a path that climbs.
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 file(STRINGS ${CASES} lines REGEX "^[^#]")
 set(failures 0)
@@ -38,6 +39,18 @@ foreach(line ${lines})
     message(SEND_ERROR "${target} includes ${header}: ${outcome}, expected ${expected}")
     math(EXPR failures "${failures} + 1")
   endif()
+endforeach()
+# A path that climbs out of the including file's folder ("../plugin/x.h") is found beside that
+# file, whatever the include path says: no code of a layer may spell one.
+foreach(layer platform debuglog transport plugin tools)
+  file(GLOB_RECURSE sources ${SOURCE_ROOT}/${layer}/*.h ${SOURCE_ROOT}/${layer}/*.cpp ${SOURCE_ROOT}/${layer}/*.c)
+  foreach(source ${sources})
+    file(STRINGS ${source} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+    if(climbing)
+      message(SEND_ERROR "${source}: an include that climbs out of its folder: ${climbing}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
 endforeach()
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} layering cases failed")

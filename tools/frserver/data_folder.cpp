@@ -23,6 +23,28 @@ bool IsSafeName(const std::string& strName) {
   return strName != ".";
 }
 
+static int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
+
+std::string NameFromReply(const std::string& strName) {
+  std::string strOut;
+  for (size_t i = 0; i < strName.size(); ++i) {
+    const bool bEscape = strName.compare(i, 2, "\\x") == 0 && i + 3 < strName.size() &&
+                         HexDigit(strName[i + 2]) >= 0 && HexDigit(strName[i + 3]) >= 0;
+    if (!bEscape) {
+      strOut += strName[i];
+      continue;
+    }
+    strOut += static_cast<char>(HexDigit(strName[i + 2]) * 16 + HexDigit(strName[i + 3]));
+    i += 3;
+  }
+  return strOut;
+}
+
 bool CDataFolder::IsInside(const fs::path& path) const {
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);

@@ -32,3 +32,7 @@ class CDataFolder {
 
 // A name usable as one path component: not empty, no separator, no "..", no control character.
 bool IsSafeName(const std::string& strName);
+
+// The name a request means: the text "\xNN", which replies write for a byte of a name that is
+// not UTF-8, stands for that byte again. No name that is served holds a backslash of its own.
+std::string NameFromReply(const std::string& strName);

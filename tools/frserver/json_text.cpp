@@ -4,8 +4,16 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/comtrade/text_codec.h"
+
 void AppendJsonString(std::string& strOut, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
+  // File names on the disk and texts in messages need not be UTF-8; a reply must be.
+  std::string strWellFormed;
+  if (!IsValidUtf8(text)) {
+    CTextCodec("UTF-8", "UTF-8").ConvertKeepingBytes(text, strWellFormed);
+    text = strWellFormed;
+  }
   strOut += '"';
   for (char ch : text) {
     const unsigned char uch = static_cast<unsigned char>(ch);

@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Appends the text in quotes; escapes only the quotation mark, the backslash and control
-// characters, and passes every other byte unchanged.
+// characters. A byte that begins no well-formed UTF-8 sequence becomes the text "\xNN", as the
+// reader writes such bytes of a recording's texts, so that every reply is valid UTF-8.
 void AppendJsonString(std::string& strOut, std::string_view text);
 
 // Appends the shortest decimal form that reads back to the same double (or float, when

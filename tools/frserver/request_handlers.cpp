@@ -222,11 +222,12 @@ bool CRequestHandlers::LocateRecording(const Json::Value& request, fs::path& fil
   }
   fs::path groupPath;
   if (!LocateGroup(m_folder, request, groupPath, failure)) return false;
-  if (!IsSafeName(strFile)) {
+  const std::string strOnDisk = NameFromReply(strFile);
+  if (!IsSafeName(strOnDisk)) {
     failure = FailureReply(kBadRequest, "\"fileName\" is not a plain file name");
     return false;
   }
-  if (!m_folder.FindRecording(groupPath, strFile, filePath)) {
+  if (!m_folder.FindRecording(groupPath, strOnDisk, filePath)) {
     failure = FailureReply(kNotFound, "no recording \"" + strFile + "\" in this group");
     return false;
   }
