@@ -222,25 +222,65 @@ std::vector<CCell> RowOf(const PGresult* pResult) {
   return row;
 }
 
+std::string LateStatement(int nTimeoutMs) {
+  return "statement timeout: no result within " + std::to_string(nTimeoutMs / 1000) + " s (StatementTimeout)";
+}
+
+// Sends what PQsendQuery or PQsendQueryParams queued, within the bound.
+bool Flush(PGconn* pConn, CClock::time_point deadline, int nTimeoutMs, const CValueMask& mask, std::string& strError) {
+  for (int nFlush; (nFlush = PQflush(pConn)) != 0;) {
+    if (nFlush < 0 || !WaitForSocket(pConn, true, deadline)) {
+      strError = nFlush < 0 ? "statement not sent: " + mask.Masked(PQerrorMessage(pConn)) : LateStatement(nTimeoutMs);
+      return false;
+    }
+  }
+  return true;
+}
+
+// An SQL_ASCII database stores bytes in no encoding the server knows, and it checks them against
+// any other encoding the client asks for: they are taken as they are, as SQLite gives them.
+bool TakeBytesAsTheyAre(PGconn* pConn, CClock::time_point deadline, int nTimeoutMs, const CValueMask& mask,
+                        std::string& strError) {
+  if (!PQsendQuery(pConn, "SET client_encoding TO 'SQL_ASCII'") || !Flush(pConn, deadline, nTimeoutMs, mask, strError)) {
+    if (strError.empty()) strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn));
+    return false;
+  }
+  bool bSet = false;
+  for (;;) {
+    while (PQisBusy(pConn)) {
+      if (!WaitForSocket(pConn, false, deadline)) {
+        strError = LateStatement(nTimeoutMs);
+        return false;
+      }
+      if (!PQconsumeInput(pConn)) {
+        strError = "connection lost: " + mask.Masked(PQerrorMessage(pConn));
+        return false;
+      }
+    }
+    CPgResult pResult(PQgetResult(pConn));
+    if (pResult == nullptr) break;
+    bSet = PQresultStatus(pResult.get()) == PGRES_COMMAND_OK;
+  }
+  const char* pszEncoding = PQparameterStatus(pConn, "client_encoding");
+  if (!bSet || pszEncoding == nullptr || std::strcmp(pszEncoding, "SQL_ASCII") != 0) {
+    strError = "the server does not send the bytes of its SQL_ASCII database as they are";
+    return false;
+  }
+  return true;
+}
+
 // Sends the one statement and takes its rows one at a time within the bound, until nMaxRows are
 // kept (the rest is never read: the connection closes) or the result ends.
-bool RunStatement(PGconn* pConn, const std::string& strSql, int nTimeoutMs, int nMaxRows, const CValueMask& mask,
-                  CRows& rows, std::string& strError) {
-  CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
-  std::string strLate = "statement timeout: no result within " + std::to_string(nTimeoutMs / 1000) + " s (StatementTimeout)";
+bool RunStatement(PGconn* pConn, const std::string& strSql, CClock::time_point deadline, int nTimeoutMs,
+                  int nMaxRows, const CValueMask& mask, CRows& rows, std::string& strError) {
+  const std::string strLate = LateStatement(nTimeoutMs);
   // The extended protocol refuses a text of several statements.
-  if (PQsetnonblocking(pConn, 1) != 0 ||
-      !PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+  if (!PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
       !PQsetSingleRowMode(pConn)) {
     strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn));
     return false;
   }
-  for (int nFlush; (nFlush = PQflush(pConn)) != 0;) {
-    if (nFlush < 0 || !WaitForSocket(pConn, true, deadline)) {
-      strError = nFlush < 0 ? "statement not sent: " + mask.Masked(PQerrorMessage(pConn)) : strLate;
-      return false;
-    }
-  }
+  if (!Flush(pConn, deadline, nTimeoutMs, mask, strError)) return false;
   CPgResult pFailed;
   for (;;) {
     if (nMaxRows >= 0 && rows.size() >= static_cast<size_t>(nMaxRows) && pFailed == nullptr) return true;
@@ -284,5 +324,16 @@ bool SelectFromPostgres(const CModelDbSettings& settings, const std::string& str
     strError = "the server does not send its texts as UTF-8";
     return false;
   }
-  return RunStatement(pConn.get(), strSql, settings.nStatementTimeoutMs, nMaxRows, mask, rows, strError);
+  const int nTimeoutMs = settings.nStatementTimeoutMs;
+  CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
+  if (PQsetnonblocking(pConn.get(), 1) != 0) {
+    strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn.get()));
+    return false;
+  }
+  const char* pszServerEncoding = PQparameterStatus(pConn.get(), "server_encoding");
+  if (pszServerEncoding != nullptr && std::strcmp(pszServerEncoding, "SQL_ASCII") == 0 &&
+      !TakeBytesAsTheyAre(pConn.get(), deadline, nTimeoutMs, mask, strError)) {
+    return false;
+  }
+  return RunStatement(pConn.get(), strSql, deadline, nTimeoutMs, nMaxRows, mask, rows, strError);
 }
