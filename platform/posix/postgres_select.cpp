@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -69,6 +70,7 @@ class CConnectParams {
         Set(strKeyword, pOption->val);
       }
     }
+    PassOverAnUnreadablePassFile();
     // Startup parameters are applied after the options, so client_encoding beats one in them.
     Set("options", strOptions + (strOptions.empty() ? "" : " ") + "-c default_transaction_read_only=on" +
                        " -c statement_timeout=" + std::to_string(settings.nStatementTimeoutMs));
@@ -87,6 +89,8 @@ class CConnectParams {
     m_keywords.push_back(strKeyword);
     m_values.push_back(strValue);
   }
+  // Why libpq reads no password file, empty when it may read one; for the message of a failure.
+  const std::string& PassFileNote() const { return m_strPassFileNote; }
   const char* const* Keywords() {
     Terminate();
     return m_keywordPointers.data();
@@ -97,6 +101,30 @@ class CConnectParams {
   }
 
  private:
+  // libpq does not read a password file that others may read, or one that is not a plain file, and
+  // says so on standard error with the file's name. It is pointed at a path that names nothing
+  // instead (a path under a device), which it passes over without a word, and the reason is kept.
+  void PassOverAnUnreadablePassFile() {
+    std::string strKeyword = "passfile";
+    std::string strPath = ValueOf(strKeyword);
+    if (strPath.empty()) {
+      const char* pszEnv = std::getenv("PGPASSFILE");
+      strKeyword = "PGPASSFILE";
+      strPath = pszEnv != nullptr ? pszEnv : "";
+    }
+    struct stat status;
+    if (strPath.empty() || stat(strPath.c_str(), &status) != 0) return;
+    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+    Set("passfile", "/dev/null/.");
+    m_strPassFileNote = " (the password file (" + strKeyword +
+                        ") is not read: it is not a plain file, or others than its owner may use it)";
+  }
+  std::string ValueOf(const std::string& strKeyword) const {
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+      if (m_keywords[i] == strKeyword) return m_values[i];
+    }
+    return std::string();
+  }
   void Terminate() {
     m_keywordPointers.clear();
     m_valuePointers.clear();
@@ -109,6 +137,7 @@ class CConnectParams {
   }
   std::vector<std::string> m_keywords, m_values;
   std::vector<const char*> m_keywordPointers, m_valuePointers;
+  std::string m_strPassFileNote;
 };
 
 // Waits until the connection's socket is ready for reading (or writing); false when the
@@ -172,7 +201,7 @@ CConnection Connect(const CModelDbSettings& settings, const std::string& strData
     }
     mask.AddConnection(pConn.get());
     if (PQstatus(pConn.get()) == CONNECTION_BAD) {
-      strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get()));
+      strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get())) + params.PassFileNote();
       return nullptr;
     }
     const char* pszConnected = PQdb(pConn.get());
@@ -189,7 +218,7 @@ CConnection Connect(const CModelDbSettings& settings, const std::string& strData
       case EConnectOutcome::kMade:
         return pConn;
       case EConnectOutcome::kFailed:
-        strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get()));
+        strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get())) + params.PassFileNote();
         return nullptr;
       case EConnectOutcome::kSilent:
         break;
