@@ -71,6 +71,10 @@ class CConnectParams {
       }
     }
     PassOverAnUnreadablePassFile();
+    // The plug-in's settings take the place of libpq's options, so PGOPTIONS fills them as libpq
+    // would. (A service file's options cannot be seen before connecting; they give way.)
+    const char* pszEnvOptions = std::getenv("PGOPTIONS");
+    if (strOptions.empty() && pszEnvOptions != nullptr) strOptions = pszEnvOptions;
     // Startup parameters are applied after the options, so client_encoding beats one in them.
     Set("options", strOptions + (strOptions.empty() ? "" : " ") + "-c default_transaction_read_only=on" +
                        " -c statement_timeout=" + std::to_string(settings.nStatementTimeoutMs));

@@ -188,6 +188,9 @@ TEST_F(PostgresFaultsTest, NoValueOfTheConnectionOrTheEnvironmentIsEverSaid) {
       {"a setting in the options", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel options='-c work_mem=" +
                                        strSecret + "'",
        {}, "", "invalid value for parameter \"<options>\""},
+      // PGOPTIONS is used as libpq would use it, beside the plug-in's own settings.
+      {"a setting in PGOPTIONS", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGOPTIONS", "-c work_mem=" + strSecret}}, "", "invalid value for parameter \"<PGOPTIONS>\""},
       {"PGPASSFILE open to others", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
        {{"PGPASSFILE", openFile.string()}}, "", "no password supplied (the password file (PGPASSFILE) is not read"},
       {"PGPASSFILE a folder", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
