@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -69,6 +70,11 @@ class CConnectParams {
         Set(strKeyword, pOption->val);
       }
     }
+    PassOverAnUnreadablePassFile();
+    // The plug-in's settings take the place of libpq's options, so PGOPTIONS fills them as libpq
+    // would. (A service file's options cannot be seen before connecting; they give way.)
+    const char* pszEnvOptions = std::getenv("PGOPTIONS");
+    if (strOptions.empty() && pszEnvOptions != nullptr) strOptions = pszEnvOptions;
     // Startup parameters are applied after the options, so client_encoding beats one in them.
     Set("options", strOptions + (strOptions.empty() ? "" : " ") + "-c default_transaction_read_only=on" +
                        " -c statement_timeout=" + std::to_string(settings.nStatementTimeoutMs));
@@ -87,6 +93,8 @@ class CConnectParams {
     m_keywords.push_back(strKeyword);
     m_values.push_back(strValue);
   }
+  // Why libpq reads no password file, empty when it may read one; for the message of a failure.
+  const std::string& PassFileNote() const { return m_strPassFileNote; }
   const char* const* Keywords() {
     Terminate();
     return m_keywordPointers.data();
@@ -97,6 +105,30 @@ class CConnectParams {
   }
 
  private:
+  // libpq does not read a password file that others may read, or one that is not a plain file, and
+  // says so on standard error with the file's name. It is pointed at a path that names nothing
+  // instead (a path under a device), which it passes over without a word, and the reason is kept.
+  void PassOverAnUnreadablePassFile() {
+    std::string strKeyword = "passfile";
+    std::string strPath = ValueOf(strKeyword);
+    if (strPath.empty()) {
+      const char* pszEnv = std::getenv("PGPASSFILE");
+      strKeyword = "PGPASSFILE";
+      strPath = pszEnv != nullptr ? pszEnv : "";
+    }
+    struct stat status;
+    if (strPath.empty() || stat(strPath.c_str(), &status) != 0) return;
+    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+    Set("passfile", "/dev/null/.");
+    m_strPassFileNote = " (the password file (" + strKeyword +
+                        ") is not read: it is not a plain file, or others than its owner may use it)";
+  }
+  std::string ValueOf(const std::string& strKeyword) const {
+    for (size_t i = 0; i < m_keywords.size(); ++i) {
+      if (m_keywords[i] == strKeyword) return m_values[i];
+    }
+    return std::string();
+  }
   void Terminate() {
     m_keywordPointers.clear();
     m_valuePointers.clear();
@@ -109,6 +141,7 @@ class CConnectParams {
   }
   std::vector<std::string> m_keywords, m_values;
   std::vector<const char*> m_keywordPointers, m_valuePointers;
+  std::string m_strPassFileNote;
 };
 
 // Waits until the connection's socket is ready for reading (or writing); false when the
@@ -172,7 +205,7 @@ CConnection Connect(const CModelDbSettings& settings, const std::string& strData
     }
     mask.AddConnection(pConn.get());
     if (PQstatus(pConn.get()) == CONNECTION_BAD) {
-      strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get()));
+      strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get())) + params.PassFileNote();
       return nullptr;
     }
     const char* pszConnected = PQdb(pConn.get());
@@ -189,7 +222,7 @@ CConnection Connect(const CModelDbSettings& settings, const std::string& strData
       case EConnectOutcome::kMade:
         return pConn;
       case EConnectOutcome::kFailed:
-        strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get()));
+        strError = "cannot connect: " + mask.Masked(PQerrorMessage(pConn.get())) + params.PassFileNote();
         return nullptr;
       case EConnectOutcome::kSilent:
         break;
@@ -222,25 +255,65 @@ std::vector<CCell> RowOf(const PGresult* pResult) {
   return row;
 }
 
+std::string LateStatement(int nTimeoutMs) {
+  return "statement timeout: no result within " + std::to_string(nTimeoutMs / 1000) + " s (StatementTimeout)";
+}
+
+// Sends what PQsendQuery or PQsendQueryParams queued, within the bound.
+bool Flush(PGconn* pConn, CClock::time_point deadline, int nTimeoutMs, const CValueMask& mask, std::string& strError) {
+  for (int nFlush; (nFlush = PQflush(pConn)) != 0;) {
+    if (nFlush < 0 || !WaitForSocket(pConn, true, deadline)) {
+      strError = nFlush < 0 ? "statement not sent: " + mask.Masked(PQerrorMessage(pConn)) : LateStatement(nTimeoutMs);
+      return false;
+    }
+  }
+  return true;
+}
+
+// An SQL_ASCII database stores bytes in no encoding the server knows, and it checks them against
+// any other encoding the client asks for: they are taken as they are, as SQLite gives them.
+bool TakeBytesAsTheyAre(PGconn* pConn, CClock::time_point deadline, int nTimeoutMs, const CValueMask& mask,
+                        std::string& strError) {
+  if (!PQsendQuery(pConn, "SET client_encoding TO 'SQL_ASCII'") || !Flush(pConn, deadline, nTimeoutMs, mask, strError)) {
+    if (strError.empty()) strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn));
+    return false;
+  }
+  bool bSet = false;
+  for (;;) {
+    while (PQisBusy(pConn)) {
+      if (!WaitForSocket(pConn, false, deadline)) {
+        strError = LateStatement(nTimeoutMs);
+        return false;
+      }
+      if (!PQconsumeInput(pConn)) {
+        strError = "connection lost: " + mask.Masked(PQerrorMessage(pConn));
+        return false;
+      }
+    }
+    CPgResult pResult(PQgetResult(pConn));
+    if (pResult == nullptr) break;
+    bSet = PQresultStatus(pResult.get()) == PGRES_COMMAND_OK;
+  }
+  const char* pszEncoding = PQparameterStatus(pConn, "client_encoding");
+  if (!bSet || pszEncoding == nullptr || std::strcmp(pszEncoding, "SQL_ASCII") != 0) {
+    strError = "the server does not send the bytes of its SQL_ASCII database as they are";
+    return false;
+  }
+  return true;
+}
+
 // Sends the one statement and takes its rows one at a time within the bound, until nMaxRows are
 // kept (the rest is never read: the connection closes) or the result ends.
-bool RunStatement(PGconn* pConn, const std::string& strSql, int nTimeoutMs, int nMaxRows, const CValueMask& mask,
-                  CRows& rows, std::string& strError) {
-  CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
-  std::string strLate = "statement timeout: no result within " + std::to_string(nTimeoutMs / 1000) + " s (StatementTimeout)";
+bool RunStatement(PGconn* pConn, const std::string& strSql, CClock::time_point deadline, int nTimeoutMs,
+                  int nMaxRows, const CValueMask& mask, CRows& rows, std::string& strError) {
+  const std::string strLate = LateStatement(nTimeoutMs);
   // The extended protocol refuses a text of several statements.
-  if (PQsetnonblocking(pConn, 1) != 0 ||
-      !PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+  if (!PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
       !PQsetSingleRowMode(pConn)) {
     strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn));
     return false;
   }
-  for (int nFlush; (nFlush = PQflush(pConn)) != 0;) {
-    if (nFlush < 0 || !WaitForSocket(pConn, true, deadline)) {
-      strError = nFlush < 0 ? "statement not sent: " + mask.Masked(PQerrorMessage(pConn)) : strLate;
-      return false;
-    }
-  }
+  if (!Flush(pConn, deadline, nTimeoutMs, mask, strError)) return false;
   CPgResult pFailed;
   for (;;) {
     if (nMaxRows >= 0 && rows.size() >= static_cast<size_t>(nMaxRows) && pFailed == nullptr) return true;
@@ -284,5 +357,16 @@ bool SelectFromPostgres(const CModelDbSettings& settings, const std::string& str
     strError = "the server does not send its texts as UTF-8";
     return false;
   }
-  return RunStatement(pConn.get(), strSql, settings.nStatementTimeoutMs, nMaxRows, mask, rows, strError);
+  const int nTimeoutMs = settings.nStatementTimeoutMs;
+  CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
+  if (PQsetnonblocking(pConn.get(), 1) != 0) {
+    strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn.get()));
+    return false;
+  }
+  const char* pszServerEncoding = PQparameterStatus(pConn.get(), "server_encoding");
+  if (pszServerEncoding != nullptr && std::strcmp(pszServerEncoding, "SQL_ASCII") == 0 &&
+      !TakeBytesAsTheyAre(pConn.get(), deadline, nTimeoutMs, mask, strError)) {
+    return false;
+  }
+  return RunStatement(pConn.get(), strSql, deadline, nTimeoutMs, nMaxRows, mask, rows, strError);
 }

@@ -25,6 +25,19 @@ std::vector<GroupRow> ChineseRows() {
   };
 }
 
+// Characters of Latin-1, with a description longer than the field.
+std::vector<GroupRow> LatinRows() {
+  return {
+      {1, "Gruppe \xc3\x9c" "bergabe", "Stra\xc3\x9f" "e \xc3\xa9t\xc3\xa9 \xc3\xa0 \xc3\xb1 "
+                                          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                                          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                                          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                                          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 Ende",
+       201},
+      {2, "\xc3\xb1", "Transformator T1", 201},
+  };
+}
+
 // A Hangul syllable: neither GB2312 nor GBK has it.
 std::vector<GroupRow> RowsWithHangul() {
   std::vector<GroupRow> rows = ChineseRows();
@@ -84,6 +97,8 @@ TEST_F(PostgresEncodingTest, TheServerGivesTheCatalogueOfTheSameRowsInSqlite) {
       {"client_encoding in the options", "EUC_CN", ChineseRows(), std::nullopt,
        strReader + " options='-c client_encoding=GBK'"},
       {"client_encoding=auto", "EUC_CN", ChineseRows(), std::nullopt, strReader + " client_encoding=auto"},
+      {"LATIN1 database", "LATIN1", LatinRows(), std::nullopt, strReader},
+      {"LATIN1 database, PGCLIENTENCODING=GBK", "LATIN1", LatinRows(), "GBK", strReader},
   };
   std::string strDatabaseEncoding;
   for (const auto& test : cases) {
@@ -98,6 +113,42 @@ TEST_F(PostgresEncodingTest, TheServerGivesTheCatalogueOfTheSameRowsInSqlite) {
     ASSERT_EQ("", MakeModelTable(m_cluster, test.rows));
     CScopedEnv clientEncoding("PGCLIENTENCODING", test.clientEncoding);
     EXPECT_EQ(strExpected, LaunchedCatalogue(true, test.strConnection));
+  }
+}
+
+// An SQL_ASCII database holds bytes in no known encoding (GBK ones, at many sites): the server cannot
+// convert them, so they are taken as they are, as SQLite gives them.
+TEST_F(PostgresEncodingTest, AnSqlAsciiDatabaseGivesItsBytesAsSqliteDoes) {
+  const std::vector<GroupRow> rows = {
+      // GBK: "FR" and a character, then a description longer than the field.
+      {1, "FR\xc4\xe3",
+       "\xd6\xf7\xb1\xe4\xd1\xb9\xc6\xf7\xb2\xee\xb6\xaf\xb1\xa3\xbb\xa4\xc2\xbc\xb2\xa8\xc6\xf7"
+       "\xb5\xda\xc8\xfd\xcc\xd7\xb8\xdf\xd1\xb9\xb2\xe0\xd6\xd0\xd1\xb9\xb2\xe0\xb5\xcd\xd1\xb9"
+       "\xb2\xe0\xb5\xe7\xc1\xf7\xb5\xe7\xd1\xb9\xb9\xca\xd5\xcf\xc2\xbc\xb2\xa8\xd6\xf7\xb1\xe4"
+       "\xd1\xb9\xc6\xf7\xb2\xee\xb6\xaf",
+       201},
+      // UTF-8.
+      {2, "FR\xe4\xb8\xbb", "\xe4\xb8\xbb\xe5\x8f\x98 T1", 201},
+  };
+  WriteGroups(rows);
+  const std::string strExpected = LaunchedCatalogue(false);
+  ASSERT_EQ(2, m_pPlug->m_groupTable.count);
+  ASSERT_EQ("", m_cluster.MakeModelDatabase("SQL_ASCII"));
+  ASSERT_EQ("", m_cluster.Exec("kxmodel", "DROP TABLE IF EXISTS dbo.TB1001_GROUP; " + ReadFileText(FR_PG_SCHEMA_FILE)));
+  {
+    // The support's sessions speak UTF-8, which the server would check these bytes against.
+    std::unique_ptr<CPostgresCluster::CSession> pSession = m_cluster.OpenSession("kxmodel");
+    ASSERT_EQ("", pSession->Exec("SET client_encoding TO SQL_ASCII"));
+    for (const GroupRow& row : rows) {
+      ASSERT_EQ("", pSession->Exec("insert into dbo.TB1001_GROUP (F1001_GROUPNO, F1001_GROUPCODE, F1001_GROUPDESC, "
+                                   "F1005_DEVTYPEID) values ($1, $2, $3, $4)",
+                                   {std::to_string(row.nGroupNo), row.code, row.desc, std::to_string(row.nDevTypeId)}));
+    }
+  }
+  for (std::optional<std::string> clientEncoding : {std::optional<std::string>(), std::optional<std::string>("GBK")}) {
+    SCOPED_TRACE(clientEncoding.value_or("PGCLIENTENCODING unset"));
+    CScopedEnv clientEncodingEnv("PGCLIENTENCODING", clientEncoding);
+    EXPECT_EQ(strExpected, LaunchedCatalogue(true, m_cluster.ReaderConnection("kxmodel")));
   }
 }
 

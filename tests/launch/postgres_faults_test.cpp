@@ -157,6 +157,12 @@ TEST_F(PostgresFaultsTest, NoValueOfTheConnectionOrTheEnvironmentIsEverSaid) {
                              "/kxmodel";
   // Any user gets the reader's password, so that the server itself answers for a user of any name.
   const std::string strAnyUser = "*:*:*:*:" + m_cluster.ReaderPassword() + "\n";
+  // Password files libpq will not read, a file others may read and a folder, named with the secret.
+  const fs::path openFile = m_private.Path() / (strSecret + ".pgpass");
+  const fs::path folder = m_private.Path() / (strSecret + ".d");
+  ASSERT_TRUE(WriteFileText(openFile, strAnyUser));
+  ASSERT_EQ(0, chmod(openFile.c_str(), 0644));
+  fs::create_directories(folder);
   const struct {
     const char* pszCase;
     std::string strConnection;
@@ -182,6 +188,16 @@ TEST_F(PostgresFaultsTest, NoValueOfTheConnectionOrTheEnvironmentIsEverSaid) {
       {"a setting in the options", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel options='-c work_mem=" +
                                        strSecret + "'",
        {}, "", "invalid value for parameter \"<options>\""},
+      // PGOPTIONS is used as libpq would use it, beside the plug-in's own settings.
+      {"a setting in PGOPTIONS", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGOPTIONS", "-c work_mem=" + strSecret}}, "", "invalid value for parameter \"<PGOPTIONS>\""},
+      {"PGPASSFILE open to others", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGPASSFILE", openFile.string()}}, "", "no password supplied (the password file (PGPASSFILE) is not read"},
+      {"PGPASSFILE a folder", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGPASSFILE", folder.string()}}, "", "no password supplied (the password file (PGPASSFILE) is not read"},
+      {"passfile open to others", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel passfile=" +
+                                      openFile.string(),
+       {}, "", "no password supplied (the password file (passfile) is not read"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.pszCase);
