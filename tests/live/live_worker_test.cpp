@@ -255,6 +255,32 @@ TEST_F(LiveWorker, UnregisteringTheHookWaitsForACallUnderWay) {
   ui.Close(kWindow);
 }
 
+// The host launches again in the window while the viewer its page closed is still ending (its
+// query running): the news of that Close would name the window whose new viewer is open.
+TEST_F(LiveWorker, ALaunchAgainWhileTheClosedViewerEndsIsNotReportedClosed) {
+  const PFN_SETVIEWERCLOSEDHOOK pfnSetHook = ui.ViewerClosedHook();
+  ASSERT_NE(pfnSetHook, nullptr);
+  CClosedWindows closed;
+  pfnSetHook(&CClosedWindows::Note, &closed);
+  LiveAddress first, second;
+  ASSERT_TRUE(ui.Show(kWindow, first));
+  ui.Hold();
+  HttpAnswer held;
+  std::thread client([&] { held = Post(first, first.Root() + kRequests[2][0], kRequests[2][1]); });
+  ui.WaitForHeldQuery();
+  EXPECT_EQ(Post(first, first.Root() + "api/close", "{}").nStatus, 200);
+  EXPECT_TRUE(StopsListening(first.nPort));
+  ASSERT_TRUE(ui.Show(kWindow, second));
+  ui.Open();
+  client.join();
+  EXPECT_EQ(Get(second, second.Root() + "api/session").nStatus, 200);
+  ui.Close(kWindow);
+  ui.Close(kWindow);  // the window has no viewer now: this one waits for the first viewer's end
+  pfnSetHook(nullptr, nullptr);
+  std::lock_guard<std::mutex> lock(closed.mutex);
+  EXPECT_TRUE(closed.windows.empty()) << "the host heard its open viewer had closed";
+}
+
 TEST_F(LiveWorker, ALaunchInAnotherWindowGetsItsOwnServer) {
   LiveAddress first;
   LiveAddress second;
