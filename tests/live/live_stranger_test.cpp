@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -21,6 +23,12 @@ long long MsSince(steady_clock::time_point start) {
 }
 
 const HWND kWindow = reinterpret_cast<HWND>(0x1001);
+
+size_t OpenDescriptors() {
+  size_t nOpen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) nOpen += entry.exists() ? 1 : 0;
+  return nOpen;
+}
 
 // Connections opened on a port and closed with the scope.
 class CSockets {
@@ -156,6 +164,51 @@ TEST_F(LiveStrangers, AClientThatStopsReadingALargeWaveformDoesNotHoldCloseDialo
   EXPECT_NE(strClosed.find("closed after 1 queries"), std::string::npos) << strClosed;
   EXPECT_TRUE(Refused(address.nPort));
   close(fd);
+}
+
+// Clients of the page that reset a large answer part-way, or stop reading it, leave the server
+// serving: the page's next request is answered, nothing of those answers holds CloseDialog, and
+// no descriptor of theirs is left open.
+TEST_F(LiveStrangers, ClientsThatResetOrStallALargeWaveformLeaveThePageServed) {
+  const size_t nOpenBefore = OpenDescriptors();
+  std::string strRow = "1";
+  for (int i = 1; i < 400000; ++i) strRow += ",1";
+  std::string strChannels;
+  for (int i = 0; i < 4; ++i) {
+    const std::string strName = "C" + std::to_string(i);
+    ui.answers.rowByChannel[strName] = strRow;
+    strChannels += (i ? ",\"" : "\"") + strName + "\"";
+  }
+  LiveAddress address;
+  ASSERT_TRUE(ui.Show(kWindow, address));
+  const std::string strBody = "{\"group\":\"G1\",\"file\":\"a.cfg\",\"channels\":[" + strChannels + "],\"type\":0}";
+  const std::string strRequest = "POST " + address.Root() + "api/waveform HTTP/1.1\r\nHost: " + address.Host() +
+                                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 std::to_string(strBody.size()) + "\r\n\r\n" + strBody;
+  auto pStalled = std::make_unique<CSockets>();
+  CSockets& stalled = *pStalled;
+  ASSERT_TRUE(stalled.Open(address.nPort, 2));
+  for (int fd : stalled.fds) ASSERT_TRUE(SendAll(fd, strRequest));
+  for (int nRound = 0; nRound < 3; ++nRound) {
+    const int fd = ConnectLoopback(address.nPort);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, strRequest));
+    char buf[4096];
+    ASSERT_GT(recv(fd, buf, sizeof buf, 0), 0) << "the answer has begun";
+    const linger reset = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);  // a reset mid-answer
+    const auto start = steady_clock::now();
+    EXPECT_EQ(Get(address, address.Root() + "api/session").nStatus, 200) << nRound;
+    EXPECT_LT(MsSince(start), 2000) << nRound;
+  }
+  const auto start = steady_clock::now();
+  const std::string strClosed = ui.Close(kWindow);
+  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_NE(strClosed.find("closed after 5 queries"), std::string::npos) << strClosed;
+  EXPECT_TRUE(Refused(address.nPort));
+  pStalled.reset();
+  EXPECT_EQ(OpenDescriptors(), nOpenBefore);
 }
 
 // The listening socket that could not be bound is closed once, by its owner: a descriptor the

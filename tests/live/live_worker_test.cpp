@@ -214,6 +214,73 @@ TEST_F(LiveWorker, AHostThatRegistersTheHookHearsOfThePagesClose) {
   EXPECT_EQ(sigterms.Count(), 0);
 }
 
+// The host frees what its callback uses once it has unregistered it (frhost closes the descriptor
+// its callback writes): a call already under way must have ended by then.
+struct CHeldCallback {
+  static void Enter(HWND, void* pContext) {
+    auto* pSelf = static_cast<CHeldCallback*>(pContext);
+    std::unique_lock<std::mutex> lock(pSelf->mutex);
+    pSelf->bEntered = true;
+    pSelf->changed.notify_all();
+    // Held until the host has unregistered, or for a bounded while when unregistering waits for it.
+    pSelf->changed.wait_for(lock, std::chrono::seconds(2), [pSelf] { return pSelf->bUnregistered; });
+    pSelf->bLeft = true;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool bEntered = false;
+  bool bUnregistered = false;
+  bool bLeft = false;
+};
+
+TEST_F(LiveWorker, UnregisteringTheHookWaitsForACallUnderWay) {
+  const PFN_SETVIEWERCLOSEDHOOK pfnSetHook = ui.ViewerClosedHook();
+  ASSERT_NE(pfnSetHook, nullptr);
+  CHeldCallback held;
+  pfnSetHook(&CHeldCallback::Enter, &held);
+  LiveAddress address;
+  ASSERT_TRUE(ui.Show(kWindow, address));
+  ASSERT_EQ(Post(address, address.Root() + "api/close", "{}").nStatus, 200);
+  {
+    std::unique_lock<std::mutex> lock(held.mutex);
+    ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(10), [&] { return held.bEntered; }));
+  }
+  pfnSetHook(nullptr, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(held.mutex);
+    EXPECT_TRUE(held.bLeft) << "the callback was still running after the host unregistered it";
+    held.bUnregistered = true;
+    held.changed.notify_all();
+  }
+  ui.Close(kWindow);
+}
+
+// The host launches again in the window while the viewer its page closed is still ending (its
+// query running): the news of that Close would name the window whose new viewer is open.
+TEST_F(LiveWorker, ALaunchAgainWhileTheClosedViewerEndsIsNotReportedClosed) {
+  const PFN_SETVIEWERCLOSEDHOOK pfnSetHook = ui.ViewerClosedHook();
+  ASSERT_NE(pfnSetHook, nullptr);
+  CClosedWindows closed;
+  pfnSetHook(&CClosedWindows::Note, &closed);
+  LiveAddress first, second;
+  ASSERT_TRUE(ui.Show(kWindow, first));
+  ui.Hold();
+  HttpAnswer held;
+  std::thread client([&] { held = Post(first, first.Root() + kRequests[2][0], kRequests[2][1]); });
+  ui.WaitForHeldQuery();
+  EXPECT_EQ(Post(first, first.Root() + "api/close", "{}").nStatus, 200);
+  EXPECT_TRUE(StopsListening(first.nPort));
+  ASSERT_TRUE(ui.Show(kWindow, second));
+  ui.Open();
+  client.join();
+  EXPECT_EQ(Get(second, second.Root() + "api/session").nStatus, 200);
+  ui.Close(kWindow);
+  ui.Close(kWindow);  // the window has no viewer now: this one waits for the first viewer's end
+  pfnSetHook(nullptr, nullptr);
+  std::lock_guard<std::mutex> lock(closed.mutex);
+  EXPECT_TRUE(closed.windows.empty()) << "the host heard its open viewer had closed";
+}
+
 TEST_F(LiveWorker, ALaunchInAnotherWindowGetsItsOwnServer) {
   LiveAddress first;
   LiveAddress second;

@@ -9,7 +9,9 @@ extern "C" {
 // Runs on a thread of the library, after the dialog's session has ended (its server stopped and
 // its last query returned); it must not call into the library. pContext is the host's own.
 typedef void (*PFN_VIEWERCLOSED)(HWND hParentWnd, void* pContext);
-// Registers the callback (null: none). A Close that came before the registration is told at once.
+// Registers the callback (null: none) once the calls of the former one under way have returned,
+// so that the host may free its context then. A Close that came before the registration is told
+// at once.
 typedef void (*PFN_SETVIEWERCLOSEDHOOK)(PFN_VIEWERCLOSED pfnClosed, void* pContext);
 }
 

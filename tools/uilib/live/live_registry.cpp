@@ -68,6 +68,12 @@ void CloseFromPage(HWND hWnd, const CLiveDialog* pDialog) {
   pTaken->Stop();
   PrintClosed(hWnd, *pTaken);
   pTaken.reset();
+  // A launch in the window while this one ended: the host's viewer there is open, no news to tell.
+  CRegistry& registry = Registry();
+  {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (registry.closedByPage.count(hWnd) == 0) return;
+  }
   TellHostViewerClosed(hWnd);
 }
 
