@@ -132,7 +132,9 @@ TEST_F(LiveServer, RequestsFromAnotherOriginOrWithABodyThatIsNotJsonAreRefused) 
                                                    "\r\nConnection: close\r\n\r\n" + strBody);
     EXPECT_EQ(answer.nStatus, c.nStatus) << c.pszWhat << ": " << answer.strBody;
     if (c.nStatus == 200) ++nAdmitted;
-    if (c.nStatus != 200) EXPECT_TRUE(answer.Json()["message"].isString()) << c.pszWhat << ": " << answer.strBody;
+    if (c.nStatus != 200) {
+      EXPECT_TRUE(answer.Json()["message"].isString()) << c.pszWhat << ": " << answer.strBody;
+    }
   }
   const struct {
     const char* pszType;  // nullptr: no Content-Type line
