@@ -160,7 +160,9 @@ TEST(ChartReply, OutlineFindsThePlainArrayOnly) {
     TEXT_SPAN array;
     const std::string strReply = c.szReply;
     ASSERT_EQ(FindLastArrayMember(strReply, "comDataList", array), c.bFound) << c.szReply;
-    if (c.bFound) EXPECT_EQ(strReply.substr(array.nBegin, array.nEnd - array.nBegin), c.szArray) << c.szReply;
+    if (c.bFound) {
+      EXPECT_EQ(strReply.substr(array.nBegin, array.nEnd - array.nBegin), c.szArray) << c.szReply;
+    }
   }
 }
 
