@@ -1,6 +1,7 @@
 // Reading the waveform reply piece by piece: the document around the array, then each element.
 #include "plugin/chart_reply.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -44,6 +45,51 @@ bool ParseText(const Json::CharReaderBuilder& builder, const char* pBegin, const
 
 void ReleaseText(std::string& strText) { std::string().swap(strText); }
 
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Whether the reply's own text of a real number is what AppendText writes for it, the shortest
+// text that reads back to the same number: a fraction in fixed notation, without a trailing
+// zero, of at most 15 significant digits (so no shorter digits read back to the same number),
+// and not longer than the scientific notation of those digits (which would be preferred).
+// Taking the text as it stands saves the conversion, the main cost of a long row.
+bool IsShortestRealText(const char* p, const char* pEnd) {
+  if (p < pEnd && *p == '-') ++p;
+  const size_t nLength = static_cast<size_t>(pEnd - p);
+  const char* pPoint = static_cast<const char*>(std::memchr(p, '.', nLength));
+  if (pPoint == nullptr || pPoint == p || pPoint + 1 == pEnd || pEnd[-1] == '0') return false;
+  if (*p == '0' && pPoint != p + 1) return false;
+  size_t nDigits = 0;
+  bool bLeading = true;
+  for (const char* q = p; q < pEnd; ++q) {
+    if (q == pPoint) continue;
+    if (!IsDigit(*q)) return false;
+    if (bLeading && *q == '0') continue;
+    bLeading = false;
+    ++nDigits;
+  }
+  const size_t kMaxExactDigits = 15;
+  if (nDigits == 0 || nDigits > kMaxExactDigits) return false;
+  // The shortest scientific notation: the digits, a point after the first when there are more,
+  // and an exponent of at least "e+dd".
+  const size_t nScientific = nDigits + (nDigits > 1 ? 1 : 0) + 4;
+  return nLength <= nScientific;
+}
+
+// The value's text as AppendText writes it; from the reply's own text where that is the same.
+void AppendSampleText(std::string& strRow, const Json::Value& sample, const char* pText,
+                      size_t nTextBytes) {
+  if (pText != nullptr && sample.type() == Json::realValue) {
+    const auto nStart = static_cast<size_t>(sample.getOffsetStart());
+    const auto nLimit = static_cast<size_t>(sample.getOffsetLimit());
+    if (nStart < nLimit && nLimit <= nTextBytes &&
+        IsShortestRealText(pText + nStart, pText + nLimit)) {
+      strRow.append(pText + nStart, nLimit - nStart);
+      return;
+    }
+  }
+  AppendText(strRow, sample);
+}
+
 // A row's text grows by doubling; one far below its room keeps only what it holds, since the
 // rows of a long recording are hundreds of megabytes in all and are copied once more.
 void FitRow(std::string& strRow) {
@@ -62,7 +108,9 @@ bool ReadElements(const std::string& strCallback, const TEXT_SPAN& array, bool b
     if (!ParseText(ElementReader(), pText + element.nBegin, pText + element.nEnd, channel)) {
       return false;
     }
-    if (bKeepRows && channel.isArray()) rows.push_back(DataRow(channel));
+    if (bKeepRows && channel.isArray()) {
+      rows.push_back(DataRow(channel, pText + element.nBegin, element.nEnd - element.nBegin));
+    }
   }
   return !elements.Broken();
 }
@@ -74,17 +122,19 @@ ReplyCase ReadChartReplyWhole(std::string strCallback, CHART_REPLY& reply) {
   ReleaseText(strCallback);
   if (replyCase != ReplyCase::kSuccess) return replyCase;
   for (const Json::Value& channel : ReadArray(Member(reply.root, kDataListKey))) {
-    if (channel.isArray()) reply.rows.push_back(DataRow(channel));
+    if (channel.isArray()) reply.rows.push_back(DataRow(channel, nullptr, 0));
   }
   return replyCase;
 }
 
-std::string DataRow(const Json::Value& channel) {
+std::string DataRow(const Json::Value& channel, const char* pText, size_t nTextBytes) {
   std::string strComData;
+  // The text is about as long as the row: numbers keep their length, texts lose their quotes.
+  strComData.reserve(nTextBytes);
   bool bFirst = true;
   for (const Json::Value& sample : channel) {
     if (!bFirst) strComData += ',';
-    AppendText(strComData, sample);
+    AppendSampleText(strComData, sample, pText, nTextBytes);
     bFirst = false;
   }
   FitRow(strComData);

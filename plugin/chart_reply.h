@@ -24,5 +24,6 @@ ReplyCase ReadChartReply(std::string strCallback, CHART_REPLY& reply);
 // outline it does not read plainly, and what it answers exactly as.
 ReplyCase ReadChartReplyWhole(std::string strCallback, CHART_REPLY& reply);
 
-// The data row of one channel: the text of every value joined by ",".
-std::string DataRow(const Json::Value& channel);
+// The data row of one channel: the text of every value joined by ",". pText and nTextBytes are
+// the text the channel was parsed from, or null and 0.
+std::string DataRow(const Json::Value& channel, const char* pText, size_t nTextBytes);

@@ -1,6 +1,7 @@
 // The waveform detail query, GetFRFileDetail: sampled values of chosen channels as chart rows.
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/memory_release.h"
 #include "plugin/chart_reply.h"

@@ -228,6 +228,7 @@ namespace {
 struct PROCESS_MEMORY {
   double dPeakResident = 0;  // VmHWM
   double dPeakMapped = 0;    // VmPeak: address space, what a 32-bit process runs out of
+  double dResident = 0;      // VmRSS
 };
 
 PROCESS_MEMORY ReadProcessMemory() {
@@ -239,6 +240,7 @@ PROCESS_MEMORY ReadProcessMemory() {
     double dKb = 0;
     if (std::sscanf(szLine, "VmHWM: %lf kB", &dKb) == 1) memory.dPeakResident = dKb * 1024;
     if (std::sscanf(szLine, "VmPeak: %lf kB", &dKb) == 1) memory.dPeakMapped = dKb * 1024;
+    if (std::sscanf(szLine, "VmRSS: %lf kB", &dKb) == 1) memory.dResident = dKb * 1024;
   }
   std::fclose(pFile);
   return memory;
@@ -251,7 +253,8 @@ double NowSeconds() {
 }
 
 // The host run: this program started afresh with --host-run PORT CHANNELS; it loads the module,
-// runs the query once, and prints its peak memory. Answers the exit status.
+// runs the query once, and prints its peak memory, its memory before and after the query and
+// the size of the rows the module keeps. Answers the exit status.
 int HostRun(int nPort, int nChannels) {
   g_nStdout = dup(STDOUT_FILENO);
   g_nDevNull = open("/dev/null", O_WRONLY);
@@ -260,11 +263,15 @@ int HostRun(int nPort, int nChannels) {
   oneCase.nChannels = nChannels;
   g_pCase = &oneCase;
   SetUpPlugIn();
+  const double dBefore = ReadProcessMemory().dResident;
   RunQuery();
+  PROCESS_MEMORY memory = ReadProcessMemory();
+  double dRows = 0;
+  for (const std::string& strRow : g_pPlug->m_chartDataList) dRows += strRow.capacity();
   delete g_pPlug;
   g_pRoot.reset();
-  PROCESS_MEMORY memory = ReadProcessMemory();
-  std::printf("%.0f %.0f\n", memory.dPeakResident, memory.dPeakMapped);
+  std::printf("%.0f %.0f %.0f %.0f %.0f\n", memory.dPeakResident, memory.dPeakMapped, dBefore,
+              memory.dResident, dRows);
   return 0;
 }
 
@@ -272,6 +279,9 @@ struct HOST_RUN {
   double dSeconds = 0;
   double dPeakResident = 0;
   double dPeakMapped = 0;
+  double dBefore = 0;  // resident before the query
+  double dAfter = 0;   // ... and after it
+  double dRows = 0;    // the rows the module keeps
 };
 
 HOST_RUN TimeHostRun(const char* pszSelf) {
@@ -281,7 +291,10 @@ HOST_RUN TimeHostRun(const char* pszSelf) {
   double dStart = NowSeconds();
   FILE* pChild = popen(strCommand.c_str(), "r");
   if (pChild == nullptr) std::abort();
-  if (std::fscanf(pChild, "%lf %lf", &run.dPeakResident, &run.dPeakMapped) != 2) std::abort();
+  if (std::fscanf(pChild, "%lf %lf %lf %lf %lf", &run.dPeakResident, &run.dPeakMapped, &run.dBefore,
+                  &run.dAfter, &run.dRows) != 5) {
+    std::abort();
+  }
   if (pclose(pChild) != 0) std::abort();
   run.dSeconds = NowSeconds() - dStart;
   return run;
@@ -341,6 +354,10 @@ void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** 
                 "peak address space %.1f MB\n",
                 benchCase.szName, run.dPeakResident / 1048576.0, run.dPeakResident / dReply,
                 run.dPeakMapped / 1048576.0);
+    std::printf("%s: host resident before the query %.1f MB, after it %.1f MB: %.1f MB more, for "
+                "%.1f MB of rows that the module keeps (the library here keeps none)\n",
+                benchCase.szName, run.dBefore / 1048576.0, run.dAfter / 1048576.0,
+                (run.dAfter - run.dBefore) / 1048576.0, run.dRows / 1048576.0);
   }
   kill(g_server.pid, SIGTERM);
   waitpid(g_server.pid, nullptr, 0);

@@ -117,26 +117,42 @@ TEST(ChartReply, FuzzCorpusAnswersAsTheWholeText) {
   EXPECT_GT(nFiles, 10u);
 }
 
-// Long replies as a server writes them: real numbers, integers and texts.
+// Long replies as a server writes them: real numbers of every length and magnitude, in fixed and
+// scientific notation, integers and texts; the rows made from the reply's own number texts must
+// be those of the numbers converted.
 TEST(ChartReply, GeneratedLongRepliesAnswerAsTheWholeText) {
   const int kChannels = 24;
   const int kSamples = 5000;
-  for (const char* szFormat : {"%.6g", "%.0f", "\"%.3f\""}) {
+  for (const char* szFormat : {"%.6g", "%.0f", "\"%.3f\"", "%.15g", "%.16g", "%.17g", "%.10f", "%.4f", "%.3e"}) {
     std::string strElements;
-    char szValue[40];
+    char szValue[64];
     for (int c = 0; c < kChannels; ++c) {
       strElements += c ? ",[" : "[";
       for (int s = 0; s < kSamples; ++s) {
         if (s) strElements += ',';
-        std::snprintf(szValue, sizeof szValue, szFormat, 1000.0 * std::sin(0.001 * s + c));
+        // Magnitudes from 1e-9 to 1e13, so that both notations are the shortest somewhere.
+        const double dValue = std::sin(0.001 * s + c) * std::pow(10.0, s % 23 - 9);
+        std::snprintf(szValue, sizeof szValue, szFormat, dValue);
         strElements += szValue;
       }
       strElements += ']';
     }
     ExpectSameAnswer(WithElements(strElements), szFormat);
     CHART_REPLY pieces;
-    ASSERT_EQ(static_cast<int>(ReadChartReply(WithElements(strElements), pieces)), static_cast<int>(ReplyCase::kSuccess));
+    ASSERT_EQ(static_cast<int>(ReadChartReply(WithElements(strElements), pieces)),
+              static_cast<int>(ReplyCase::kSuccess));
     EXPECT_EQ(pieces.rows.size(), static_cast<size_t>(kChannels)) << szFormat;
+  }
+}
+
+// Number texts at the edges of being taken as they stand: a row holds each as it is converted.
+TEST(ChartReply, NumberTextsAtTheEdgesAnswerAsTheWholeText) {
+  const char* numbers[] = {"0.5", "-0.5", "0.000123", "0.0001", "-0.0", "5.0", "100.5", "1.25", "00.5",
+                           "0.1", "123456789012345.5", "12345678901234.5", "1.234567890123456",
+                           "0.30000000000000004", "9007199254740993.5", "1e2", "1.5E-3", "-1.0e0",
+                           "0.00012", "1234567.0", "0.000001", "0.0000012", "999999999999999.9"};
+  for (const char* szNumber : numbers) {
+    ExpectSameAnswer(WithElements(std::string("[") + szNumber + "]"), szNumber);
   }
 }
 
