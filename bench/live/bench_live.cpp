@@ -40,7 +40,7 @@ struct CCase {
 };
 const CCase kCases[] = {{"32x20000", 32, 20000, 3, 7, false},
                         {"8x200000", 8, 200000, 3, 7, false},
-                        {"96x300000", 96, 300000, 1, 3, true}};
+                        {"96x300000", 96, 300000, 1, 1, true}};
 const char kGroup[] = "FR01";
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
