@@ -2,7 +2,7 @@
 // frhost --stay and frserver, against the plug-in's own waveform query (GetFRFileDetail into a
 // user-interface library that drops the rows) for the same channels of the same recording.
 // Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000, and for a long
-// recording (96 x 300,000, drawn once per repetition) the host's peak memory from the page's
+// recording (96 x 200,000, drawn once per repetition) the host's peak memory from the page's
 // request to the drawn waveform against the reply's size, and its memory after each drawing.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -40,7 +40,10 @@ struct CCase {
 };
 const CCase kCases[] = {{"32x20000", 32, 20000, 3, 7, false},
                         {"8x200000", 8, 200000, 3, 7, false},
-                        {"96x300000", 96, 300000, 1, 1, true}};
+                        // A 20 s recording at 10 kHz: the server writes its values as texts of
+                        // up to 9 digits, so that 96 x 300,000 would pass the request client's
+                        // 256 MiB reply limit.
+                        {"96x200000", 96, 200000, 1, 1, true}};
 const char kGroup[] = "FR01";
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
