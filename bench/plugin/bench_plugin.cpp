@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench/support/median_reporter.h"
 #include "platform/qp_plugin_core.h"
@@ -326,7 +327,13 @@ void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** 
   benchmark::RegisterBenchmark(strFloor.c_str(), BM_Floor)
       ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchCase.nRepetitions)
       ->ReportAggregatesOnly(true);
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of query and floor take turns, so that a load on the machine that comes
+  // and goes weighs on both alike.
+  std::vector<char*> args(argv, argv + argc);
+  char szInterleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, szInterleave);
+  int nArgs = static_cast<int>(args.size());
+  benchmark::Initialize(&nArgs, args.data());
   CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
