@@ -1,7 +1,10 @@
 // The waveform detail query, GetFRFileDetail: sampled values of chosen channels as chart rows.
 #include <string>
 #include <type_traits>
+#include <utility>
 
+#include "platform/memory_release.h"
+#include "plugin/chart_reply.h"
 #include "plugin/faultrecordplug.h"
 #include "plugin/fr_queries.h"
 #include "plugin/query_messages.h"
@@ -9,6 +12,9 @@
 #include "transport/http_client.h"
 
 namespace {
+
+// A reply from this size on is followed by giving the freed memory back.
+const size_t kLargeReplyBytes = 16u * 1024 * 1024;
 
 // "channelList": the names converted to the ANSI code page, each cut to 63 bytes before a
 // character that does not fit whole; absent when there is no channel.
@@ -23,40 +29,27 @@ void SetChannelList(Json::Value& rootSender, const std::list<std::string>& chann
   }
 }
 
-// One row per inner array: the text of every value joined by ","; other elements give no row.
-void AppendDataRows(const Json::Value& comDataList, std::list<std::string>& lstRows) {
-  for (const Json::Value& channel : ReadArray(comDataList)) {
-    if (!channel.isArray()) continue;
-    std::string strComData;
-    bool bFirst = true;
-    for (const Json::Value& sample : channel) {
-      if (!bFirst) strComData += ',';
-      AppendText(strComData, sample);
-      bFirst = false;
-    }
-    lstRows.push_back(std::move(strComData));
-  }
-}
-
 // Asks the server and fills m_chartDataList and nInterval. False when nothing is to be
-// delivered. The reply and its document are gone when this returns.
+// delivered. The reply and its document are gone when this returns; nReplyBytes tells how long
+// the reply was.
 bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
                       const std::string& strGroupCode, const std::list<std::string>& channelNames,
-                      int32_t channelType, int32_t& nInterval) {
+                      int32_t channelType, int32_t& nInterval, size_t& nReplyBytes) {
   Json::Value rootSender = FileRequest(strFileName, strGroupCode);
   rootSender["channeltype"] = Json::Int(channelType);
   SetChannelList(rootSender, channelNames);
   std::string strSenderStr = WriteRequestBody(rootSender);
 
   plug.Log("GetFRFileDetail SendReq Begin ****");
-  Json::Value root;
+  CHART_REPLY reply;
   ReplyCase replyCase;
   {
     // The end line follows the request at once, before the reply is judged.
     std::string strCallback;
     SendHttpRequest("getFileInfo", strSenderStr, strCallback);
     plug.Log("GetFRFileDetail SendReq End");
-    replyCase = JudgeReply(strCallback, root);
+    nReplyBytes = strCallback.size();
+    replyCase = ReadChartReply(std::move(strCallback), reply);
   }
   switch (replyCase) {
     case ReplyCase::kEmpty:
@@ -66,13 +59,13 @@ bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
       return true;
     case ReplyCase::kFailure:
       plug.Log("Get GetFRFileDetail return faild: groupName = %s type: %s, Error: %d",
-               strGroupCode.c_str(), "ALL", ReplyErrorCode(root));
+               strGroupCode.c_str(), "ALL", ReplyErrorCode(reply.root));
       return false;
     case ReplyCase::kSuccess:
       break;
   }
-  nInterval = ReadInt(Member(root, "interval"));
-  AppendDataRows(Member(root, "comDataList"), plug.m_chartDataList);
+  nInterval = ReadInt(Member(reply.root, "interval"));
+  plug.m_chartDataList.splice(plug.m_chartDataList.end(), reply.rows);
   return true;
 }
 
@@ -81,12 +74,17 @@ void RunFileDetail(CPlugFaultRecord& plug, const std::string& strFileName,
                    int32_t channelType) {
   plug.m_chartDataList.clear();
   int32_t nInterval = 0;
-  if (!RequestChartData(plug, strFileName, strGroupCode, channelNames, channelType, nInterval)) {
-    return;
+  size_t nReplyBytes = 0;
+  const bool bDeliver = RequestChartData(plug, strFileName, strGroupCode, channelNames,
+                                         channelType, nInterval, nReplyBytes);
+  if (bDeliver) {
+    if (auto pfnUpdate = FindUIExport<PFN_UPDATECHART>(plug.m_hUILib, "UpdateChart")) {
+      pfnUpdate(plug.m_chartDataList, nInterval, plug.m_hParentWnd);
+    }
   }
-  if (auto pfnUpdate = FindUIExport<PFN_UPDATECHART>(plug.m_hUILib, "UpdateChart")) {
-    pfnUpdate(plug.m_chartDataList, nInterval, plug.m_hParentWnd);
-  }
+  // A long recording's reply and its parse leave the allocator holding hundreds of megabytes
+  // that the host process would otherwise keep.
+  if (nReplyBytes >= kLargeReplyBytes) ReturnFreeMemoryToSystem();
 }
 
 }  // namespace

@@ -9,6 +9,25 @@
 
 namespace {
 
+const Json::StreamWriterBuilder& CompactWriter() {
+  static const Json::StreamWriterBuilder builder = [] {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["emitUTF8"] = true;  // bytes above 127 as they are, valid UTF-8 or not
+    return b;
+  }();
+  return builder;
+}
+
+void AppendReal(std::string& strOut, double dValue) {
+  char szNumber[32];
+  // The shortest text that reads back to the same number.
+  std::to_chars_result result = std::to_chars(szNumber, szNumber + sizeof szNumber, dValue);
+  strOut.append(szNumber, result.ptr);
+}
+
+}  // namespace
+
 // JsonCpp's own reader lets some comments through (directly after "{", for one, and after the
 // document), and it leaves what follows the document unread. A comment is refused wherever it
 // stands: "//" or "/*" outside a string, after the document too. A lone "/" inside the document
@@ -34,17 +53,7 @@ bool HasComment(const std::string& strText) {
   return false;
 }
 
-const Json::StreamWriterBuilder& CompactWriter() {
-  static const Json::StreamWriterBuilder builder = [] {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    b["emitUTF8"] = true;  // bytes above 127 as they are, valid UTF-8 or not
-    return b;
-  }();
-  return builder;
-}
-
-const Json::CharReaderBuilder& StrictReader() {
+const Json::CharReaderBuilder& StrictReplyReader() {
   static const Json::CharReaderBuilder builder = [] {
     Json::CharReaderBuilder b;
     Json::CharReaderBuilder::strictMode(&b.settings_);
@@ -58,15 +67,6 @@ const Json::CharReaderBuilder& StrictReader() {
   return builder;
 }
 
-void AppendReal(std::string& strOut, double dValue) {
-  char szNumber[32];
-  // The shortest text that reads back to the same number.
-  std::to_chars_result result = std::to_chars(szNumber, szNumber + sizeof szNumber, dValue);
-  strOut.append(szNumber, result.ptr);
-}
-
-}  // namespace
-
 std::string WriteRequestBody(const Json::Value& rootSender) {
   std::string strBody = Json::writeString(CompactWriter(), rootSender);
   strBody += '\n';
@@ -76,7 +76,7 @@ std::string WriteRequestBody(const Json::Value& rootSender) {
 bool ParseReply(const std::string& strCallback, Json::Value& root) {
   if (HasComment(strCallback)) return false;
   try {
-    std::unique_ptr<Json::CharReader> reader(StrictReader().newCharReader());
+    std::unique_ptr<Json::CharReader> reader(StrictReplyReader().newCharReader());
     std::string strErrors;
     const char* pBegin = strCallback.data();
     if (reader->parse(pBegin, pBegin + strCallback.size(), &root, &strErrors)) return true;

@@ -17,6 +17,9 @@ std::string WriteRequestBody(const Json::Value& rootSender);
 // Parses a reply: an object or an array at the top, no comment anywhere; text after the document
 // is left unread. Never throws; false for an unreadable text.
 bool ParseReply(const std::string& strCallback, Json::Value& root);
+// The parts of ParseReply: whether the text holds a comment outside a text, and the reader.
+bool HasComment(const std::string& strText);
+const Json::CharReaderBuilder& StrictReplyReader();
 
 // Member reads. A member of another type than expected reads as absent.
 // The member pszKey of an object; a null value when it is absent or the value is no object.

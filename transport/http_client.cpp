@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "transport/http_manager.h"
 #include "transport/ini_file.h"
@@ -63,7 +64,8 @@ void HttpEventHandler(CHttpConnection* /*nc*/, int ev, void* ev_data, void* user
       int nShown =
           hm->body.len < static_cast<size_t>(INT_MAX) ? static_cast<int>(hm->body.len) : INT_MAX;
       printf("Got reply:\n%.*s\n", nShown, hm->body.p);
-      pstrReply->assign(hm->body.p, hm->body.len);
+      // Taken, not copied: a long recording's reply is hundreds of megabytes.
+      *pstrReply = std::move(*hm->pBodyText);
       break;
     }
     case HTTP_EV_CLOSE:

@@ -258,7 +258,7 @@ void CHttpConnection::Finish(CURLcode eResult) {
     int nStatus = nErrno != 0 ? static_cast<int>(nErrno) : HTTP_CONNECT_FAILED_NO_ERRNO;
     Report(HTTP_EV_CONNECT, &nStatus);
   } else if (eResult == CURLE_OK) {
-    HTTP_MESSAGE hm = {{m_strReplyBody.data(), m_strReplyBody.size()}};
+    HTTP_MESSAGE hm = {{m_strReplyBody.data(), m_strReplyBody.size()}, &m_strReplyBody};
     Report(HTTP_EV_HTTP_REPLY, &hm);
   }
   Close();

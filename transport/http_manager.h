@@ -25,9 +25,12 @@ struct HTTP_STR {
   size_t len;
 };
 
-// A complete HTTP reply; the status line and headers are the library's business.
+// A complete HTTP reply; the status line and headers are the library's business. pBodyText holds
+// the body's bytes: a handler may move them out of it in place of copying them, for the
+// connection needs them no more once the reply is reported.
 struct HTTP_MESSAGE {
   HTTP_STR body;
+  std::string* pBodyText;
 };
 
 // A request target goes on the wire as given; only one with a line break or a zero byte, which

@@ -4,7 +4,9 @@
 // library that drops the rows) for the same channels of the same recording.
 // Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000, and for a
 // fault recording of 32 x 20,000 whose five three-phase sets the page's fault summary works
-// through before it counts the recording drawn.
+// through before it counts the recording drawn; and for a long recording (96 x 200,000, drawn
+// once per repetition) the host's peak memory from the page's request to the drawn waveform
+// against the reply's size, and its memory after each drawing.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,10 +14,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <memory>
 #include <string>
+
+#include <httplib.h>
 
 #include "bench/support/median_reporter.h"
 #include "platform/qp_plugin_core.h"
@@ -31,10 +37,18 @@ struct CCase {
   const char* szName;  // of the benchmark and of the recording below the group's folder
   int nChannels;
   int nSamples;
-  bool bFault;  // written by fr_fault_recordings --large: sets of UA..IC, then auxiliaries
+  int nIterations;
+  int nRepetitions;
+  bool bFault;       // written by fr_fault_recordings --large: sets of UA..IC, then auxiliaries
+  bool bHostMemory;  // the host's memory is measured around a drawing
 };
-const CCase kCases[] = {{"32x20000", 32, 20000, false}, {"8x200000", 8, 200000, false},
-                        {"32x20000-fault", 32, 20000, true}};
+const CCase kCases[] = {{"32x20000", 32, 20000, 3, 7, false, false},
+                        {"8x200000", 8, 200000, 3, 7, false, false},
+                        {"32x20000-fault", 32, 20000, 3, 7, true, false},
+                        // A 20 s recording at 10 kHz: the server writes its values as texts of
+                        // up to 9 digits, so that 96 x 300,000 would pass the request client's
+                        // 256 MiB reply limit.
+                        {"96x200000", 96, 200000, 1, 1, false, true}};
 const char kGroup[] = "FR01";
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
@@ -62,6 +76,7 @@ CChildProcess g_server, g_host, g_driver;
 CPlugFaultRecord* g_pPlug = nullptr;
 PFN_GETFRFILEDETAIL g_pfnGetFRFileDetail = nullptr;
 int g_nStdout = -1, g_nDevNull = -1;
+int g_nServerPort = 0;
 
 void Run(const std::vector<std::string>& argv) {
   std::string strOutput;
@@ -78,7 +93,7 @@ void StartServer() {
   for (const CCase& c : kCases) {
     const std::string strBase = (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string();
     if (c.bFault) Run({FR_BENCH_FAULTGEN, "--large", strBase, std::to_string(c.nChannels), std::to_string(c.nSamples)});
-    else Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples), "4000"});
+    else Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples), c.bHostMemory ? "10000" : "4000"});
   }
   if (!g_server.StartTalking(
           {FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"}, {}, true))
@@ -86,7 +101,8 @@ void StartServer() {
   std::string strPort;
   if (!g_server.ReadLine(strPort)) Fail("frserver reported no port");
   g_server.Drain();
-  if (!g_pRoot->WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + strPort + "\nTimeout=60\n") ||
+  g_nServerPort = std::atoi(strPort.c_str());
+  if (!g_pRoot->WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + strPort + "\nTimeout=120\n") ||
       !g_pRoot->WriteCfg("debug.ini", "[FAULTRECORD]\nDebugFlag=1\nDebugLevel=3\n")) {
     Fail("cannot write the settings");
   }
@@ -170,6 +186,71 @@ void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
   state.counters["analysis_ms"] = benchmark::Counter(dAnalysisMs, benchmark::Counter::kAvgIterations);
 }
 
+// The host: the child of this process running frhost.
+pid_t HostPid() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string strPid, strComm, strState;
+    pid_t nParent = 0;
+    if (stat >> strPid >> strComm >> strState >> nParent && nParent == getpid() && strComm == "(frhost)") {
+      return static_cast<pid_t>(std::atoi(strPid.c_str()));
+    }
+  }
+  Fail("no frhost among the children");
+}
+
+// A line "Key: N kB" of the host's status, in bytes.
+double HostStatus(pid_t nPid, const char* pszKey) {
+  std::ifstream status("/proc/" + std::to_string(nPid) + "/status");
+  std::string strLine;
+  while (std::getline(status, strLine)) {
+    if (strLine.compare(0, std::strlen(pszKey), pszKey) == 0) return std::atof(strLine.c_str() + std::strlen(pszKey) + 1) * 1024;
+  }
+  return 0;
+}
+
+// The peak resident size counts afresh from now.
+void ResetHostPeak(pid_t nPid) {
+  std::ofstream clear("/proc/" + std::to_string(nPid) + "/clear_refs");
+  clear << "5";
+}
+
+// The size of the server's reply to the waveform query of the case, as the plug-in asks it.
+size_t ReplyBytes(const CCase& c) {
+  std::string strBody = "{\"channelList\":[";
+  bool bFirst = true;
+  for (const std::string& strName : ChannelNames(c)) {
+    strBody += (bFirst ? "\"" : ",\"") + strName + "\"";
+    bFirst = false;
+  }
+  strBody += std::string("],\"channeltype\":0,\"fileName\":\"") + RecordingFile(c) + "\",\"groupName\":\"" + kGroup +
+             "\",\"type\":\"ALL\"}\n";
+  httplib::Client client("127.0.0.1", g_nServerPort);
+  client.set_read_timeout(120, 0);
+  auto res = client.Post("/getFileInfo", strBody, "application/json;charset=utf-8");
+  if (!res) Fail("frserver gave no reply");
+  return res->body.size();
+}
+
+// The host's peak memory over one drawing, and what it keeps after each of three.
+void MeasureHostMemory(const CCase& c) {
+  const pid_t nHost = HostPid();
+  const double dReply = static_cast<double>(ReplyBytes(c));
+  const double dBefore = HostStatus(nHost, "VmRSS:");
+  ResetHostPeak(nHost);
+  DrawInPage(c);
+  const double dPeak = HostStatus(nHost, "VmHWM:");
+  std::printf("%s: reply %.1f MB; host resident before the drawing %.1f MB, peak %.1f MB = %.2f x the reply "
+              "(goal at most 4); address space %.1f MB\n",
+              c.szName, dReply / 1048576.0, dBefore / 1048576.0, dPeak / 1048576.0, dPeak / dReply,
+              HostStatus(nHost, "VmSize:") / 1048576.0);
+  for (int nDrawing = 1; nDrawing <= 3; ++nDrawing) {
+    if (nDrawing > 1) DrawInPage(c);
+    std::printf("%s: host resident after drawing %d: %.1f MB\n", c.szName, nDrawing,
+                HostStatus(nHost, "VmRSS:") / 1048576.0);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,14 +263,19 @@ int main(int argc, char** argv) {
     RunQuery(c);    // warm-up: the server's cache of the recording, the log file
     DrawInPage(c);  // warm-up: the page's code, the first selection of the recording
     benchmark::RegisterBenchmark((std::string("BM_PluginQuery/") + c.szName).c_str(), BM_PluginQuery, &c)
-        ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+        ->Unit(benchmark::kMillisecond)->Iterations(c.nIterations)->Repetitions(c.nRepetitions)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark((std::string("BM_PageDrawn/") + c.szName).c_str(), BM_PageDrawn, &c)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(c.nIterations)->Repetitions(c.nRepetitions)
+        ->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
   CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
+  for (const CCase& c : kCases) {
+    if (c.bHostMemory) MeasureHostMemory(c);
+  }
   for (const CCase& c : kCases) {
     double dQuery = reporter.Median(std::string("BM_PluginQuery/") + c.szName);
     double dPage = reporter.Median(std::string("BM_PageDrawn/") + c.szName);

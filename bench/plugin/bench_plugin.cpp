@@ -1,8 +1,11 @@
 // bench_plugin: GetFRFileDetail end to end over 127.0.0.1 against the floor of the same work.
 //
-// The query: request, a reply of 32 x 20,000 real numbers, strict parse, rows, UpdateChart.
-// The floor: a bare libcurl transfer of the same request and reply plus a strict JsonCpp parse.
-// Prints the ratio of the medians and the peak heap of one query.
+// The query: request, a reply of real numbers (32 x 20,000, and a long recording of 96 x 300,000),
+// strict parse, rows, UpdateChart. The floor: a bare libcurl transfer of the same request and
+// reply plus a strict JsonCpp parse and release of the whole text. Prints the ratio of the medians,
+// the peak heap of one query, and for the long recording a whole host run (a fresh process that
+// loads the module and runs the query once): its time against the floor and its peak memory
+// against the reply's size.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -19,11 +22,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench/support/median_reporter.h"
 #include "platform/qp_plugin_core.h"
@@ -34,8 +39,17 @@
 
 namespace {
 
-const int kChannels = 32;
-const int kSamples = 20000;
+struct BENCH_CASE {
+  const char* szName;
+  int nChannels;
+  int nSamples;
+  int nRepetitions;
+  bool bHostRun;
+};
+
+const BENCH_CASE kCases[] = {{"32x20000", 32, 20000, 9, false},
+                             {"96x300000", 96, 300000, 3, true}};
+const BENCH_CASE* g_pCase = &kCases[0];
 const char kRequestBody[] =
     "{\"channelList\":[\"Ua\"],\"channeltype\":0,\"fileName\":\"F1\",\"groupName\":\"G1\",\"type\":"
     "\"ALL\"}\n";
@@ -60,13 +74,13 @@ size_t PeakHeapOf(FN fn) {
   return g_nHeapPeak.load() - nStart;
 }
 
-// A reply of kChannels rows of kSamples real numbers with six significant digits.
-std::string MakeReply() {
+// A reply of nChannels rows of nSamples real numbers with six significant digits.
+std::string MakeReply(int nChannels, int nSamples) {
   std::string strReply = "{\"result\":200,\"interval\":1,\"comDataList\":[";
   char szValue[32];
-  for (int c = 0; c < kChannels; ++c) {
+  for (int c = 0; c < nChannels; ++c) {
     strReply += c ? ",[" : "[";
-    for (int s = 0; s < kSamples; ++s) {
+    for (int s = 0; s < nSamples; ++s) {
       std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "",
                     1000.0 * std::sin(0.001 * s + c) + 0.5);
       strReply += szValue;
@@ -105,7 +119,7 @@ SERVER_PROCESS StartServer(const std::string& strReply) {
   return server;
 }
 
-std::string g_strReply;
+size_t g_nReplyBytes = 0;
 SERVER_PROCESS g_server;
 CPlugFaultRecord* g_pPlug = nullptr;
 PFN_GETFRFILEDETAIL g_pfnGetFRFileDetail = nullptr;
@@ -144,7 +158,7 @@ void RunQuery() {
   g_pfnGetFRFileDetail("F1", "G1", {"Ua"}, 0, g_pPlug);
   std::fflush(stdout);
   dup2(g_nStdout, STDOUT_FILENO);
-  if (g_pPlug->m_chartDataList.size() != kChannels) std::abort();
+  if (g_pPlug->m_chartDataList.size() != static_cast<size_t>(g_pCase->nChannels)) std::abort();
 }
 
 size_t AppendBody(char* pData, size_t nSize, size_t nCount, void* pBody) {
@@ -183,19 +197,13 @@ void RunFloor() {
 
 void BM_GetFRFileDetail(benchmark::State& state) {
   for (auto _ : state) RunQuery();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_strReply.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_nReplyBytes));
 }
 
 void BM_Floor(benchmark::State& state) {
   for (auto _ : state) RunFloor();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_strReply.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_nReplyBytes));
 }
-
-BENCHMARK(BM_GetFRFileDetail)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -215,37 +223,169 @@ void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
-int main(int argc, char** argv) {
+namespace {
+
+// Peak and current memory of this process from the system's own counts, in bytes.
+struct PROCESS_MEMORY {
+  double dPeakResident = 0;  // VmHWM
+  double dPeakMapped = 0;    // VmPeak: address space, what a 32-bit process runs out of
+  double dResident = 0;      // VmRSS
+};
+
+PROCESS_MEMORY ReadProcessMemory() {
+  PROCESS_MEMORY memory;
+  FILE* pFile = std::fopen("/proc/self/status", "r");
+  if (pFile == nullptr) return memory;
+  char szLine[256];
+  while (std::fgets(szLine, sizeof szLine, pFile) != nullptr) {
+    double dKb = 0;
+    if (std::sscanf(szLine, "VmHWM: %lf kB", &dKb) == 1) memory.dPeakResident = dKb * 1024;
+    if (std::sscanf(szLine, "VmPeak: %lf kB", &dKb) == 1) memory.dPeakMapped = dKb * 1024;
+    if (std::sscanf(szLine, "VmRSS: %lf kB", &dKb) == 1) memory.dResident = dKb * 1024;
+  }
+  std::fclose(pFile);
+  return memory;
+}
+
+double NowSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The host run: this program started afresh with --host-run PORT CHANNELS; it loads the module,
+// runs the query once, and prints its peak memory, its memory before and after the query and
+// the size of the rows the module keeps. Answers the exit status.
+int HostRun(int nPort, int nChannels) {
   g_nStdout = dup(STDOUT_FILENO);
   g_nDevNull = open("/dev/null", O_WRONLY);
-  g_strReply = MakeReply();
-  g_server = StartServer(g_strReply);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  g_server.nPort = nPort;
+  BENCH_CASE oneCase = *g_pCase;
+  oneCase.nChannels = nChannels;
+  g_pCase = &oneCase;
   SetUpPlugIn();
-  std::printf("reply: %d channels x %d samples, %zu bytes\n", kChannels, kSamples,
-              g_strReply.size());
+  const double dBefore = ReadProcessMemory().dResident;
+  RunQuery();
+  PROCESS_MEMORY memory = ReadProcessMemory();
+  double dRows = 0;
+  for (const std::string& strRow : g_pPlug->m_chartDataList) dRows += strRow.capacity();
+  delete g_pPlug;
+  g_pRoot.reset();
+  std::printf("%.0f %.0f %.0f %.0f %.0f\n", memory.dPeakResident, memory.dPeakMapped, dBefore,
+              memory.dResident, dRows);
+  return 0;
+}
+
+struct HOST_RUN {
+  double dSeconds = 0;
+  double dPeakResident = 0;
+  double dPeakMapped = 0;
+  double dBefore = 0;  // resident before the query
+  double dAfter = 0;   // ... and after it
+  double dRows = 0;    // the rows the module keeps
+};
+
+HOST_RUN TimeHostRun(const char* pszSelf) {
+  HOST_RUN run;
+  std::string strCommand = std::string(pszSelf) + " --host-run " + std::to_string(g_server.nPort) +
+                           " " + std::to_string(g_pCase->nChannels);
+  double dStart = NowSeconds();
+  FILE* pChild = popen(strCommand.c_str(), "r");
+  if (pChild == nullptr) std::abort();
+  if (std::fscanf(pChild, "%lf %lf %lf %lf %lf", &run.dPeakResident, &run.dPeakMapped, &run.dBefore,
+                  &run.dAfter, &run.dRows) != 5) {
+    std::abort();
+  }
+  if (pclose(pChild) != 0) std::abort();
+  run.dSeconds = NowSeconds() - dStart;
+  return run;
+}
+
+void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** argv) {
+  g_pCase = &benchCase;
+  {
+    std::string strReply = MakeReply(benchCase.nChannels, benchCase.nSamples);
+    g_nReplyBytes = strReply.size();
+    g_server = StartServer(strReply);
+  }  // the server child has its own copy; this process keeps none, as a host would
+  malloc_trim(0);
+  SetUpPlugIn();
+  std::printf("=== case %s: %d channels x %d samples, reply %zu bytes (%s build)\n", benchCase.szName,
+              benchCase.nChannels, benchCase.nSamples, g_nReplyBytes,
+              sizeof(void*) == 4 ? "32-bit" : "native");
 
   RunQuery();  // warm-up: connection set-up paths, log file creation
   size_t nQueryPeak = PeakHeapOf(RunQuery);
   size_t nFloorPeak = PeakHeapOf(RunFloor);
 
-  benchmark::Initialize(&argc, argv);
+  const std::string strQuery = std::string("GetFRFileDetail/") + benchCase.szName;
+  const std::string strFloor = std::string("Floor/") + benchCase.szName;
+  benchmark::ClearRegisteredBenchmarks();
+  benchmark::RegisterBenchmark(strQuery.c_str(), BM_GetFRFileDetail)
+      ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchCase.nRepetitions)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark(strFloor.c_str(), BM_Floor)
+      ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchCase.nRepetitions)
+      ->ReportAggregatesOnly(true);
+  // The repetitions of query and floor take turns, so that a load on the machine that comes
+  // and goes weighs on both alike.
+  std::vector<char*> args(argv, argv + argc);
+  char szInterleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, szInterleave);
+  int nArgs = static_cast<int>(args.size());
+  benchmark::Initialize(&nArgs, args.data());
   CMedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  double dQuery = reporter.Median("BM_GetFRFileDetail");
-  double dFloor = reporter.Median("BM_Floor");
+  double dQuery = reporter.Median(strQuery);
+  double dFloor = reporter.Median(strFloor);
+  const double dReply = static_cast<double>(g_nReplyBytes);
   if (dQuery > 0 && dFloor > 0) {
-    std::printf("GetFRFileDetail median %.1f ms, floor median %.1f ms\n", dQuery, dFloor);
-    std::printf("ratio GetFRFileDetail/floor: %.2f (goal at most 1.3)\n", dQuery / dFloor);
+    std::printf("%s: GetFRFileDetail median %.1f ms, floor median %.1f ms\n", benchCase.szName,
+                dQuery, dFloor);
+    std::printf("%s: ratio GetFRFileDetail/floor: %.2f (goal at most 1.1)\n", benchCase.szName,
+                dQuery / dFloor);
   }
-  std::printf("peak heap of one query: %.1f MB (floor: %.1f MB)\n", nQueryPeak / 1048576.0,
-              nFloorPeak / 1048576.0);
-
+  std::printf("%s: peak heap of one query: %.1f MB = %.2f x the reply (floor: %.1f MB = %.2f x)\n",
+              benchCase.szName, nQueryPeak / 1048576.0, nQueryPeak / dReply,
+              nFloorPeak / 1048576.0, nFloorPeak / dReply);
   delete g_pPlug;
+  g_pPlug = nullptr;
+  g_pRoot.reset();
+
+  if (benchCase.bHostRun && dFloor > 0) {
+    HOST_RUN run = TimeHostRun(pszSelf);
+    std::printf("%s: host run %.1f s, ratio host run/floor: %.2f (goal at most 1.3)\n",
+                benchCase.szName, run.dSeconds, run.dSeconds * 1000.0 / dFloor);
+    std::printf("%s: host peak memory %.1f MB = %.2f x the reply (goal at most 4); "
+                "peak address space %.1f MB\n",
+                benchCase.szName, run.dPeakResident / 1048576.0, run.dPeakResident / dReply,
+                run.dPeakMapped / 1048576.0);
+    std::printf("%s: host resident before the query %.1f MB, after it %.1f MB: %.1f MB more, for "
+                "%.1f MB of rows that the module keeps (the library here keeps none)\n",
+                benchCase.szName, run.dBefore / 1048576.0, run.dAfter / 1048576.0,
+                (run.dAfter - run.dBefore) / 1048576.0, run.dRows / 1048576.0);
+  }
   kill(g_server.pid, SIGTERM);
   waitpid(g_server.pid, nullptr, 0);
-  g_pRoot.reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--host-run") {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return HostRun(std::atoi(argv[2]), std::atoi(argv[3]));
+  }
+  g_nStdout = dup(STDOUT_FILENO);
+  g_nDevNull = open("/dev/null", O_WRONLY);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // FR_BENCH_CASE=NAME runs one case only.
+  const char* pszOnly = std::getenv("FR_BENCH_CASE");
+  for (const BENCH_CASE& benchCase : kCases) {
+    if (pszOnly != nullptr && std::string(pszOnly) != benchCase.szName) continue;
+    RunCase(benchCase, argv[0], argc, argv);
+  }
   curl_global_cleanup();
   return 0;
 }

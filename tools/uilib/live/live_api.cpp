@@ -303,6 +303,6 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
   }
   LiveReply reply;
   reply.strType = "application/octet-stream";
-  reply.strBody = EncodeWaveformFrw1(inbox.chartRows, inbox.nInterval);
+  reply.strBody = EncodeWaveformFrw1(std::move(inbox.chartRows), inbox.nInterval);
   return reply;
 }

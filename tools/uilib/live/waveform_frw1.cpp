@@ -1,6 +1,9 @@
 // Turns the chart rows of UpdateChart into one FRW1 buffer: two passes over each row's text, no
-// intermediate number vectors, since these rows reach millions of values.
+// intermediate number vectors, since these rows reach millions of values; each row is given up
+// once written, so that rows and buffer never stand whole side by side.
 #include "tools/uilib/live/waveform_frw1.h"
+
+#include <malloc.h>
 
 #include <cstring>
 #include <vector>
@@ -14,6 +17,8 @@
 namespace {
 
 constexpr size_t kHeaderBytes = 16;
+// From about 16 MB of rows on, the memory they leave free is given back to the system.
+constexpr size_t kValuesWorthReturning = 2u * 1024 * 1024;
 
 // How many values the row holds: one more than its commas, none for "".
 uint32_t ValueCount(const std::string& strRow) {
@@ -50,7 +55,7 @@ char* PutRowValues(const std::string& strRow, char* pOut) {
 
 }  // namespace
 
-std::string EncodeWaveformFrw1(const std::list<std::string>& chartRows, int32_t nInterval) {
+std::string EncodeWaveformFrw1(std::list<std::string>&& chartRows, int32_t nInterval) {
   std::vector<uint32_t> counts;
   counts.reserve(chartRows.size());
   size_t nValues = 0;
@@ -68,6 +73,12 @@ std::string EncodeWaveformFrw1(const std::list<std::string>& chartRows, int32_t 
   pOut = Put(pOut, uint32_t{0});
   for (uint32_t nCount : counts) pOut = Put(pOut, nCount);
   pOut = &strOut[0] + nValuesStart;
-  for (const std::string& strRow : chartRows) pOut = PutRowValues(strRow, pOut);
+  while (!chartRows.empty()) {
+    pOut = PutRowValues(chartRows.front(), pOut);
+    chartRows.pop_front();
+  }
+  // The rows of a long recording leave hundreds of megabytes free in the allocator, which the
+  // host process would keep from one drawing to the next.
+  if (nValues >= kValuesWorthReturning) malloc_trim(0);
   return strOut;
 }
