@@ -307,12 +307,18 @@ test('where the rules cannot decide, the summary says so', () => {
      /stretches with fewer than 8 samples/, 'A-G'],
     ['not cleared', faultRecording(kFaults.AG.currents, ['A'], { clearing: 1 }),
      /not cleared within the recording/, 'A-G'],
+    ['a voltage dip with the currents at load', faultRecording(kLoad, ['A']),
+     /no phase current rose above its threshold: phases from the voltages/, 'A'],
   ];
   for (const [what, input, note, verdict] of cases) {
     const s = summarizeFault({ trigger: null, digital: [], frequency: 50, ...input });
     assert.ok(s.notes.some((n) => note.test(n)), `${what}: ${s.notes.join('; ')}`);
     assert.equal(s.verdict, verdict, what);
   }
+  // A dip judged by the voltages ends where they are back, not a sample after inception.
+  const dip = summarizeFault({ ...faultRecording(kLoad, ['A']), trigger: 0.1, digital: [], frequency: 50 });
+  near(dip.inception.time, 0.1, 0.0005, 'the dip\'s inception');
+  near(dip.clearing.time, 0.18, 0.0005, 'the dip\'s clearing');
 });
 
 test('a second recording aligned on triggers, first samples or two cursors', () => {

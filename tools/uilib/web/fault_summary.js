@@ -14,7 +14,8 @@
 //   before that cycle to its end that departs from its value one cycle later by half the
 //   inception threshold's rise (as a peak);
 // - faulted phases: the phases whose RMS between inception and clearing passes the inception
-//   threshold (the current set with the largest rise; without one, the voltages);
+//   threshold (the current set with the largest rise; without a current set or where no current
+//   rose, the voltages);
 // - ground: |I0|/|I1| above 0.1 in the cycle of the largest fault current (I0 from the three
 //   phase currents, 3I0 = IA + IB + IC); not decided without a current set.
 import { firstAfter, fundamentalAt, oneCycleRmsSeries, spanWindow, valueAtTime } from './cycle_fourier.js';
@@ -279,8 +280,15 @@ export function summarizeFault(input) {
   result.inception = { ...first.onset, time: times[first.onset.index] };
   result.events = digitalEvents(digital, times, result.inception.time);
 
-  const currents = prepared.filter((p) => p.quantity === 'current');
-  const judged = (currents.length ? currents : prepared).reduce((x, y) =>
+  // The currents judge where one of them rose; a voltage dip alone (a fault beyond this circuit)
+  // is judged by the voltages that dipped.
+  const risen = onsets.map((o) => o.prepared);
+  const currents = risen.filter((p) => p.quantity === 'current');
+  if (currentSets.length && !currents.length) {
+    result.notes.push('no phase current rose above its threshold: phases from the voltages, ground involvement ' +
+                      'not decided');
+  }
+  const judged = (currents.length ? currents : risen).reduce((x, y) =>
     (riseOf(y, first.onset.index, times.length - 1) > riseOf(x, first.onset.index, times.length - 1) ? y : x));
   const back = backAfter(judged, times, first.onset.index, seconds);
   const lastFault = back < 0 ? times.length - 1 : back;
