@@ -309,6 +309,12 @@ test('where the rules cannot decide, the summary says so', () => {
      /not cleared within the recording/, 'A-G'],
     ['a voltage dip with the currents at load', faultRecording(kLoad, ['A']),
      /no phase current rose above its threshold: phases from the voltages/, 'A'],
+    ['a slow stretch before the fault', { ...faultRecording(kFaults.AG.currents, ['A'],
+      { segments: [{ rate: 200, count: 13 }, { rate: 4000, count: 1360 }] }), trigger: 0.1 },
+     /the pre-fault level is that of the first cycle that can be judged/, 'A-G'],
+    ['slow up to the trigger', { ...faultRecording(kFaults.AG.currents, ['A'],
+      { segments: [{ rate: 200, count: 21 }, { rate: 4000, count: 1200 }] }), trigger: 0.1 },
+     /no whole cycle before the trigger without missing samples and with 8 samples or more/, null],
   ];
   for (const [what, input, note, verdict] of cases) {
     const s = summarizeFault({ trigger: null, digital: [], frequency: 50, ...input });

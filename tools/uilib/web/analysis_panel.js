@@ -212,7 +212,7 @@ export class AnalysisPanel {
     details.append(element('summary', '', 'Rules and thresholds'));
     const lines = [
       'Every RMS is taken over one power-frequency cycle ending at a sample; the pre-fault level is ' +
-        'that of the first whole cycle.',
+        `that of the first whole cycle without missing samples and with ${kMinSamplesPerCycle} samples or more.`,
       `Inception: a phase current above ${t.currentRise} × its pre-fault RMS and above it by ` +
         `${t.currentRiseOfLargest * 100} % of the set's largest RMS, or a phase voltage below ` +
         `${t.voltageDip * 100} % of its pre-fault RMS; placed at the first sample that departs from the value ` +
