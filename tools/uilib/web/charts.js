@@ -513,12 +513,18 @@ export class WaveformView {
     return new Promise((resolve) => this.drawWaiters.push(resolve));
   }
 
+  // The observer also calls when it starts watching, just after a show drew everything: only a
+  // new width asks for the columns again.
   resize() {
     const width = this.width();
+    let resized = false;
     for (const chart of this.charts) {
-      if (chart.u.width !== width) chart.u.setSize({ width, height: chart.u.height });
+      if (chart.u.width !== width) {
+        chart.u.setSize({ width, height: chart.u.height });
+        resized = true;
+      }
     }
-    this.refresh();
+    if (resized) this.refresh();
   }
 
   // Places cursor k (the keys, the change jumps); the active cursor stays as it is.
