@@ -325,6 +325,14 @@ test('where the rules cannot decide, the summary says so', () => {
   const dip = summarizeFault({ ...faultRecording(kLoad, ['A']), trigger: 0.1, digital: [], frequency: 50 });
   near(dip.inception.time, 0.1, 0.0005, 'the dip\'s inception');
   near(dip.clearing.time, 0.18, 0.0005, 'the dip\'s clearing');
+  // After a slow start, no cycle that holds one of its long steps gives a level.
+  const slowStart = summarizeFault({ ...faultRecording(kFaults.AG.currents, ['A'],
+    { segments: [{ rate: 200, count: 13 }, { rate: 4000, count: 1360 }] }), trigger: 0.1, digital: [], frequency: 50 });
+  for (const p of slowStart.phases) {
+    const level = p.quantity === 'current' ? 400 : 60;
+    near(p.pre.rms, level, level * 0.001, `${p.channel} pre-fault after a slow start`);
+    if (p.phase !== 'A') near(p.largest.rms, level, level * 0.001, `${p.channel} largest after a slow start`);
+  }
 });
 
 test('a second recording aligned on triggers, first samples or two cursors', () => {

@@ -93,7 +93,10 @@ function peakOf(values) {
 function prepareSet(set, quantity, times, frequency) {
   const phases = kPhases.map((phase) => {
     const channel = set.phases[phase];
-    return { phase, channel, rms: oneCycleRmsSeries(channel.values, times, frequency, kMinSamplesPerCycle) };
+    // A cycle holding a step of a stretch too slow to judge gives no level either.
+    const rms = oneCycleRmsSeries(channel.values, times, frequency, kMinSamplesPerCycle,
+                                  1 / (frequency * kMinSamplesPerCycle));
+    return { phase, channel, rms };
   });
   const largest = Math.max(...phases.map((p) => largestOf(p.rms).value));
   return { set, quantity, phases, largest };
