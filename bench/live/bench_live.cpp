@@ -12,14 +12,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -167,8 +172,27 @@ CPageTimes DrawInPage(const CCase& c) {
   return times;
 }
 
+// Each case's query and page times, iteration by iteration.
+struct CPairedTimes {
+  std::vector<double> query, page, reply, channels, drawing, analysis;
+};
+std::map<std::string, CPairedTimes> g_paired;
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_PluginQuery(benchmark::State& state, const CCase* pCase) {
-  for (auto _ : state) RunQuery(*pCase);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    RunQuery(*pCase);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(dSeconds);
+    g_paired[pCase->szName].query.push_back(dSeconds * 1000.0);
+  }
 }
 
 // The page measures itself: from its channel request to the last chart drawn.
@@ -177,6 +201,12 @@ void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
   for (auto _ : state) {
     const CPageTimes times = DrawInPage(*pCase);
     state.SetIterationTime(times.dDrawnMs / 1000.0);
+    CPairedTimes& paired = g_paired[pCase->szName];
+    paired.page.push_back(times.dDrawnMs);
+    paired.reply.push_back(times.dReplyMs);
+    paired.channels.push_back(times.dChannelsMs);
+    paired.drawing.push_back(times.dDrawnMs - times.dChannelsMs - times.dReplyMs);
+    paired.analysis.push_back(times.dAnalysisMs);
     dReplyMs += times.dReplyMs;
     dChannelsMs += times.dChannelsMs;
     dAnalysisMs += times.dAnalysisMs;
@@ -259,15 +289,18 @@ int main(int argc, char** argv) {
   StartServer();
   SetUpPlugIn();
   StartViewer();
+  // The query and the page take turns, one repetition of each after the other, so that both meet
+  // the same load of a shared machine; the ratio is that of the medians of all their iterations.
   for (const CCase& c : kCases) {
     RunQuery(c);    // warm-up: the server's cache of the recording, the log file
     DrawInPage(c);  // warm-up: the page's code, the first selection of the recording
-    benchmark::RegisterBenchmark((std::string("BM_PluginQuery/") + c.szName).c_str(), BM_PluginQuery, &c)
-        ->Unit(benchmark::kMillisecond)->Iterations(c.nIterations)->Repetitions(c.nRepetitions)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark((std::string("BM_PageDrawn/") + c.szName).c_str(), BM_PageDrawn, &c)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(c.nIterations)->Repetitions(c.nRepetitions)
-        ->ReportAggregatesOnly(true);
+    // The query's and the page's repetitions take turns, so that load from elsewhere meets both.
+    for (int nRound = 0; nRound < c.nRepetitions; ++nRound) {
+      benchmark::RegisterBenchmark((std::string("BM_PluginQuery/") + c.szName).c_str(), BM_PluginQuery, &c)
+          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(c.nIterations);
+      benchmark::RegisterBenchmark((std::string("BM_PageDrawn/") + c.szName).c_str(), BM_PageDrawn, &c)
+          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(c.nIterations);
+    }
   }
   benchmark::Initialize(&argc, argv);
   CMedianReporter reporter;
@@ -277,12 +310,17 @@ int main(int argc, char** argv) {
     if (c.bHostMemory) MeasureHostMemory(c);
   }
   for (const CCase& c : kCases) {
-    double dQuery = reporter.Median(std::string("BM_PluginQuery/") + c.szName);
-    double dPage = reporter.Median(std::string("BM_PageDrawn/") + c.szName);
+    const double dQuery = Median(g_paired[c.szName].query);
+    const double dPage = Median(g_paired[c.szName].page);
     if (dQuery > 0 && dPage > 0) {
       std::printf("%s: page from channel request to drawn median %.1f ms, GetFRFileDetail median %.1f ms\n", c.szName,
                   dPage, dQuery);
       std::printf("ratio page drawn/GetFRFileDetail %s: %.2f (goal at most 1.5)\n", c.szName, dPage / dQuery);
+      const CPairedTimes& p = g_paired[c.szName];
+      std::printf("%s: page's parts, medians: channel request %.1f ms, Draw to the replies read %.1f ms (ratio to "
+                  "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
+                  c.szName, Median(p.channels), Median(p.reply), Median(p.reply) / dQuery, Median(p.drawing),
+                  Median(p.analysis));
     }
   }
   std::fflush(stdout);

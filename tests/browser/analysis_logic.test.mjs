@@ -307,11 +307,31 @@ test('where the rules cannot decide, the summary says so', () => {
      /stretches with fewer than 8 samples/, 'A-G'],
     ['not cleared', faultRecording(kFaults.AG.currents, ['A'], { clearing: 1 }),
      /not cleared within the recording/, 'A-G'],
+    ['a voltage dip with the currents at load', faultRecording(kLoad, ['A']),
+     /no phase current rose above its threshold: phases from the voltages/, 'A'],
+    ['a slow stretch before the fault', { ...faultRecording(kFaults.AG.currents, ['A'],
+      { segments: [{ rate: 200, count: 13 }, { rate: 4000, count: 1360 }] }), trigger: 0.1 },
+     /the pre-fault level is that of the first cycle that can be judged/, 'A-G'],
+    ['slow up to the trigger', { ...faultRecording(kFaults.AG.currents, ['A'],
+      { segments: [{ rate: 200, count: 21 }, { rate: 4000, count: 1200 }] }), trigger: 0.1 },
+     /no whole cycle before the trigger without missing samples and with 8 samples or more/, null],
   ];
   for (const [what, input, note, verdict] of cases) {
     const s = summarizeFault({ trigger: null, digital: [], frequency: 50, ...input });
     assert.ok(s.notes.some((n) => note.test(n)), `${what}: ${s.notes.join('; ')}`);
     assert.equal(s.verdict, verdict, what);
+  }
+  // A dip judged by the voltages ends where they are back, not a sample after inception.
+  const dip = summarizeFault({ ...faultRecording(kLoad, ['A']), trigger: 0.1, digital: [], frequency: 50 });
+  near(dip.inception.time, 0.1, 0.0005, 'the dip\'s inception');
+  near(dip.clearing.time, 0.18, 0.0005, 'the dip\'s clearing');
+  // After a slow start, no cycle that holds one of its long steps gives a level.
+  const slowStart = summarizeFault({ ...faultRecording(kFaults.AG.currents, ['A'],
+    { segments: [{ rate: 200, count: 13 }, { rate: 4000, count: 1360 }] }), trigger: 0.1, digital: [], frequency: 50 });
+  for (const p of slowStart.phases) {
+    const level = p.quantity === 'current' ? 400 : 60;
+    near(p.pre.rms, level, level * 0.001, `${p.channel} pre-fault after a slow start`);
+    if (p.phase !== 'A') near(p.largest.rms, level, level * 0.001, `${p.channel} largest after a slow start`);
   }
 });
 

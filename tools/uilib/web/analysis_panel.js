@@ -212,14 +212,15 @@ export class AnalysisPanel {
     details.append(element('summary', '', 'Rules and thresholds'));
     const lines = [
       'Every RMS is taken over one power-frequency cycle ending at a sample; the pre-fault level is ' +
-        'that of the first whole cycle.',
+        `that of the first whole cycle without missing samples and with ${kMinSamplesPerCycle} samples or more.`,
       `Inception: a phase current above ${t.currentRise} × its pre-fault RMS and above it by ` +
         `${t.currentRiseOfLargest * 100} % of the set's largest RMS, or a phase voltage below ` +
         `${t.voltageDip * 100} % of its pre-fault RMS; placed at the first sample that departs from the value ` +
         'one cycle earlier.',
-      'Clearing: the start of the first whole cycle after inception with every phase current at most ' +
+      'Clearing: found at the first whole cycle after inception with every phase current at most ' +
         `${t.currentBackToLoad} × its pre-fault RMS or ${t.currentBackToZero * 100} % of the largest ` +
-        `(without currents: every voltage back above ${t.voltageBack * 100} %).`,
+        `(without currents: every voltage back above ${t.voltageBack * 100} %); placed after the last sample ` +
+        'before it that departs from the value one cycle later.',
       'Faulted phases: those passing the inception threshold between inception and clearing. Ground: ' +
         `|I0|/|I1| above ${t.groundRatio} in the cycle of the largest fault current, 3I0 = IA + IB + IC.`,
       'No decision without a pre-fault cycle (less than a cycle before the trigger, or under two cycles ' +

@@ -75,10 +75,15 @@ export class WaveformView {
     this.container.append(this.strips, this.axisBox);
     for (const channel of data.analog) channel.fullRange = valueRange(channel.values);
     this.groups = groups ?? data.analog.map((_, i) => [i]);
-    this.groups.forEach((group, g) => this.charts.push(this.makeAnalogStrip(group.map((i) => data.analog[i]), g)));
-    if (data.digital.length) this.charts.push(this.makeDigitalBand(data.digital));
-    if (this.compare) this.showCompare(this.compare);
-    this.charts.push(this.makeTimeAxis());
+    this.showWidth = this.width();
+    try {
+      this.groups.forEach((group, g) => this.charts.push(this.makeAnalogStrip(group.map((i) => data.analog[i]), g)));
+      if (data.digital.length) this.charts.push(this.makeDigitalBand(data.digital));
+      if (this.compare) this.showCompare(this.compare);
+      this.charts.push(this.makeTimeAxis());
+    } finally {
+      this.showWidth = null;
+    }
     this.resizeObserver.observe(this.container);
     this.refresh();
     this.options.onRange?.(this.range.min, this.range.max);
@@ -106,8 +111,10 @@ export class WaveformView {
     this.cursor.clear();
   }
 
+  // Measured once for all the strips a show makes: each measure after a strip is added would lay
+  // the page out again, and the gutter kept for the scroll bar leaves the width as it was.
   width() {
-    return Math.max(200, (this.strips ?? this.container).clientWidth - 2);
+    return this.showWidth ?? Math.max(200, (this.strips ?? this.container).clientWidth - 2);
   }
 
   timeUnit() {
@@ -506,12 +513,18 @@ export class WaveformView {
     return new Promise((resolve) => this.drawWaiters.push(resolve));
   }
 
+  // The observer also calls when it starts watching, just after a show drew everything: only a
+  // new width asks for the columns again.
   resize() {
     const width = this.width();
+    let resized = false;
     for (const chart of this.charts) {
-      if (chart.u.width !== width) chart.u.setSize({ width, height: chart.u.height });
+      if (chart.u.width !== width) {
+        chart.u.setSize({ width, height: chart.u.height });
+        resized = true;
+      }
     }
-    this.refresh();
+    if (resized) this.refresh();
   }
 
   // Places cursor k (the keys, the change jumps); the active cursor stays as it is.

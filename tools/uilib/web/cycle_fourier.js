@@ -97,9 +97,9 @@ export function fundamentalAt(values, times, end, frequency, cycles = 1) {
 }
 
 // The one-cycle RMS ending at every sample (NaN where no whole cycle lies behind it, the cycle
-// holds a gap or fewer than minSteps steps), in one pass: a running trapezoid sum of the squares,
-// and the last gap seen.
-export function oneCycleRmsSeries(values, times, frequency, minSteps = 1) {
+// holds a gap, fewer than minSteps steps or a step longer than longestStep seconds), in one pass:
+// a running trapezoid sum of the squares, and the last gap and long step seen.
+export function oneCycleRmsSeries(values, times, frequency, minSteps = 1, longestStep = Infinity) {
   const n = Math.min(values.length, times.length);
   const out = new Float64Array(n).fill(NaN);
   if (n < 2 || !(frequency > 0)) return out;
@@ -107,9 +107,11 @@ export function oneCycleRmsSeries(values, times, frequency, minSteps = 1) {
   const energy = new Float64Array(n);  // trapezoid integral of x² from t_0 to t_k
   const earliest = times[0] - kTimeTolerance;
   let lastGap = Number.isFinite(values[0]) ? -1 : 0;
+  let lastLong = -1;  // the last sample reached by a step longer than longestStep
   let previous = values[0] * values[0];
   let first = 1;
   for (let end = 1; end < n; end++) {
+    if (times[end] - times[end - 1] > longestStep + kTimeTolerance) lastLong = end;
     const x = values[end];
     const square = x * x;
     if (Number.isFinite(x)) {
@@ -125,7 +127,7 @@ export function oneCycleRmsSeries(values, times, frequency, minSteps = 1) {
     if (start < earliest) continue;
     while (first < end && times[first] <= start + kTimeTolerance) first++;
     const lead = first - 1;
-    if (lastGap >= lead || end - lead < minSteps) continue;
+    if (lastGap >= lead || lastLong >= first || end - lead < minSteps) continue;
     const step = times[first] - times[lead], head = times[first] - start;
     const share = step > 0 ? head / step : 0;
     const g0 = values[lead] * values[lead], g1 = values[first] * values[first];

@@ -1,9 +1,9 @@
 // The fault summary: when the fault began and ended, which phases it took, whether ground was
 // involved, the levels of each phase and the digital changes, from the three-phase sets and the
 // digital channels. Rules, with every RMS over one power-frequency cycle ending at a sample:
-// - pre-fault level: a phase's RMS over the recording's first whole cycle; no decision when the
-//   recording starts less than a cycle before its trigger or holds less than two cycles; no RMS
-//   where a cycle holds fewer than 8 samples;
+// - pre-fault level: a phase's RMS over the recording's first whole cycle that holds no gap and
+//   8 samples or more, ending at the trigger at the latest; no decision when the recording starts
+//   less than a cycle before its trigger or holds less than two cycles;
 // - inception: found where a phase current's RMS rises above both 1.5 x its pre-fault level and
 //   its pre-fault level plus 10 % of the set's largest RMS, or a phase voltage's RMS falls below
 //   80 % of its pre-fault level; placed at the first sample of the cycle before that where the
@@ -14,7 +14,8 @@
 //   before that cycle to its end that departs from its value one cycle later by half the
 //   inception threshold's rise (as a peak);
 // - faulted phases: the phases whose RMS between inception and clearing passes the inception
-//   threshold (the current set with the largest rise; without one, the voltages);
+//   threshold (the current set with the largest rise; without a current set or where no current
+//   rose, the voltages);
 // - ground: |I0|/|I1| above 0.1 in the cycle of the largest fault current (I0 from the three
 //   phase currents, 3I0 = IA + IB + IC); not decided without a current set.
 import { firstAfter, fundamentalAt, oneCycleRmsSeries, spanWindow, valueAtTime } from './cycle_fourier.js';
@@ -88,15 +89,33 @@ function peakOf(values) {
   return { value, index };
 }
 
-// Per phase of a set: its channel, RMS series, pre-fault RMS and the thresholds of the rules.
-function prepareSet(set, quantity, times, frequency, preEnd) {
+// Per phase of a set: its channel and RMS series; the set's largest RMS.
+function prepareSet(set, quantity, times, frequency) {
   const phases = kPhases.map((phase) => {
     const channel = set.phases[phase];
-    const rms = oneCycleRmsSeries(channel.values, times, frequency, kMinSamplesPerCycle);
-    return { phase, channel, rms, pre: rms[preEnd] };
+    // A cycle holding a step of a stretch too slow to judge gives no level either.
+    const rms = oneCycleRmsSeries(channel.values, times, frequency, kMinSamplesPerCycle,
+                                  1 / (frequency * kMinSamplesPerCycle));
+    return { phase, channel, rms };
   });
   const largest = Math.max(...phases.map((p) => largestOf(p.rms).value));
+  return { set, quantity, phases, largest };
+}
+
+// The first sample where every phase of every set has a one-cycle RMS (no gap, enough samples
+// in the cycle): the end of the pre-fault cycle; -1 when there is none.
+function firstJudgedCycle(prepared, n) {
+  for (let e = 0; e < n; e++) {
+    if (prepared.every((p) => p.phases.every((q) => Number.isFinite(q.rms[e])))) return e;
+  }
+  return -1;
+}
+
+// The pre-fault RMS of each phase and the thresholds of the rules from it.
+function setPreFault(prepared, preEnd) {
+  const { quantity, phases, largest } = prepared;
   for (const p of phases) {
+    p.pre = p.rms[preEnd];
     if (quantity === 'current') {
       p.onset = Math.max(kThresholds.currentRise * p.pre, p.pre + kThresholds.currentRiseOfLargest * largest);
       p.back = Math.max(kThresholds.currentBackToLoad * p.pre, kThresholds.currentBackToZero * largest);
@@ -105,7 +124,6 @@ function prepareSet(set, quantity, times, frequency, preEnd) {
       p.back = kThresholds.voltageBack * p.pre;
     }
   }
-  return { set, quantity, phases, largest };
 }
 
 function isOnset(p, quantity, i) {
@@ -260,12 +278,20 @@ export function summarizeFault(input) {
   if (!currentSets.length) {
     result.notes.push('no three-phase current set: phases from the voltages, ground involvement not decided');
   }
-  const preEnd = firstWholeCycle(times, seconds);
-  const prepared = [...currentSets.map((s) => prepareSet(s, 'current', times, frequency, preEnd)),
-                    ...voltageSets.map((s) => prepareSet(s, 'voltage', times, frequency, preEnd))];
-  if (prepared.some((p) => p.phases.some((q) => !Number.isFinite(q.pre)))) {
-    return undecided('the first cycle holds missing samples: no pre-fault level');
+  const prepared = [...currentSets.map((s) => prepareSet(s, 'current', times, frequency)),
+                    ...voltageSets.map((s) => prepareSet(s, 'voltage', times, frequency))];
+  // A first cycle with missing samples or too few of them is passed over, up to the trigger.
+  const preEnd = firstJudgedCycle(prepared, times.length);
+  const triggerKnown = trigger !== null && Number.isFinite(trigger);
+  if (preEnd < 0 || (triggerKnown && times[preEnd] > trigger + 1e-9)) {
+    return undecided(`no whole cycle ${triggerKnown ? 'before the trigger ' : ''}without missing samples and with ` +
+                     `${kMinSamplesPerCycle} samples or more: no pre-fault level`);
   }
+  if (preEnd !== firstWholeCycle(times, seconds)) {
+    result.notes.push('the first cycle holds missing samples or too few: the pre-fault level is that of the first ' +
+                      'cycle that can be judged');
+  }
+  for (const p of prepared) setPreFault(p, preEnd);
   result.phases = prepared.flatMap((p) => phaseRows(p, preEnd));
   const onsets = prepared.map((p) => ({ prepared: p, onset: onsetOf(p, times, preEnd, seconds) }))
     .filter((o) => o.onset);
@@ -279,8 +305,15 @@ export function summarizeFault(input) {
   result.inception = { ...first.onset, time: times[first.onset.index] };
   result.events = digitalEvents(digital, times, result.inception.time);
 
-  const currents = prepared.filter((p) => p.quantity === 'current');
-  const judged = (currents.length ? currents : prepared).reduce((x, y) =>
+  // The currents judge where one of them rose; a voltage dip alone (a fault beyond this circuit)
+  // is judged by the voltages that dipped.
+  const risen = onsets.map((o) => o.prepared);
+  const currents = risen.filter((p) => p.quantity === 'current');
+  if (currentSets.length && !currents.length) {
+    result.notes.push('no phase current rose above its threshold: phases from the voltages, ground involvement ' +
+                      'not decided');
+  }
+  const judged = (currents.length ? currents : risen).reduce((x, y) =>
     (riseOf(y, first.onset.index, times.length - 1) > riseOf(x, first.onset.index, times.length - 1) ? y : x));
   const back = backAfter(judged, times, first.onset.index, seconds);
   const lastFault = back < 0 ? times.length - 1 : back;
