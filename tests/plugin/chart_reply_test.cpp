@@ -79,6 +79,8 @@ std::vector<HOSTILE_REPLY> HostileReplies() {
       {"duplicate_list_not_array_last", "{\"result\":200,\"comDataList\":[[1]],\"comDataList\":\"x\"}", RC::kSuccess},
       {"duplicate_list_bad_first", "{\"result\":200,\"comDataList\":[[1}],\"comDataList\":[[2]]}", RC::kUnreadable},
       {"escaped_key", "{\"result\":200,\"comData\\u004cist\":[[1],[2]]}", RC::kSuccess},
+      {"escaped_key_after_plain", "{\"result\":200,\"comDataList\":[[1]],\"comData\\u004cist\":[[2]]}",
+       RC::kSuccess},
       {"failure_with_rows", "{\"result\":500,\"comDataList\":[[1]]}", RC::kFailure},
       {"failure_with_bad_element", "{\"result\":500,\"comDataList\":[[1],[2}]}", RC::kUnreadable},
       {"bad_member_after_array", "{\"comDataList\":[[1]],\"result\":200,\"x\":tru}", RC::kUnreadable},
@@ -115,6 +117,30 @@ TEST(ChartReply, FuzzCorpusAnswersAsTheWholeText) {
     ++nFiles;
   }
   EXPECT_GT(nFiles, 10u);
+}
+
+// Every cut of a reply, and every byte of it replaced, dropped or doubled by one of the bytes that
+// steer the outline: truncated replies, broken separators, stray zero bytes and comments at every
+// place, in a reply with texts holding brackets, a byte-order mark, two lists and a tail.
+TEST(ChartReply, EveryCutAndOneByteChangeAnswersAsTheWholeText) {
+  const std::string strBase =
+      "\xEF\xBB\xBF{\"result\" : 200, \"interval\":1, \"a\":\"]\\\"[\",\n\"comDataList\":[ "
+      "[1.5,-0.25,\"x\\\"y\",true,null] , [] ,\"s\", {\"k\":[2]}, [1e5, 0.001, 12] ], "
+      "\"comDataList\":[[3]], \"b\":{\"c\":[1]}} tail";
+  const std::string strBytes("\0[]{},\"\\: /*1.-ex\f", 18);
+  TEXT_SPAN array;
+  ASSERT_TRUE(FindLastArrayMember(strBase, "comDataList", array));
+  for (size_t i = 0; i <= strBase.size(); ++i) ExpectSameAnswer(strBase.substr(0, i), "cut at " + std::to_string(i));
+  for (size_t i = 0; i < strBase.size(); ++i) {
+    ExpectSameAnswer(std::string(strBase).erase(i, 1), "dropped " + std::to_string(i));
+    for (char ch : strBytes) {
+      const std::string strWhere = std::to_string(i) + " by " + std::to_string(static_cast<int>(ch));
+      std::string strReplaced = strBase;
+      strReplaced[i] = ch;
+      ExpectSameAnswer(strReplaced, "replaced " + strWhere);
+      ExpectSameAnswer(std::string(strBase).insert(i, 1, ch), "inserted " + strWhere);
+    }
+  }
 }
 
 // Long replies as a server writes them: real numbers of every length and magnitude, in fixed and

@@ -87,6 +87,22 @@ const DETAIL_CASE kDetailCases[] = {
      0,
      {kBegin, kEnd, std::string(kFailPrefix) + "408"}},
     {"unreadable_bare_string", PEER::kScripted, R"("x")", true, {}, 0, {kBegin, kEnd}},
+    // Read element by element: a bad element after good ones leaves no row, and makes a failure
+    // reply unreadable, without its line.
+    {"unreadable_bad_element_after_rows",
+     PEER::kScripted,
+     R"({"result":200,"interval":1,"comDataList":[["1"],["2"}]})",
+     true,
+     {},
+     0,
+     {kBegin, kEnd}},
+    {"unreadable_failure_with_bad_element",
+     PEER::kScripted,
+     R"({"result":500,"interval":1,"comDataList":[["1"],2x]})",
+     true,
+     {},
+     0,
+     {kBegin, kEnd}},
     {"unreadable_comment_after_brace",
      PEER::kScripted,
      R"({//x
