@@ -18,7 +18,8 @@ cases=(
   'src/wide.cpp|int Weigh(int nFirstWeight, int nSecondWeight, int nThirdWeight, int nFourthWeight, int nFifthWeight, int nSixthWeight);\n|-'  # 120 columns, the house width
   'src/untidy.h|#pragma once\nstruct  S {int a;};\n|src/untidy.h: clang-format would change 1 lines'
   'web/tidy.js|export const kLimit = 3;\n|-'
-  'web/untidy.mjs|export  const kLimit=3 ;\n|web/untidy.mjs: clang-format would change 1 lines'
+  'web/spaced.mjs|export  const kLimit=3 ;\n|-'  # the page keeps the style it is written in
+  'web/blank.mjs|export const kLimit = 3;  \n|web/blank.mjs: trailing blanks on line 1'
   'notes.txt|no newline at the end|notes.txt: no newline at the end'
   'web/app.css|body {\n  margin: 0;  \n}\n|web/app.css: trailing blanks on line 2'
   'web/index.html|<p>\n\tindented by a tab</p>\n|web/index.html: a tab on line 2'
