@@ -99,8 +99,8 @@ int CDebugLog::BuildLogPath(int bFoundUnderRoot) {
   int nExists = PathExists(szDir);
   if (!nExists) return 0;
   if (!AppendWhole(szDir, sizeof(szDir), FR_PATH_SEP "log")) return 0;
-  if (m_szModule[0] != '\0' && (!AppendWhole(szDir, sizeof(szDir), FR_PATH_SEP) ||
-                                !AppendWhole(szDir, sizeof(szDir), m_szModule))) {
+  if (m_szModule[0] != '\0' &&
+      (!AppendWhole(szDir, sizeof(szDir), FR_PATH_SEP) || !AppendWhole(szDir, sizeof(szDir), m_szModule))) {
     return 0;
   }
   CopyCut(m_szLogDir, sizeof(m_szLogDir), szDir);

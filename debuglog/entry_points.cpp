@@ -40,13 +40,13 @@ void WriteTimePrefix(CStdioFile& file, const char* strTime) {
 }  // namespace
 
 // The sixteen printf-like writers differ only in their row of this table.
-#define FR_DEFINE_WRITER(name, level, bTimeStamp, bReload, bRefuseLongFormat) \
-  void CDebugLog::name(const char* fmt, ...) {                                 \
+#define FR_DEFINE_WRITER(name, level, bTimeStamp, bReload, bRefuseLongFormat)         \
+  void CDebugLog::name(const char* fmt, ...) {                                        \
     static const WRITER_KIND kKind = {level, bTimeStamp, bReload, bRefuseLongFormat}; \
-    va_list args;                                                              \
-    va_start(args, fmt);                                                       \
-    WriteFormatted(kKind, fmt, args);                                          \
-    va_end(args);                                                              \
+    va_list args;                                                                     \
+    va_start(args, fmt);                                                              \
+    WriteFormatted(kKind, fmt, args);                                                 \
+    va_end(args);                                                                     \
   }
 
 FR_DEFINE_WRITER(PrintL0, 0, false, false, false)
@@ -69,9 +69,7 @@ FR_DEFINE_WRITER(WriteLogReloadL3, 3, true, true, false)
 #undef FR_DEFINE_WRITER
 
 // A re-read replaces settings and paths but never m_bEnabled; the caller holds m_csObject.
-bool CDebugLog::IsEnabledFor(bool bReload) {
-  return bReload ? LoadConfig() != 0 : m_bEnabled != 0;
-}
+bool CDebugLog::IsEnabledFor(bool bReload) { return bReload ? LoadConfig() != 0 : m_bEnabled != 0; }
 
 bool CDebugLog::PassesLevel(int nLevel) const {
   if (m_nDebugLevel == 6) return nLevel == 2;
@@ -118,8 +116,7 @@ void CDebugLog::WriteText(const char* text, int level, int bSection, int bTime, 
   file.WriteString("\n");
 }
 
-void CDebugLog::WriteLocated(const char* text, int level, const char* file, int line, int bTime,
-                             int bReload) {
+void CDebugLog::WriteLocated(const char* text, int level, const char* file, int line, int bTime, int bReload) {
   CObjectLock guard(m_csObject);
   if ((bReload && !LoadConfig()) || !PassesLevel(level)) return;
   char szLine[24];

@@ -29,7 +29,7 @@ int FormatTime(char* buffer, int size) {
   std::memset(buffer, 0, static_cast<size_t>(size));
   SYSTEMTIME st;
   GetLocalTime(&st);
-  int n = std::snprintf(buffer, static_cast<size_t>(size), "%02d:%02d:%02d:%04d", st.wHour, st.wMinute,
-                        st.wSecond, st.wMilliseconds);
+  int n = std::snprintf(buffer, static_cast<size_t>(size), "%02d:%02d:%02d:%04d", st.wHour, st.wMinute, st.wSecond,
+                        st.wMilliseconds);
   return StoredLength(n, size);
 }

@@ -9,8 +9,8 @@
 namespace {
 
 const char kStartBanner[] = "\n\n\n------- New log system start -------\n";
-const UINT kAppendText = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite |
-                         CFile::shareDenyNone | CFile::typeText;
+const UINT kAppendText = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareDenyNone |
+                         CFile::typeText;
 const UINT kAppendExisting = CFile::modeNoTruncate | CFile::modeWrite | CFile::shareDenyNone | CFile::typeText;
 
 // The backup name of number nNumber: the log path, a point and at least three digits.

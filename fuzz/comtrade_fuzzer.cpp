@@ -35,7 +35,8 @@ bool LoadInput(std::string_view input, CComtradeRecording& recording, std::strin
 void CheckRecording(const CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
   FR_FUZZ_CHECK(IsValidUtf8(config.m_strStation) && IsValidUtf8(config.m_strDevice));
-  for (const auto& channel : config.m_analogs) FR_FUZZ_CHECK(IsValidUtf8(channel.m_strName) && IsValidUtf8(channel.m_strUnit));
+  for (const auto& channel : config.m_analogs)
+    FR_FUZZ_CHECK(IsValidUtf8(channel.m_strName) && IsValidUtf8(channel.m_strUnit));
   for (const auto& channel : config.m_digitals) FR_FUZZ_CHECK(IsValidUtf8(channel.m_strName));
   FR_FUZZ_CHECK(recording.m_timeStamps.size() == recording.m_nSamples);
   FR_FUZZ_CHECK(recording.m_analogValues.size() == config.m_analogs.size());

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const char* pszKey;
     const char* pszDefault;
   } kLookups[] = {
-      {"General", "IP", "127.0.0.1"}, {"General", "Port", "8000"}, {"General", "Timeout", "10"},
+      {"General", "IP", "127.0.0.1"},  {"General", "Port", "8000"}, {"General", "Timeout", "10"},
       {"ChartColor", "ChartNum", "0"}, {"", "", "empty"},
   };
   for (const auto& lookup : kLookups) {

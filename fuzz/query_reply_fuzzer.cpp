@@ -87,8 +87,7 @@ extern "C" __attribute__((visibility("default"))) void UpdateFRFileList(std::lis
 
 extern "C" __attribute__((visibility("default"))) void UpdateChannel(std::list<std::string> aiNames,
                                                                      std::list<std::string>,
-                                                                     FR_CHANNEL_INFO channelInfo,
-                                                                     HWND hParentWnd) {
+                                                                     FR_CHANNEL_INFO channelInfo, HWND hParentWnd) {
   FR_FUZZ_CHECK(hParentWnd == kParentWnd);
   CheckChannelRecord(aiNames, channelInfo);
 }

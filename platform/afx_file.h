@@ -57,7 +57,6 @@ class CStdioFile : public CFile {
   void Flush();
 
  private:
-
   char m_achBuffer[8192];
   size_t m_nBuffered = 0;
 };

@@ -9,8 +9,7 @@
 // A forked child shares it with its parent: it waits while a thread of the parent holds it.
 class CMutex {
  public:
-  explicit CMutex(BOOL bInitiallyOwn = FALSE, LPCSTR lpszName = nullptr,
-                  LPVOID lpsaAttribute = nullptr);
+  explicit CMutex(BOOL bInitiallyOwn = FALSE, LPCSTR lpszName = nullptr, LPVOID lpsaAttribute = nullptr);
   ~CMutex();
   CMutex(const CMutex&) = delete;
   CMutex& operator=(const CMutex&) = delete;

@@ -15,8 +15,8 @@ class CQPPlugInCore : public CWnd {
   ~CQPPlugInCore() override = default;
 
   // 1: opens the plug-in in the host window pParentWnd at the rectangle given.
-  virtual BOOL ShowPlugIn(CWnd* pParentWnd, int left, int top, int right, int bottom,
-                          DWORD reserved1, DWORD reserved2, DWORD reserved3) = 0;
+  virtual BOOL ShowPlugIn(CWnd* pParentWnd, int left, int top, int right, int bottom, DWORD reserved1, DWORD reserved2,
+                          DWORD reserved3) = 0;
   virtual int HostOperation2(DWORD w1, DWORD w2, DWORD w3, DWORD w4) = 0;
   virtual void HostOperation3(DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5) = 0;
   virtual int HostOperation4(DWORD w1, DWORD w2) = 0;

@@ -17,8 +17,8 @@ class CReadConf {
   // terminator included; a longer value is cut. Answers the length of the whole value,
   // so an answer of N or more tells that it was cut.
   template <size_t N>
-  size_t ReadString(const char* pszSection, const char* pszKey, char (&value)[N],
-                    const char* pszFile, const char* pszDefault) {
+  size_t ReadString(const char* pszSection, const char* pszKey, char (&value)[N], const char* pszFile,
+                    const char* pszDefault) {
     static_assert(N > 0, "the target must hold at least the terminator");
     return ReadStringTo(pszSection, pszKey, value, N, pszFile, pszDefault);
   }
@@ -26,10 +26,9 @@ class CReadConf {
   // The value under key read as a decimal integer: leading digits with an optional sign,
   // 0 when it starts with anything else, clamped to the 32-bit range. A missing or empty
   // value reads pszDefault the same way.
-  long ReadLong(const char* pszSection, const char* pszKey, const char* pszFile,
-                const char* pszDefault);
+  long ReadLong(const char* pszSection, const char* pszKey, const char* pszFile, const char* pszDefault);
 
  private:
-  size_t ReadStringTo(const char* pszSection, const char* pszKey, char* pszValue, size_t nSize,
-                      const char* pszFile, const char* pszDefault);
+  size_t ReadStringTo(const char* pszSection, const char* pszKey, char* pszValue, size_t nSize, const char* pszFile,
+                      const char* pszDefault);
 };

@@ -28,11 +28,9 @@ struct FR_GROUP {
 };
 
 typedef void (*PFN_GETFRFILEBYGROUPCODE)(const char* groupCode, CPlugFaultRecord* pPlug);
-typedef void (*PFN_GETCHANNELINOFBYFILENAME)(const char* fileName, const char* groupCode,
-                                             CPlugFaultRecord* pPlug);
-typedef void (*PFN_GETFRFILEDETAIL)(const char* fileName, const char* groupCode,
-                                    std::list<std::string> channelNames, int32_t channelType,
-                                    CPlugFaultRecord* pPlug);
+typedef void (*PFN_GETCHANNELINOFBYFILENAME)(const char* fileName, const char* groupCode, CPlugFaultRecord* pPlug);
+typedef void (*PFN_GETFRFILEDETAIL)(const char* fileName, const char* groupCode, std::list<std::string> channelNames,
+                                    int32_t channelType, CPlugFaultRecord* pPlug);
 
 struct FR_GROUP_TABLE {
   int32_t count;
@@ -72,9 +70,9 @@ static_assert(sizeof(FR_GROUP_TABLE) == 7952 && sizeof(UI_PARAM) == 20, "32-bit 
 #endif
 
 // Exports of the user-interface library, C linkage, default calling convention.
-typedef void (*PFN_SHOWDIALOG)(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable,
-                               std::list<std::string> fileNames, std::list<std::string> chartColors,
-                               int32_t gridLineVisible, const char* bkColor, CPlugFaultRecord* pPlug);
+typedef void (*PFN_SHOWDIALOG)(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::string> fileNames,
+                               std::list<std::string> chartColors, int32_t gridLineVisible, const char* bkColor,
+                               CPlugFaultRecord* pPlug);
 typedef void (*PFN_CLOSEDIALOG)(HWND hParentWnd);
 typedef void (*PFN_UPDATEFRFILELIST)(std::list<std::string> fileNames, HWND hParentWnd);
 typedef void (*PFN_UPDATECHANNEL)(std::list<std::string> aiNames, std::list<std::string> diNames,

@@ -31,8 +31,7 @@ const Json::CharReaderBuilder& ElementReader() {
 }
 
 // Never throws: a too deeply nested element makes the reader throw instead of answering false.
-bool ParseText(const Json::CharReaderBuilder& builder, const char* pBegin, const char* pEnd,
-               Json::Value& value) {
+bool ParseText(const Json::CharReaderBuilder& builder, const char* pBegin, const char* pEnd, Json::Value& value) {
   try {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string strErrors;
@@ -76,13 +75,11 @@ bool IsShortestRealText(const char* p, const char* pEnd) {
 }
 
 // The value's text as AppendText writes it; from the reply's own text where that is the same.
-void AppendSampleText(std::string& strRow, const Json::Value& sample, const char* pText,
-                      size_t nTextBytes) {
+void AppendSampleText(std::string& strRow, const Json::Value& sample, const char* pText, size_t nTextBytes) {
   if (pText != nullptr && sample.type() == Json::realValue) {
     const auto nStart = static_cast<size_t>(sample.getOffsetStart());
     const auto nLimit = static_cast<size_t>(sample.getOffsetLimit());
-    if (nStart < nLimit && nLimit <= nTextBytes &&
-        IsShortestRealText(pText + nStart, pText + nLimit)) {
+    if (nStart < nLimit && nLimit <= nTextBytes && IsShortestRealText(pText + nStart, pText + nLimit)) {
       strRow.append(pText + nStart, nLimit - nStart);
       return;
     }
@@ -145,8 +142,7 @@ std::string DataRow(const Json::Value& channel, const char* pText, size_t nTextB
 // the whole text reads as JSON exactly when each of them does, and its document is theirs.
 ReplyCase ReadChartReply(std::string strCallback, CHART_REPLY& reply) {
   TEXT_SPAN array;
-  if (strCallback.empty() || HasComment(strCallback) ||
-      !FindLastArrayMember(strCallback, kDataListKey, array)) {
+  if (strCallback.empty() || HasComment(strCallback) || !FindLastArrayMember(strCallback, kDataListKey, array)) {
     return ReadChartReplyWhole(std::move(strCallback), reply);
   }
   {

@@ -16,8 +16,7 @@ const int kMaxChartNum = 1024;
 // empty, so that every key takes its default instead of a cut path naming another file.
 void BuildSettingsPath(char (&filename)[256], const char* pszRoot) {
   memset(filename, 0, sizeof(filename));
-  int nLen = snprintf(filename, sizeof(filename), "%s%s", pszRoot,
-                      FR_PATH_SEP "cfg" FR_PATH_SEP "FaultRecordSet.ini");
+  int nLen = snprintf(filename, sizeof(filename), "%s%s", pszRoot, FR_PATH_SEP "cfg" FR_PATH_SEP "FaultRecordSet.ini");
   if (nLen < 0 || static_cast<size_t>(nLen) >= sizeof(filename)) memset(filename, 0, sizeof(filename));
 }
 

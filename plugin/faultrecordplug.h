@@ -20,8 +20,8 @@ class CPlugFaultRecord : public CQPPlugInCore {
   CPlugFaultRecord& operator=(const CPlugFaultRecord&) = delete;
 
   // Interface operations (launch.cpp holds ShowPlugIn).
-  BOOL ShowPlugIn(CWnd* pParentWnd, int left, int top, int right, int bottom, DWORD reserved1,
-                  DWORD reserved2, DWORD reserved3) override;
+  BOOL ShowPlugIn(CWnd* pParentWnd, int left, int top, int right, int bottom, DWORD reserved1, DWORD reserved2,
+                  DWORD reserved3) override;
   int HostOperation2(DWORD w1, DWORD w2, DWORD w3, DWORD w4) override;
   void HostOperation3(DWORD w1, DWORD w2, DWORD w3, DWORD w4, DWORD w5) override;
   int HostOperation4(DWORD w1, DWORD w2) override;

@@ -11,11 +11,9 @@ class CPlugFaultRecord;
 
 extern "C" {
 FR_EXPORT void GetFRFileByGroupCode(const char* groupCode, CPlugFaultRecord* pPlug);
-FR_EXPORT void GetChannelInofByFileName(const char* fileName, const char* groupCode,
-                                        CPlugFaultRecord* pPlug);
-FR_EXPORT void GetFRFileDetail(const char* fileName, const char* groupCode,
-                               std::list<std::string> channelNames, int32_t channelType,
-                               CPlugFaultRecord* pPlug);
+FR_EXPORT void GetChannelInofByFileName(const char* fileName, const char* groupCode, CPlugFaultRecord* pPlug);
+FR_EXPORT void GetFRFileDetail(const char* fileName, const char* groupCode, std::list<std::string> channelNames,
+                               int32_t channelType, CPlugFaultRecord* pPlug);
 }
 
 // The same characters in the system's ANSI code page; characters it lacks become "?".

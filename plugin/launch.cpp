@@ -43,13 +43,13 @@ bool ComposeLibraryName(char (&chUILibrary)[32]) {
 bool LibraryNameUsable(CPlugFaultRecord& plug) {
   const int nMaxName = static_cast<int>(sizeof(plug.m_chUILibrary)) - 1;
   if (plug.m_bUILibraryCut) {
-    plug.Log("UI library name in FaultRecordSet.ini is longer than %d bytes (read as %s); not loaded",
-             nMaxName, plug.m_chUILibrary);
+    plug.Log("UI library name in FaultRecordSet.ini is longer than %d bytes (read as %s); not loaded", nMaxName,
+             plug.m_chUILibrary);
     return false;
   }
   if (!ComposeLibraryName(plug.m_chUILibrary)) {
-    plug.Log("UI library name %s does not fit %d bytes with the suffix %s; not loaded",
-             plug.m_chUILibrary, nMaxName, kDebugSuffix);
+    plug.Log("UI library name %s does not fit %d bytes with the suffix %s; not loaded", plug.m_chUILibrary, nMaxName,
+             kDebugSuffix);
     return false;
   }
   return true;
@@ -97,8 +97,8 @@ void CallShowDialog(CPlugFaultRecord& plug, const RECT& rect) {
   uiParam.y = rect.top;
   uiParam.width = Extent(rect.left, rect.right);
   uiParam.height = Extent(rect.top, rect.bottom);
-  pfnShowDialog(&uiParam, &plug.m_groupTable, plug.m_fileNameList, plug.m_chartColorList,
-                plug.m_gridLineVisible, plug.m_chBKColor, &plug);
+  pfnShowDialog(&uiParam, &plug.m_groupTable, plug.m_fileNameList, plug.m_chartColorList, plug.m_gridLineVisible,
+                plug.m_chBKColor, &plug);
 }
 
 BOOL Launch(CPlugFaultRecord& plug, HWND hParentWnd, const RECT& rect) {
@@ -125,8 +125,8 @@ BOOL Launch(CPlugFaultRecord& plug, HWND hParentWnd, const RECT& rect) {
 
 }  // namespace
 
-BOOL CPlugFaultRecord::ShowPlugIn(CWnd* pParentWnd, int left, int top, int right, int bottom,
-                                  DWORD /*reserved1*/, DWORD /*reserved2*/, DWORD /*reserved3*/) {
+BOOL CPlugFaultRecord::ShowPlugIn(CWnd* pParentWnd, int left, int top, int right, int bottom, DWORD /*reserved1*/,
+                                  DWORD /*reserved2*/, DWORD /*reserved3*/) {
   if (pParentWnd == nullptr) return 0;
   try {
     return Launch(*this, pParentWnd->GetSafeHwnd(), RECT{left, top, right, bottom});

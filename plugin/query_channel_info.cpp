@@ -10,8 +10,7 @@
 
 namespace {
 
-const int32_t kMaxAIEntries =
-    static_cast<int32_t>(sizeof(FR_CHANNEL_INFO::ai) / sizeof(FR_AI_INFO));
+const int32_t kMaxAIEntries = static_cast<int32_t>(sizeof(FR_CHANNEL_INFO::ai) / sizeof(FR_AI_INFO));
 
 // What the query hands to UpdateChannel.
 struct CHANNEL_REPLY {
@@ -46,8 +45,8 @@ bool ReadAIList(const Json::Value& aiList, CHANNEL_REPLY& reply) {
 }
 
 // Asks the server and reads its reply into reply. False when nothing is to be delivered.
-bool RequestChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName,
-                        const std::string& strGroupCode, CHANNEL_REPLY& reply) {
+bool RequestChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName, const std::string& strGroupCode,
+                        CHANNEL_REPLY& reply) {
   std::string strSenderStr = WriteRequestBody(FileRequest(strFileName, strGroupCode));
   Json::Value root;
   switch (SendAndJudge("getChannelInfo", strSenderStr, root)) {
@@ -70,8 +69,7 @@ bool RequestChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName,
   return true;
 }
 
-void RunChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName,
-                    const std::string& strGroupCode) {
+void RunChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName, const std::string& strGroupCode) {
   CHANNEL_REPLY reply;
   if (!RequestChannelInfo(plug, strFileName, strGroupCode, reply)) return;
   if (auto pfnUpdate = FindUIExport<PFN_UPDATECHANNEL>(plug.m_hUILib, "UpdateChannel")) {
@@ -81,8 +79,7 @@ void RunChannelInfo(CPlugFaultRecord& plug, const std::string& strFileName,
 
 }  // namespace
 
-extern "C" void GetChannelInofByFileName(const char* fileName, const char* groupCode,
-                                         CPlugFaultRecord* pPlug) {
+extern "C" void GetChannelInofByFileName(const char* fileName, const char* groupCode, CPlugFaultRecord* pPlug) {
   if (pPlug == nullptr) return;
   try {
     RunChannelInfo(*pPlug, TextOrEmpty(fileName), TextOrEmpty(groupCode));

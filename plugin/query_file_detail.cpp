@@ -32,9 +32,9 @@ void SetChannelList(Json::Value& rootSender, const std::list<std::string>& chann
 // Asks the server and fills m_chartDataList and nInterval. False when nothing is to be
 // delivered. The reply and its document are gone when this returns; nReplyBytes tells how long
 // the reply was.
-bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
-                      const std::string& strGroupCode, const std::list<std::string>& channelNames,
-                      int32_t channelType, int32_t& nInterval, size_t& nReplyBytes) {
+bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName, const std::string& strGroupCode,
+                      const std::list<std::string>& channelNames, int32_t channelType, int32_t& nInterval,
+                      size_t& nReplyBytes) {
   Json::Value rootSender = FileRequest(strFileName, strGroupCode);
   rootSender["channeltype"] = Json::Int(channelType);
   SetChannelList(rootSender, channelNames);
@@ -58,8 +58,8 @@ bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
     case ReplyCase::kUnreadable:
       return true;
     case ReplyCase::kFailure:
-      plug.Log("Get GetFRFileDetail return faild: groupName = %s type: %s, Error: %d",
-               strGroupCode.c_str(), "ALL", ReplyErrorCode(reply.root));
+      plug.Log("Get GetFRFileDetail return faild: groupName = %s type: %s, Error: %d", strGroupCode.c_str(), "ALL",
+               ReplyErrorCode(reply.root));
       return false;
     case ReplyCase::kSuccess:
       break;
@@ -69,14 +69,13 @@ bool RequestChartData(CPlugFaultRecord& plug, const std::string& strFileName,
   return true;
 }
 
-void RunFileDetail(CPlugFaultRecord& plug, const std::string& strFileName,
-                   const std::string& strGroupCode, const std::list<std::string>& channelNames,
-                   int32_t channelType) {
+void RunFileDetail(CPlugFaultRecord& plug, const std::string& strFileName, const std::string& strGroupCode,
+                   const std::list<std::string>& channelNames, int32_t channelType) {
   plug.m_chartDataList.clear();
   int32_t nInterval = 0;
   size_t nReplyBytes = 0;
-  const bool bDeliver = RequestChartData(plug, strFileName, strGroupCode, channelNames,
-                                         channelType, nInterval, nReplyBytes);
+  const bool bDeliver = RequestChartData(plug, strFileName, strGroupCode, channelNames, channelType, nInterval,
+                                         nReplyBytes);
   if (bDeliver) {
     if (auto pfnUpdate = FindUIExport<PFN_UPDATECHART>(plug.m_hUILib, "UpdateChart")) {
       pfnUpdate(plug.m_chartDataList, nInterval, plug.m_hParentWnd);
@@ -90,9 +89,8 @@ void RunFileDetail(CPlugFaultRecord& plug, const std::string& strFileName,
 }  // namespace
 
 // The channel list is this call's own copy; it is released on every path when the call returns.
-extern "C" void GetFRFileDetail(const char* fileName, const char* groupCode,
-                                std::list<std::string> channelNames, int32_t channelType,
-                                CPlugFaultRecord* pPlug) {
+extern "C" void GetFRFileDetail(const char* fileName, const char* groupCode, std::list<std::string> channelNames,
+                                int32_t channelType, CPlugFaultRecord* pPlug) {
   if (pPlug == nullptr) return;
   try {
     RunFileDetail(*pPlug, TextOrEmpty(fileName), TextOrEmpty(groupCode), channelNames, channelType);
@@ -101,5 +99,4 @@ extern "C" void GetFRFileDetail(const char* fileName, const char* groupCode,
   }
 }
 
-static_assert(std::is_same_v<decltype(&GetFRFileDetail), PFN_GETFRFILEDETAIL>,
-              "GetFRFileDetail signature");
+static_assert(std::is_same_v<decltype(&GetFRFileDetail), PFN_GETFRFILEDETAIL>, "GetFRFileDetail signature");

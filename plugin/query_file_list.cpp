@@ -11,8 +11,7 @@ namespace {
 
 // Empties m_fileNameList, asks the server for the files of the group and, on success, refills
 // the list. Writes the empty-reply line; the failure lines differ by form and are the caller's.
-ReplyCase RefillFileList(CPlugFaultRecord& plug, const std::string& strGroupCode,
-                         int32_t& nErrorCode) {
+ReplyCase RefillFileList(CPlugFaultRecord& plug, const std::string& strGroupCode, int32_t& nErrorCode) {
   plug.m_fileNameList.clear();
   Json::Value rootSender(Json::objectValue);
   rootSender["groupName"] = strGroupCode;
@@ -34,8 +33,7 @@ void RunExportedFileList(CPlugFaultRecord& plug, const std::string& strGroupCode
   ReplyCase replyCase = RefillFileList(plug, strGroupCode, nErrorCode);
   if (replyCase == ReplyCase::kEmpty) return;
   if (replyCase == ReplyCase::kFailure) {
-    plug.Log("Get fileList return faild: groupName = %s type: %s, Error:%d", strGroupCode.c_str(),
-             "ALL", nErrorCode);
+    plug.Log("Get fileList return faild: groupName = %s type: %s, Error:%d", strGroupCode.c_str(), "ALL", nErrorCode);
   }
   if (auto pfnUpdate = FindUIExport<PFN_UPDATEFRFILELIST>(plug.m_hUILib, "UpdateFRFileList")) {
     pfnUpdate(plug.m_fileNameList, plug.m_hParentWnd);

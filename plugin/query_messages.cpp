@@ -45,8 +45,7 @@ bool HasComment(const std::string& strText) {
       }
     } else if (ch == '"') {
       bInString = true;
-    } else if (ch == '/' && i + 1 < strText.size() &&
-               (strText[i + 1] == '/' || strText[i + 1] == '*')) {
+    } else if (ch == '/' && i + 1 < strText.size() && (strText[i + 1] == '/' || strText[i + 1] == '*')) {
       return true;
     }
   }
@@ -152,8 +151,7 @@ int32_t ReadIntClamped(const Json::Value& value) {
     }
     case Json::uintValue: {
       Json::LargestUInt nValue = value.asLargestUInt();
-      return nValue > static_cast<Json::LargestUInt>(INT32_MAX) ? INT32_MAX
-                                                                : static_cast<int32_t>(nValue);
+      return nValue > static_cast<Json::LargestUInt>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(nValue);
     }
     case Json::realValue: {
       double dValue = value.asDouble();
@@ -166,9 +164,7 @@ int32_t ReadIntClamped(const Json::Value& value) {
   }
 }
 
-float ReadFloat(const Json::Value& value) {
-  return value.isNumeric() ? static_cast<float>(value.asDouble()) : 0.0f;
-}
+float ReadFloat(const Json::Value& value) { return value.isNumeric() ? static_cast<float>(value.asDouble()) : 0.0f; }
 
 const Json::Value& ReadArray(const Json::Value& value) {
   static const Json::Value emptyArray(Json::arrayValue);
@@ -185,8 +181,7 @@ ReplyCase JudgeReply(const std::string& strCallback, Json::Value& root) {
   return ReadUInt(Member(root, "result")) == 200 ? ReplyCase::kSuccess : ReplyCase::kFailure;
 }
 
-ReplyCase SendAndJudge(const char* pszSendType, const std::string& strSenderStr,
-                       Json::Value& root) {
+ReplyCase SendAndJudge(const char* pszSendType, const std::string& strSenderStr, Json::Value& root) {
   std::string strCallback;
   SendHttpRequest(pszSendType, strSenderStr, strCallback);
   return JudgeReply(strCallback, root);

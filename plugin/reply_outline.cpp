@@ -51,8 +51,8 @@ const char* SkipNested(const char* p, const char* pEnd) {
 
 // A number or a literal runs up to the next blank or structural byte.
 bool EndsBareValue(char ch) {
-  return IsBlank(ch) || ch == ',' || ch == ']' || ch == '}' || ch == '[' || ch == '{' ||
-         ch == '"' || ch == ':' || ch == '\0';
+  return IsBlank(ch) || ch == ',' || ch == ']' || ch == '}' || ch == '[' || ch == '{' || ch == '"' || ch == ':' ||
+         ch == '\0';
 }
 
 // p stands on the first byte of a value; answers the position after it, or null.
@@ -109,9 +109,7 @@ bool FindLastArrayMember(const std::string& strText, const char* pszKey, TEXT_SP
 }
 
 CArrayElements::CArrayElements(const std::string& strText, const TEXT_SPAN& array)
-    : m_pText(strText.data()),
-      m_p(strText.data() + array.nBegin + 1),
-      m_pLast(strText.data() + array.nEnd - 1) {}
+    : m_pText(strText.data()), m_p(strText.data() + array.nBegin + 1), m_pLast(strText.data() + array.nEnd - 1) {}
 
 bool CArrayElements::Next(TEXT_SPAN& element) {
   if (m_bBroken || m_p > m_pLast) return false;

@@ -28,8 +28,7 @@ std::string EncodeAnsi(const WCHAR* pWide, int nUnits) {
 
 // The code units of the character at pWide: two for a surrogate pair, else one.
 int CharacterUnits(const WCHAR* pWide) {
-  return pWide[0] >= 0xD800 && pWide[0] <= 0xDBFF && pWide[1] >= 0xDC00 && pWide[1] <= 0xDFFF ? 2
-                                                                                              : 1;
+  return pWide[0] >= 0xD800 && pWide[0] <= 0xDBFF && pWide[1] >= 0xDC00 && pWide[1] <= 0xDFFF ? 2 : 1;
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ int TypeUrlLength(const std::string& strSendType) {
 void SetTimeoutReply(const std::string& strSendType, std::string* pstrReply) {
   char tempChr[128];
   memset(tempChr, 0, sizeof(tempChr));
-  snprintf(tempChr, sizeof(tempChr), "{\"result\":%u,\"typeurl\":\"%.*s\"}", 408u,
-           TypeUrlLength(strSendType), strSendType.c_str());
+  snprintf(tempChr, sizeof(tempChr), "{\"result\":%u,\"typeurl\":\"%.*s\"}", 408u, TypeUrlLength(strSendType),
+           strSendType.c_str());
   *pstrReply = tempChr;
 }
 
@@ -61,8 +61,7 @@ void HttpEventHandler(CHttpConnection* /*nc*/, int ev, void* ev_data, void* user
     }
     case HTTP_EV_HTTP_REPLY: {
       const HTTP_MESSAGE* hm = static_cast<const HTTP_MESSAGE*>(ev_data);
-      int nShown =
-          hm->body.len < static_cast<size_t>(INT_MAX) ? static_cast<int>(hm->body.len) : INT_MAX;
+      int nShown = hm->body.len < static_cast<size_t>(INT_MAX) ? static_cast<int>(hm->body.len) : INT_MAX;
       printf("Got reply:\n%.*s\n", nShown, hm->body.p);
       // Taken, not copied: a long recording's reply is hundreds of megabytes.
       *pstrReply = std::move(*hm->pBodyText);
@@ -87,9 +86,7 @@ int TimeoutSeconds(const char* pszTimeout) {
 
 // An address whose text would reach into the URL's other parts (a path, a query, a fragment, a
 // user name) names no server of its own: "a/b" would connect to "a" and "u@h" would send "u".
-bool AddressTextUsable(const std::string& strAddress) {
-  return strAddress.find_first_of("/?#@") == std::string::npos;
-}
+bool AddressTextUsable(const std::string& strAddress) { return strAddress.find_first_of("/?#@") == std::string::npos; }
 
 // Polls until the reply text fills or nTimeout whole seconds of the wall clock have passed; the
 // time is tested after each poll, before the reply is looked at again. Answers true on time-out.
@@ -105,13 +102,10 @@ bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeou
 }
 
 // Reads the settings, connects, waits and releases the manager. Answers true on time-out.
-bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
-              std::string& strCallback) {
+bool Exchange(const std::string& strSendType, const std::string& strSenderStr, std::string& strCallback) {
   CIniFile getIni("FaultRecordSet.ini");
   // The three keys in one scan of the file, each with the value its own lookup would give.
-  INI_KEY keys[3] = {{"IP", "127.0.0.1", {}, false},
-                     {"Port", "8000", {}, false},
-                     {"Timeout", "10", {}, false}};
+  INI_KEY keys[3] = {{"IP", "127.0.0.1", {}, false}, {"Port", "8000", {}, false}, {"Timeout", "10", {}, false}};
   getIni.GetStrings("General", keys, 3);
   std::string strIP = keys[0].szValue;
   const char* pszPort = keys[1].szValue;
@@ -124,8 +118,7 @@ bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
     printf("Cannot send a request name with a line break or a zero byte\n");
     SetConnectErrorReply(&strCallback);
   } else if (!AddressTextUsable(strAddress) ||
-             mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders,
-                             strSenderStr) == nullptr) {
+             mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders, strSenderStr) == nullptr) {
     // No connection to wait on: the wait ends at once, with a clue for the operator.
     printf("Cannot connect to the server address %s\n", strAddress.c_str());
     SetConnectErrorReply(&strCallback);
@@ -135,8 +128,7 @@ bool Exchange(const std::string& strSendType, const std::string& strSenderStr,
 
 }  // namespace
 
-int SendHttpRequest(const std::string& strSendType, const std::string& strSenderStr,
-                    std::string& strCallback) {
+int SendHttpRequest(const std::string& strSendType, const std::string& strSenderStr, std::string& strCallback) {
   bool bTimedOut = false;
   try {
     bTimedOut = Exchange(strSendType, strSenderStr, strCallback);

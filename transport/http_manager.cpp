@@ -94,8 +94,7 @@ CHttpConnection::~CHttpConnection() {
 
 // The URL "host:port/path" goes apart into the authority, which names the server, and the path,
 // which goes on the wire as the request target exactly as given.
-bool CHttpConnection::Open(const std::string& strUrl, const char* pszExtraHeaders,
-                           const std::string& strBody) {
+bool CHttpConnection::Open(const std::string& strUrl, const char* pszExtraHeaders, const std::string& strBody) {
   m_strRequestBody = strBody;
   size_t nSlash = strUrl.find('/');
   std::string strAuthority = strUrl.substr(0, nSlash);
@@ -128,8 +127,7 @@ bool CHttpConnection::ParseUrl(const std::string& strAuthority) {
   if (!PortUsable(PortOf(strAuthority))) return false;
   m_hUrl = curl_url();
   return m_hUrl != nullptr &&
-         curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strAuthority + "/").c_str(), 0) ==
-             CURLUE_OK;
+         curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strAuthority + "/").c_str(), 0) == CURLUE_OK;
 }
 
 void CHttpConnection::AddLookupWaits(std::vector<curl_waitfd>& fds, int* pnMilliseconds) const {
@@ -150,12 +148,10 @@ void CHttpConnection::ContinueLookup(const std::vector<curl_waitfd>& fds) {
   if (eState == CNameLookup::State::kFound) {
     // The connection goes to the numeric address, which libcurl needs no lookup for; the URL and
     // the Host header keep the configured name.
-    curl_slist* pConnectTo =
-        curl_slist_append(nullptr, ("::" + m_pLookup->Address() + ":").c_str());
+    curl_slist* pConnectTo = curl_slist_append(nullptr, ("::" + m_pLookup->Address() + ":").c_str());
     if (pConnectTo != nullptr) {
       m_pConnectTo = pConnectTo;
-      bStarted = curl_easy_setopt(m_hEasy, CURLOPT_CONNECT_TO, m_pConnectTo) == CURLE_OK &&
-                 StartTransfer();
+      bStarted = curl_easy_setopt(m_hEasy, CURLOPT_CONNECT_TO, m_pConnectTo) == CURLE_OK && StartTransfer();
     }
   }
   m_pLookup.reset();
@@ -165,16 +161,14 @@ void CHttpConnection::ContinueLookup(const std::vector<curl_waitfd>& fds) {
 // Host as "address:port" exactly as given, the length, the caller's lines, and none of the
 // headers libcurl adds by itself (an empty value removes one).
 bool CHttpConnection::AddHeaders(const std::string& strAuthority, const char* pszExtraHeaders) {
-  std::string strLines = "Host: " + strAuthority +
-                         "\r\nContent-Length: " + std::to_string(m_strRequestBody.size()) +
+  std::string strLines = "Host: " + strAuthority + "\r\nContent-Length: " + std::to_string(m_strRequestBody.size()) +
                          "\r\nAccept:\r\nExpect:\r\n";
   if (pszExtraHeaders != nullptr) strLines += pszExtraHeaders;
   for (size_t nStart = 0; nStart < strLines.size();) {
     size_t nEnd = strLines.find("\r\n", nStart);
     if (nEnd == std::string::npos) nEnd = strLines.size();
     if (nEnd > nStart) {
-      curl_slist* pNext =
-          curl_slist_append(m_pHeaders, strLines.substr(nStart, nEnd - nStart).c_str());
+      curl_slist* pNext = curl_slist_append(m_pHeaders, strLines.substr(nStart, nEnd - nStart).c_str());
       if (pNext == nullptr) return false;
       m_pHeaders = pNext;
     }
@@ -204,8 +198,7 @@ bool CHttpConnection::SetOptions() {
   set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
   set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_pHeaders));
   // The size is given, so a body with zero bytes goes out whole.
-  set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(m_strRequestBody.size())));
+  set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_strRequestBody.size())));
   set(curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_strRequestBody.data()));
   set(curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &CHttpConnection::OnConnected));
   set(curl_easy_setopt(h, CURLOPT_PREREQDATA, this));
@@ -237,8 +230,7 @@ size_t CHttpConnection::OnBodyBytes(char* pData, size_t nSize, size_t nCount, vo
       curl_off_t nLength = -1;
       curl_easy_getinfo(pThis->m_hEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &nLength);
       if (nLength > static_cast<curl_off_t>(HTTP_MAX_REPLY_BYTES)) return 0;
-      if (nLength > 0)
-        pThis->m_strReplyBody.reserve(nLength < kMaxReplyReserve ? nLength : kMaxReplyReserve);
+      if (nLength > 0) pThis->m_strReplyBody.reserve(nLength < kMaxReplyReserve ? nLength : kMaxReplyReserve);
     }
     if (nBytes > HTTP_MAX_REPLY_BYTES - pThis->m_strReplyBody.size()) return 0;
     pThis->m_strReplyBody.append(pData, nBytes);
@@ -280,9 +272,8 @@ CHttpManager::~CHttpManager() {
   if (m_hMulti != nullptr) curl_multi_cleanup(m_hMulti);
 }
 
-CHttpConnection* CHttpManager::ConnectHttp(HTTP_EVENT_HANDLER pfnHandler, void* pUserData,
-                                           const std::string& strUrl, const char* pszExtraHeaders,
-                                           const std::string& strBody) {
+CHttpConnection* CHttpManager::ConnectHttp(HTTP_EVENT_HANDLER pfnHandler, void* pUserData, const std::string& strUrl,
+                                           const char* pszExtraHeaders, const std::string& strBody) {
   if (m_hMulti == nullptr || pfnHandler == nullptr) return nullptr;
   // Kept before it opens, so that a connection in the manager is always one of ours to close.
   m_connections.push_back(std::make_unique<CHttpConnection>(m_hMulti, pfnHandler, pUserData));
@@ -303,8 +294,7 @@ void CHttpManager::Poll(int nMilliseconds) {
   if (m_hMulti == nullptr) return;
   std::vector<curl_waitfd> fds;
   for (auto& pConn : m_connections) pConn->AddLookupWaits(fds, &nMilliseconds);
-  curl_multi_poll(m_hMulti, fds.data(), static_cast<unsigned int>(fds.size()), nMilliseconds,
-                  nullptr);
+  curl_multi_poll(m_hMulti, fds.data(), static_cast<unsigned int>(fds.size()), nMilliseconds, nullptr);
   for (auto& pConn : m_connections) pConn->ContinueLookup(fds);
   int nRunning = 0;
   curl_multi_perform(m_hMulti, &nRunning);

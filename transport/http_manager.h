@@ -54,9 +54,8 @@ class CHttpManager {
   // header lines of pszExtraHeaders ("Name: value\r\n" each) and its own connection. Answers null
   // when no connection can be made at all (a URL the library refuses, no memory); a connect that
   // fails later is reported as HTTP_EV_CONNECT with a non-zero status.
-  CHttpConnection* ConnectHttp(HTTP_EVENT_HANDLER pfnHandler, void* pUserData,
-                               const std::string& strUrl, const char* pszExtraHeaders,
-                               const std::string& strBody);
+  CHttpConnection* ConnectHttp(HTTP_EVENT_HANDLER pfnHandler, void* pUserData, const std::string& strUrl,
+                               const char* pszExtraHeaders, const std::string& strBody);
 
   // Waits at most nMilliseconds for network activity (less when there is some), does the
   // pending work and reports the events it brings.

@@ -13,9 +13,7 @@ const size_t kLineSize = 1024;
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\r'; }
 
-bool IsComment(const char* szLine) {
-  return szLine[0] == '#' || (szLine[0] == '/' && szLine[1] == '/');
-}
+bool IsComment(const char* szLine) { return szLine[0] == '#' || (szLine[0] == '/' && szLine[1] == '/'); }
 
 // Collects the bytes up to the next line feed into szLine, zero-terminated; 255 is a byte like any
 // other. A line of nSize or more characters is read to its end and flagged in *pbTooLong, so that
@@ -56,8 +54,7 @@ size_t TakeKeyLine(char* szKeyPart, char* szValuePart, INI_KEY* pKeys, size_t nK
   const char* pszValue = nullptr;
   size_t nTaken = 0;
   for (size_t i = 0; i < nKeys; ++i) {
-    if (pKeys[i].bFound || pKeys[i].pszKey == nullptr || strcmp(pszName, pKeys[i].pszKey) != 0)
-      continue;
+    if (pKeys[i].bFound || pKeys[i].pszKey == nullptr || strcmp(pszName, pKeys[i].pszKey) != 0) continue;
     if (pszValue == nullptr) pszValue = CIniFile::TrimBlanks(szValuePart);
     CopyText(pKeys[i].szValue, pszValue);
     pKeys[i].bFound = true;
@@ -80,8 +77,7 @@ int CIniFile::GetCfgPath(const char* pszFileName) {
   // An empty root counts as unset: it would name a file below the file system's root.
   const char* pszRoot = getenv("KXROOT");
   if (pszRoot != nullptr && pszRoot[0] != '\0' && pszFileName != nullptr) {
-    int nLen = snprintf(cPath, sizeof(cPath), "%s" FR_PATH_SEP "cfg" FR_PATH_SEP "%s", pszRoot,
-                        pszFileName);
+    int nLen = snprintf(cPath, sizeof(cPath), "%s" FR_PATH_SEP "cfg" FR_PATH_SEP "%s", pszRoot, pszFileName);
     // A path cut to fit could name some other file: keep none, so lookups give the defaults.
     if (nLen < 0 || static_cast<size_t>(nLen) >= sizeof(cPath)) memset(cPath, 0, sizeof(cPath));
   }
@@ -89,8 +85,7 @@ int CIniFile::GetCfgPath(const char* pszFileName) {
   return 1;
 }
 
-const char* CIniFile::GetString(const char* pszSection, const char* pszKey,
-                                const char* pszDefault) {
+const char* CIniFile::GetString(const char* pszSection, const char* pszKey, const char* pszDefault) {
   INI_KEY key;
   key.pszKey = pszKey;
   key.pszDefault = pszDefault;

@@ -59,8 +59,7 @@ bool CNameLookup::Start(const std::string& strHost) {
   return m_eState != State::kFailed;
 }
 
-void CNameLookup::OnAnswer(void* pThis, int nStatus, int /*nTimeouts*/,
-                           struct ares_addrinfo* pResult) {
+void CNameLookup::OnAnswer(void* pThis, int nStatus, int /*nTimeouts*/, struct ares_addrinfo* pResult) {
   CNameLookup* pLookup = static_cast<CNameLookup*>(pThis);
   pLookup->m_eState = State::kFailed;
   if (nStatus == ARES_SUCCESS && pResult != nullptr) {

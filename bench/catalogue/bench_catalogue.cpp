@@ -124,7 +124,8 @@ long PeakGrowthKb(const std::function<bool()>& read) {
     if (pid == 0) _exit(nPass == 0 || read() ? 0 : 1);
     int nStatus = 0;
     rusage usage = {};
-    if (pid < 0 || wait4(pid, &nStatus, 0, &usage) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0) return -1;
+    if (pid < 0 || wait4(pid, &nStatus, 0, &usage) != pid || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+      return -1;
     nPeaks[nPass] = usage.ru_maxrss;
   }
   return nPeaks[1] - nPeaks[0];
@@ -174,9 +175,12 @@ int main(int argc, char** argv) {
   // Made by the server: more rows than one statement takes parameters.
   strError = frtest::MakeModelTable(*g_pCluster, {});
   if (strError.empty()) {
-    strError = g_pCluster->Exec("kxmodel", "insert into dbo.TB1001_GROUP select i, 'G' || i, 'Group ' || i, 201 from "
-                                           "generate_series(" + std::to_string(kManyRows) + ", 1, -1) i; "
-                                           "analyze dbo.TB1001_GROUP");
+    strError = g_pCluster->Exec("kxmodel",
+                                "insert into dbo.TB1001_GROUP select i, 'G' || i, 'Group ' || i, 201 from "
+                                "generate_series(" +
+                                    std::to_string(kManyRows) +
+                                    ", 1, -1) i; "
+                                    "analyze dbo.TB1001_GROUP");
   }
   if (!strError.empty()) {
     std::fprintf(stderr, "bench_catalogue: cannot fill %d rows: %s\n", kManyRows, strError.c_str());
@@ -191,9 +195,10 @@ int main(int argc, char** argv) {
   long nEveryKb = PeakGrowthKb(ReadEveryRow);
   long nFloorKb = PeakGrowthKb(BareLibpqFirstRows);
   if (dKept > 0 && dEvery > 0 && dFloor > 0) {
-    std::printf("%d matching rows, median: catalogue (64 kept) %.1f ms, every row read %.1f ms, bare libpq "
-                "with limit 64 %.1f ms\n",
-                kManyRows, dKept, dEvery, dFloor);
+    std::printf(
+        "%d matching rows, median: catalogue (64 kept) %.1f ms, every row read %.1f ms, bare libpq "
+        "with limit 64 %.1f ms\n",
+        kManyRows, dKept, dEvery, dFloor);
     std::printf("ratio catalogue/bare libpq: %.2f; ratio every row read/bare libpq: %.2f\n", dKept / dFloor,
                 dEvery / dFloor);
   }

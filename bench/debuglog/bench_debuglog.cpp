@@ -98,8 +98,7 @@ BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 2)->UseManualTime()->Repetitions(5)->Re
 BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 4)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 8)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const std::string& strName,
-                const char* pszBase) {
+void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const std::string& strName, const char* pszBase) {
   double dRate = reporter.MedianRate(strName), dBase = reporter.MedianRate(pszBase);
   if (std::isnan(dRate) || std::isnan(dBase)) return;
   std::printf("%s: %.2f (%.0f vs %.0f messages/s)\n", pszWhat, dRate / dBase, dRate, dBase);

@@ -70,7 +70,8 @@ class CBigRecording {
     }
     rec.m_nSamples = shape.nSamples;
     std::string strError;
-    if (!WriteComtrade(rec, m_root / "BIG" / "big", CWriteOptions(), strError)) std::fprintf(stderr, "%s\n", strError.c_str());
+    if (!WriteComtrade(rec, m_root / "BIG" / "big", CWriteOptions(), strError))
+      std::fprintf(stderr, "%s\n", strError.c_str());
   }
   ~CBigRecording() {
     std::error_code ec;
@@ -111,8 +112,9 @@ class CManyRecordings {
     std::string strTemplate = (fs::temp_directory_path() / "frbench-list-XXXXXX").string();
     m_root = mkdtemp(&strTemplate[0]);
     fs::create_directory(m_root / "MANY");
-    const char kCfg[] = "S,D,1999\n1,1A,0D\n1,VA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1\n1000,1\n"
-                        "01/02/2026,03:04:05.000000\n01/02/2026,03:04:05.000000\nASCII\n1\n";
+    const char kCfg[] =
+        "S,D,1999\n1,1A,0D\n1,VA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1\n1000,1\n"
+        "01/02/2026,03:04:05.000000\n01/02/2026,03:04:05.000000\nASCII\n1\n";
     for (int i = 0; i < kListedRecordings; ++i) {
       const fs::path stem = m_root / "MANY" / ("rec" + std::to_string(i));
       std::ofstream(stem.string() + ".cfg") << kCfg;
@@ -181,7 +183,8 @@ void FloorReadAndFormat(benchmark::State& state, const CBigRecording& big) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(strData.data()) + s * nRowSize + 8 + 2 * c;
         const int16_t nRaw = static_cast<int16_t>(p[0] | (p[1] << 8));
         strOut += '"';
-        strOut.append(szText, std::to_chars(szText, szText + 32, static_cast<double>(nRaw * nUnits) / shape.dFactorDivisor).ptr);
+        strOut.append(
+            szText, std::to_chars(szText, szText + 32, static_cast<double>(nRaw * nUnits) / shape.dFactorDivisor).ptr);
         strOut += "\",";
       }
     }
@@ -328,15 +331,49 @@ void BM_Process_GetFileInfo_Large(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLargeChannels * kLargeSamples));
 }
 
-BENCHMARK(BM_Floor_ReadAndFormat)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Handler_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Server_GetFileInfo_ReadEachTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Server_GetFileInfo_Cached)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor_ListFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Handler_GetFileNameList)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Floor_ReadAndFormat)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Handler_GetFileInfo_Cached)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Server_GetFileInfo_ReadEachTime)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Server_GetFileInfo_Cached)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Floor_ListFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Handler_GetFileNameList)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 // One request each: the large case is about memory, and a few seconds a run.
-BENCHMARK(BM_Floor_ReadAndFormat_Large)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Process_GetFileInfo_Large)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Floor_ReadAndFormat_Large)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Process_GetFileInfo_Large)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 
 }  // namespace
@@ -359,9 +396,9 @@ int main(int argc, char** argv) {
     std::printf("ratio getFileInfo %d x %zu by the frserver program, started and loading / floor: %.2f\n",
                 kLargeChannels, kLargeSamples,
                 reporter.Median("BM_Process_GetFileInfo_Large") / reporter.Median("BM_Floor_ReadAndFormat_Large"));
-    std::printf("ratio frserver peak memory / reply, %d x %zu: %.2f (peak %.1f MB, reply %.1f MB, %s)\n", kLargeChannels,
-                kLargeSamples, static_cast<double>(g_nLargePeakBytes) / g_nLargeReplyBytes, g_nLargePeakBytes / 1e6,
-                g_nLargeReplyBytes / 1e6, ServerProgram());
+    std::printf("ratio frserver peak memory / reply, %d x %zu: %.2f (peak %.1f MB, reply %.1f MB, %s)\n",
+                kLargeChannels, kLargeSamples, static_cast<double>(g_nLargePeakBytes) / g_nLargeReplyBytes,
+                g_nLargePeakBytes / 1e6, g_nLargeReplyBytes / 1e6, ServerProgram());
   }
   benchmark::Shutdown();
   return 0;

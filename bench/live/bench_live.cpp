@@ -65,7 +65,8 @@ std::list<std::string> ChannelNames(const CCase& c) {
     return names;
   }
   for (int nSet = 1; 6 * nSet <= c.nChannels; ++nSet) {
-    for (const char* szName : {"UA", "UB", "UC", "IA", "IB", "IC"}) names.push_back("L" + std::to_string(nSet) + " " + szName);
+    for (const char* szName : {"UA", "UB", "UC", "IA", "IB", "IC"})
+      names.push_back("L" + std::to_string(nSet) + " " + szName);
   }
   for (int k = static_cast<int>(names.size()) + 1; k <= c.nChannels; ++k) names.push_back("AUX" + std::to_string(k));
   return names;
@@ -98,10 +99,13 @@ void StartServer() {
   for (const CCase& c : kCases) {
     const std::string strBase = (root / "data" / kGroup / ("BENCH_" + std::string(c.szName))).string();
     if (c.bFault) Run({FR_BENCH_FAULTGEN, "--large", strBase, std::to_string(c.nChannels), std::to_string(c.nSamples)});
-    else Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples), c.bHostMemory ? "10000" : "4000"});
+    else
+      Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples),
+           c.bHostMemory ? "10000" : "4000"});
   }
-  if (!g_server.StartTalking(
-          {FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port", "0"}, {}, true))
+  if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
+                              "0"},
+                             {}, true))
     Fail("frserver does not start");
   std::string strPort;
   if (!g_server.ReadLine(strPort)) Fail("frserver reported no port");
@@ -116,7 +120,7 @@ void StartServer() {
 // frhost with the library in live mode, and the browser driver on its address.
 void StartViewer() {
   if (!g_host.StartTalking({FR_BENCH_FRHOST, "--library", FR_BENCH_LIB_DIR "/libfaultrecord.so", "--stay"},
-                          {{"FRUI_LIVE", "1"}, {"FR_ANSI_CODEPAGE", "UTF-8"}}, true))
+                           {{"FRUI_LIVE", "1"}, {"FR_ANSI_CODEPAGE", "UTF-8"}}, true))
     Fail("frhost does not start");
   std::string strLine, strUrl;
   while (strUrl.empty() && g_host.ReadLine(strLine)) {
@@ -127,7 +131,7 @@ void StartViewer() {
   // The request client prints every reply body; draining it keeps the host from waiting on the pipe.
   g_host.Drain();
   if (!g_driver.StartTalking({FR_BENCH_NODE, FR_BENCH_DRIVER, strUrl}, {{"FR_NODE_MODULES", FR_BENCH_NODE_MODULES}},
-                            false))
+                             false))
     Fail("the browser driver does not start");
 }
 
@@ -234,7 +238,8 @@ double HostStatus(pid_t nPid, const char* pszKey) {
   std::ifstream status("/proc/" + std::to_string(nPid) + "/status");
   std::string strLine;
   while (std::getline(status, strLine)) {
-    if (strLine.compare(0, std::strlen(pszKey), pszKey) == 0) return std::atof(strLine.c_str() + std::strlen(pszKey) + 1) * 1024;
+    if (strLine.compare(0, std::strlen(pszKey), pszKey) == 0)
+      return std::atof(strLine.c_str() + std::strlen(pszKey) + 1) * 1024;
   }
   return 0;
 }
@@ -270,10 +275,11 @@ void MeasureHostMemory(const CCase& c) {
   ResetHostPeak(nHost);
   DrawInPage(c);
   const double dPeak = HostStatus(nHost, "VmHWM:");
-  std::printf("%s: reply %.1f MB; host resident before the drawing %.1f MB, peak %.1f MB = %.2f x the reply "
-              "(goal at most 4); address space %.1f MB\n",
-              c.szName, dReply / 1048576.0, dBefore / 1048576.0, dPeak / 1048576.0, dPeak / dReply,
-              HostStatus(nHost, "VmSize:") / 1048576.0);
+  std::printf(
+      "%s: reply %.1f MB; host resident before the drawing %.1f MB, peak %.1f MB = %.2f x the reply "
+      "(goal at most 4); address space %.1f MB\n",
+      c.szName, dReply / 1048576.0, dBefore / 1048576.0, dPeak / 1048576.0, dPeak / dReply,
+      HostStatus(nHost, "VmSize:") / 1048576.0);
   for (int nDrawing = 1; nDrawing <= 3; ++nDrawing) {
     if (nDrawing > 1) DrawInPage(c);
     std::printf("%s: host resident after drawing %d: %.1f MB\n", c.szName, nDrawing,
@@ -297,9 +303,13 @@ int main(int argc, char** argv) {
     // The query's and the page's repetitions take turns, so that load from elsewhere meets both.
     for (int nRound = 0; nRound < c.nRepetitions; ++nRound) {
       benchmark::RegisterBenchmark((std::string("BM_PluginQuery/") + c.szName).c_str(), BM_PluginQuery, &c)
-          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(c.nIterations);
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(c.nIterations);
       benchmark::RegisterBenchmark((std::string("BM_PageDrawn/") + c.szName).c_str(), BM_PageDrawn, &c)
-          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(c.nIterations);
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(c.nIterations);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -317,10 +327,11 @@ int main(int argc, char** argv) {
                   dPage, dQuery);
       std::printf("ratio page drawn/GetFRFileDetail %s: %.2f (goal at most 1.5)\n", c.szName, dPage / dQuery);
       const CPairedTimes& p = g_paired[c.szName];
-      std::printf("%s: page's parts, medians: channel request %.1f ms, Draw to the replies read %.1f ms (ratio to "
-                  "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
-                  c.szName, Median(p.channels), Median(p.reply), Median(p.reply) / dQuery, Median(p.drawing),
-                  Median(p.analysis));
+      std::printf(
+          "%s: page's parts, medians: channel request %.1f ms, Draw to the replies read %.1f ms (ratio to "
+          "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
+          c.szName, Median(p.channels), Median(p.reply), Median(p.reply) / dQuery, Median(p.drawing),
+          Median(p.analysis));
     }
   }
   std::fflush(stdout);

@@ -47,8 +47,7 @@ struct BENCH_CASE {
   bool bHostRun;
 };
 
-const BENCH_CASE kCases[] = {{"32x20000", 32, 20000, 9, false},
-                             {"96x300000", 96, 300000, 3, true}};
+const BENCH_CASE kCases[] = {{"32x20000", 32, 20000, 9, false}, {"96x300000", 96, 300000, 3, true}};
 const BENCH_CASE* g_pCase = &kCases[0];
 const char kRequestBody[] =
     "{\"channelList\":[\"Ua\"],\"channeltype\":0,\"fileName\":\"F1\",\"groupName\":\"G1\",\"type\":"
@@ -81,8 +80,7 @@ std::string MakeReply(int nChannels, int nSamples) {
   for (int c = 0; c < nChannels; ++c) {
     strReply += c ? ",[" : "[";
     for (int s = 0; s < nSamples; ++s) {
-      std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "",
-                    1000.0 * std::sin(0.001 * s + c) + 0.5);
+      std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "", 1000.0 * std::sin(0.001 * s + c) + 0.5);
       strReply += szValue;
     }
     strReply += "]";
@@ -104,9 +102,8 @@ SERVER_PROCESS StartServer(const std::string& strReply) {
   if (server.pid == 0) {
     close(fds[0]);
     httplib::Server svr;
-    svr.Post("/getFileInfo", [&](const httplib::Request&, httplib::Response& res) {
-      res.set_content(strReply, "application/json");
-    });
+    svr.Post("/getFileInfo",
+             [&](const httplib::Request&, httplib::Response& res) { res.set_content(strReply, "application/json"); });
     int nPort = svr.bind_to_any_port("127.0.0.1");
     if (write(fds[1], &nPort, sizeof nPort) != sizeof nPort) _exit(1);
     close(fds[1]);
@@ -190,8 +187,7 @@ void RunFloor() {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string strErrors;
-  if (!reader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors))
-    std::abort();
+  if (!reader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors)) std::abort();
   benchmark::DoNotOptimize(root);
 }
 
@@ -271,8 +267,7 @@ int HostRun(int nPort, int nChannels) {
   for (const std::string& strRow : g_pPlug->m_chartDataList) dRows += strRow.capacity();
   delete g_pPlug;
   g_pRoot.reset();
-  std::printf("%.0f %.0f %.0f %.0f %.0f\n", memory.dPeakResident, memory.dPeakMapped, dBefore,
-              memory.dResident, dRows);
+  std::printf("%.0f %.0f %.0f %.0f %.0f\n", memory.dPeakResident, memory.dPeakMapped, dBefore, memory.dResident, dRows);
   return 0;
 }
 
@@ -287,13 +282,13 @@ struct HOST_RUN {
 
 HOST_RUN TimeHostRun(const char* pszSelf) {
   HOST_RUN run;
-  std::string strCommand = std::string(pszSelf) + " --host-run " + std::to_string(g_server.nPort) +
-                           " " + std::to_string(g_pCase->nChannels);
+  std::string strCommand = std::string(pszSelf) + " --host-run " + std::to_string(g_server.nPort) + " " +
+                           std::to_string(g_pCase->nChannels);
   double dStart = NowSeconds();
   FILE* pChild = popen(strCommand.c_str(), "r");
   if (pChild == nullptr) std::abort();
-  if (std::fscanf(pChild, "%lf %lf %lf %lf %lf", &run.dPeakResident, &run.dPeakMapped, &run.dBefore,
-                  &run.dAfter, &run.dRows) != 5) {
+  if (std::fscanf(pChild, "%lf %lf %lf %lf %lf", &run.dPeakResident, &run.dPeakMapped, &run.dBefore, &run.dAfter,
+                  &run.dRows) != 5) {
     std::abort();
   }
   if (pclose(pChild) != 0) std::abort();
@@ -311,8 +306,7 @@ void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** 
   malloc_trim(0);
   SetUpPlugIn();
   std::printf("=== case %s: %d channels x %d samples, reply %zu bytes (%s build)\n", benchCase.szName,
-              benchCase.nChannels, benchCase.nSamples, g_nReplyBytes,
-              sizeof(void*) == 4 ? "32-bit" : "native");
+              benchCase.nChannels, benchCase.nSamples, g_nReplyBytes, sizeof(void*) == 4 ? "32-bit" : "native");
 
   RunQuery();  // warm-up: connection set-up paths, log file creation
   size_t nQueryPeak = PeakHeapOf(RunQuery);
@@ -322,10 +316,14 @@ void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** 
   const std::string strFloor = std::string("Floor/") + benchCase.szName;
   benchmark::ClearRegisteredBenchmarks();
   benchmark::RegisterBenchmark(strQuery.c_str(), BM_GetFRFileDetail)
-      ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchCase.nRepetitions)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(benchCase.nRepetitions)
       ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark(strFloor.c_str(), BM_Floor)
-      ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(benchCase.nRepetitions)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(benchCase.nRepetitions)
       ->ReportAggregatesOnly(true);
   // The repetitions of query and floor take turns, so that a load on the machine that comes
   // and goes weighs on both alike.
@@ -341,30 +339,28 @@ void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** 
   double dFloor = reporter.Median(strFloor);
   const double dReply = static_cast<double>(g_nReplyBytes);
   if (dQuery > 0 && dFloor > 0) {
-    std::printf("%s: GetFRFileDetail median %.1f ms, floor median %.1f ms\n", benchCase.szName,
-                dQuery, dFloor);
-    std::printf("%s: ratio GetFRFileDetail/floor: %.2f (goal at most 1.1)\n", benchCase.szName,
-                dQuery / dFloor);
+    std::printf("%s: GetFRFileDetail median %.1f ms, floor median %.1f ms\n", benchCase.szName, dQuery, dFloor);
+    std::printf("%s: ratio GetFRFileDetail/floor: %.2f (goal at most 1.1)\n", benchCase.szName, dQuery / dFloor);
   }
-  std::printf("%s: peak heap of one query: %.1f MB = %.2f x the reply (floor: %.1f MB = %.2f x)\n",
-              benchCase.szName, nQueryPeak / 1048576.0, nQueryPeak / dReply,
-              nFloorPeak / 1048576.0, nFloorPeak / dReply);
+  std::printf("%s: peak heap of one query: %.1f MB = %.2f x the reply (floor: %.1f MB = %.2f x)\n", benchCase.szName,
+              nQueryPeak / 1048576.0, nQueryPeak / dReply, nFloorPeak / 1048576.0, nFloorPeak / dReply);
   delete g_pPlug;
   g_pPlug = nullptr;
   g_pRoot.reset();
 
   if (benchCase.bHostRun && dFloor > 0) {
     HOST_RUN run = TimeHostRun(pszSelf);
-    std::printf("%s: host run %.1f s, ratio host run/floor: %.2f (goal at most 1.3)\n",
-                benchCase.szName, run.dSeconds, run.dSeconds * 1000.0 / dFloor);
-    std::printf("%s: host peak memory %.1f MB = %.2f x the reply (goal at most 4); "
-                "peak address space %.1f MB\n",
-                benchCase.szName, run.dPeakResident / 1048576.0, run.dPeakResident / dReply,
-                run.dPeakMapped / 1048576.0);
-    std::printf("%s: host resident before the query %.1f MB, after it %.1f MB: %.1f MB more, for "
-                "%.1f MB of rows that the module keeps (the library here keeps none)\n",
-                benchCase.szName, run.dBefore / 1048576.0, run.dAfter / 1048576.0,
-                (run.dAfter - run.dBefore) / 1048576.0, run.dRows / 1048576.0);
+    std::printf("%s: host run %.1f s, ratio host run/floor: %.2f (goal at most 1.3)\n", benchCase.szName, run.dSeconds,
+                run.dSeconds * 1000.0 / dFloor);
+    std::printf(
+        "%s: host peak memory %.1f MB = %.2f x the reply (goal at most 4); "
+        "peak address space %.1f MB\n",
+        benchCase.szName, run.dPeakResident / 1048576.0, run.dPeakResident / dReply, run.dPeakMapped / 1048576.0);
+    std::printf(
+        "%s: host resident before the query %.1f MB, after it %.1f MB: %.1f MB more, for "
+        "%.1f MB of rows that the module keeps (the library here keeps none)\n",
+        benchCase.szName, run.dBefore / 1048576.0, run.dAfter / 1048576.0, (run.dAfter - run.dBefore) / 1048576.0,
+        run.dRows / 1048576.0);
   }
   kill(g_server.pid, SIGTERM);
   waitpid(g_server.pid, nullptr, 0);

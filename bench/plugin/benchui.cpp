@@ -6,7 +6,6 @@
 #include "platform/win_types.h"
 
 extern "C" __attribute__((visibility("default"))) void UpdateChart(std::list<std::string> chartRows,
-                                                                   int32_t /*interval*/,
-                                                                   HWND /*hParentWnd*/) {
+                                                                   int32_t /*interval*/, HWND /*hParentWnd*/) {
   chartRows.clear();
 }

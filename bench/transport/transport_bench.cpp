@@ -85,20 +85,12 @@ void RoundTrip(benchmark::State& state, const std::string& strSendType, size_t n
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nExpected));
 }
 
-void BM_Small_Client(benchmark::State& s) {
-  RoundTrip<ClientTransfer>(s, "small", sizeof(kSmallReply) - 1);
-}
-void BM_Small_Bare(benchmark::State& s) {
-  RoundTrip<BareTransfer>(s, "small", sizeof(kSmallReply) - 1);
-}
+void BM_Small_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "small", sizeof(kSmallReply) - 1); }
+void BM_Small_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "small", sizeof(kSmallReply) - 1); }
 void BM_Large_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "large", kLargeSize); }
 void BM_Large_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "large", kLargeSize); }
-void BM_Delayed_Client(benchmark::State& s) {
-  RoundTrip<ClientTransfer>(s, "delayed", sizeof(kSmallReply) - 1);
-}
-void BM_Delayed_Bare(benchmark::State& s) {
-  RoundTrip<BareTransfer>(s, "delayed", sizeof(kSmallReply) - 1);
-}
+void BM_Delayed_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "delayed", sizeof(kSmallReply) - 1); }
+void BM_Delayed_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "delayed", sizeof(kSmallReply) - 1); }
 
 const int kRepetitions = 15;
 #define FR_TRANSPORT_BENCH(fn)        \
@@ -122,15 +114,14 @@ void PrintRatios(const CMedianReporter& reporter) {
   double dDelayedBareMs = reporter.Median("BM_Delayed_Bare") / 1000.0;
   printf("small round trip, client / bare transfer: %.2f (goal at most 1.10)\n", dSmall);
   printf("20 MB reply, client throughput / bare transfer: %.2f (goal at least 0.80)\n", dLarge);
-  printf("reply after 50 ms, client: %.1f ms (goal at most 60 ms), bare transfer: %.1f ms\n",
-         dDelayedMs, dDelayedBareMs);
+  printf("reply after 50 ms, client: %.1f ms (goal at most 60 ms), bare transfer: %.1f ms\n", dDelayedMs,
+         dDelayedBareMs);
   printf("reply after 50 ms, client / bare transfer: %.2f\n", dDelayedMs / dDelayedBareMs);
 }
 
 void AddRoutes(httplib::Server& svr, const std::string& strLarge) {
-  svr.Post("/small", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kSmallReply, "application/json");
-  });
+  svr.Post("/small",
+           [](const httplib::Request&, httplib::Response& res) { res.set_content(kSmallReply, "application/json"); });
   svr.Post("/large", [&strLarge](const httplib::Request&, httplib::Response& res) {
     res.set_content(strLarge, "application/json");
   });
@@ -153,8 +144,7 @@ int main(int argc, char** argv) {
   CLoopbackServer server([&strLarge](httplib::Server& svr) { AddRoutes(svr, strLarge); });
   g_nPort = server.Port();
   CTempRoot root;
-  root.WriteCfg("FaultRecordSet.ini",
-                "[General]\nIP=127.0.0.1\nPort=" + std::to_string(g_nPort) + "\nTimeout=10\n");
+  root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + std::to_string(g_nPort) + "\nTimeout=10\n");
 
   // The client's diagnostics go to the C stream stdout, which glibc lets us point elsewhere;
   // std::cout keeps its own handle on the real output and carries the report.

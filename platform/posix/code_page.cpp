@@ -126,11 +126,9 @@ void AppendUtf16(std::string& out, char16_t ch) {
 // Bytes of the UTF-16 code point at pIn: 4 for a surrogate pair, else 2.
 size_t Utf16PointSize(const char* pIn, size_t nLeft) {
   auto unitAt = [pIn](size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(pIn[i]) |
-                                 (static_cast<unsigned char>(pIn[i + 1]) << 8));
+    return static_cast<char16_t>(static_cast<unsigned char>(pIn[i]) | (static_cast<unsigned char>(pIn[i + 1]) << 8));
   };
-  if (nLeft >= 4 && unitAt(0) >= 0xD800 && unitAt(0) <= 0xDBFF && unitAt(2) >= 0xDC00 &&
-      unitAt(2) <= 0xDFFF) {
+  if (nLeft >= 4 && unitAt(0) >= 0xD800 && unitAt(0) <= 0xDBFF && unitAt(2) >= 0xDC00 && unitAt(2) <= 0xDFFF) {
     return 4;
   }
   return nLeft >= 2 ? 2 : nLeft;
@@ -161,16 +159,15 @@ size_t Utf16Length(LPCWSTR psz) {
 
 }  // namespace
 
-int MultiByteToWideChar(UINT CodePage, DWORD /*dwFlags*/, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar) {
+int MultiByteToWideChar(UINT CodePage, DWORD /*dwFlags*/, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar) {
   std::string strFrom;
   if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
       (cchWideChar > 0 && lpWideCharStr == nullptr) || !CodeSetOf(CodePage, strFrom)) {
     FrSetLastError(FR_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  size_t nIn =
-      cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  size_t nIn = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   std::string strWide;
   // An undecodable byte becomes U+FFFD, as Windows does without MB_ERR_INVALID_CHARS.
   bool bOpened = Convert(kUtf16, strFrom.c_str(), lpMultiByteStr, nIn, strWide,
@@ -185,9 +182,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD /*dwFlags*/, LPCSTR lpMultiByteStr,
   return DeliverConverted(strWide, lpWideCharStr, cchWideChar);
 }
 
-int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                        BOOL* lpUsedDefaultChar) {
+int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                        int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar) {
   std::string strTo;
   bool bUtf8 = CodePage == CP_UTF8;
   if (lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
@@ -196,14 +192,12 @@ int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr,
     FrSetLastError(FR_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  size_t nUnits =
-      cchWideChar == -1 ? Utf16Length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
+  size_t nUnits = cchWideChar == -1 ? Utf16Length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   std::string strDefault = bUtf8 ? "\xEF\xBF\xBD" : (lpDefaultChar ? lpDefaultChar : "?");
   BOOL bUsedDefault = FALSE;
   std::string strNarrow;
-  bool bOpened = Convert(strTo.c_str(), kUtf16, reinterpret_cast<const char*>(lpWideCharStr),
-                         nUnits * sizeof(WCHAR), strNarrow,
-                         [&](const char* pIn, size_t nLeft, std::string& out) {
+  bool bOpened = Convert(strTo.c_str(), kUtf16, reinterpret_cast<const char*>(lpWideCharStr), nUnits * sizeof(WCHAR),
+                         strNarrow, [&](const char* pIn, size_t nLeft, std::string& out) {
                            out += strDefault;
                            bUsedDefault = TRUE;
                            return Utf16PointSize(pIn, nLeft);

@@ -14,12 +14,8 @@ HINSTANCE ThisModuleInstance() {
 }
 
 // A constructor cannot fail the load; a module whose attach answers 0 refuses its work itself.
-__attribute__((constructor)) void NotifyProcessAttach() {
-  DllMain(ThisModuleInstance(), DLL_PROCESS_ATTACH, nullptr);
-}
+__attribute__((constructor)) void NotifyProcessAttach() { DllMain(ThisModuleInstance(), DLL_PROCESS_ATTACH, nullptr); }
 
-__attribute__((destructor)) void NotifyProcessDetach() {
-  DllMain(ThisModuleInstance(), DLL_PROCESS_DETACH, nullptr);
-}
+__attribute__((destructor)) void NotifyProcessDetach() { DllMain(ThisModuleInstance(), DLL_PROCESS_DETACH, nullptr); }
 
 }  // namespace

@@ -107,9 +107,7 @@ bool CKX_DBOption::Select(const char* pszStatement, int nMaxRows) {
 
 const char* CKX_DBOption::GetLastErrorText() const { return m_strLastError.c_str(); }
 
-int CKX_DBOption::GetRcdCount() const {
-  return m_pResult == nullptr ? 0 : static_cast<int>(m_pResult->rows.size());
-}
+int CKX_DBOption::GetRcdCount() const { return m_pResult == nullptr ? 0 : static_cast<int>(m_pResult->rows.size()); }
 
 const char* CKX_DBOption::GetColVal(int nRow, int nCol, int* pnLen) const {
   if (pnLen != nullptr) *pnLen = 0;

@@ -6,10 +6,10 @@ enum class EModelBackend { kSqlite, kPostgres };
 
 struct CModelDbSettings {
   EModelBackend backend = EModelBackend::kSqlite;
-  std::string strSqliteFile;   // SQLite: KXROOT/data/<NAME>.db
-  std::string strConnection;   // PostgreSQL: a libpq connection string or URI, never a password
-  int nConnectTimeoutMs = 0;   // PostgreSQL: bound of connecting, authentication included
-  int nStatementTimeoutMs = 0; // PostgreSQL: bound of the statement, on the server and here
+  std::string strSqliteFile;    // SQLite: KXROOT/data/<NAME>.db
+  std::string strConnection;    // PostgreSQL: a libpq connection string or URI, never a password
+  int nConnectTimeoutMs = 0;    // PostgreSQL: bound of connecting, authentication included
+  int nStatementTimeoutMs = 0;  // PostgreSQL: bound of the statement, on the server and here
 };
 
 // Seconds a connect or a statement may take unless the settings say otherwise.

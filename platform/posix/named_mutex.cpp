@@ -90,8 +90,8 @@ std::string EscapedName(const char* pszName) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string strOut;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); *p; ++p) {
-    bool bPlain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
-                  (*p >= '0' && *p <= '9') || *p == '-' || *p == '_';
+    bool bPlain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' ||
+                  *p == '_';
     if (bPlain) {
       strOut += static_cast<char>(*p);
     } else {

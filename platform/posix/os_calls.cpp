@@ -13,9 +13,7 @@
 
 namespace {
 
-int PosixOpen(const char* pszPath, int nFlags, int nMode) {
-  return open(pszPath, nFlags, static_cast<mode_t>(nMode));
-}
+int PosixOpen(const char* pszPath, int nFlags, int nMode) { return open(pszPath, nFlags, static_cast<mode_t>(nMode)); }
 
 // rename(2) replaces its target; the framework's move never does.
 int RenameNoReplace(const char* pszFrom, const char* pszTo) {
@@ -59,22 +57,14 @@ struct FR_SYSCALL {
 };
 
 FR_SYSCALL aSyscall[] = {
-    {"open", {reinterpret_cast<FR_SYSCALL_PTR>(PosixOpen)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixOpen)},
-    {"rename", {reinterpret_cast<FR_SYSCALL_PTR>(RenameNoReplace)},
-     reinterpret_cast<FR_SYSCALL_PTR>(RenameNoReplace)},
-    {"unlink", {reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlink)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlink)},
-    {"mkdir", {reinterpret_cast<FR_SYSCALL_PTR>(PosixMkdir)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixMkdir)},
-    {"openat", {reinterpret_cast<FR_SYSCALL_PTR>(PosixOpenAt)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixOpenAt)},
-    {"fallocate", {reinterpret_cast<FR_SYSCALL_PTR>(PosixAllocate)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixAllocate)},
-    {"linkat", {reinterpret_cast<FR_SYSCALL_PTR>(PosixLinkAt)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixLinkAt)},
-    {"unlinkat", {reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlinkAt)},
-     reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlinkAt)},
+    {"open", {reinterpret_cast<FR_SYSCALL_PTR>(PosixOpen)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixOpen)},
+    {"rename", {reinterpret_cast<FR_SYSCALL_PTR>(RenameNoReplace)}, reinterpret_cast<FR_SYSCALL_PTR>(RenameNoReplace)},
+    {"unlink", {reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlink)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlink)},
+    {"mkdir", {reinterpret_cast<FR_SYSCALL_PTR>(PosixMkdir)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixMkdir)},
+    {"openat", {reinterpret_cast<FR_SYSCALL_PTR>(PosixOpenAt)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixOpenAt)},
+    {"fallocate", {reinterpret_cast<FR_SYSCALL_PTR>(PosixAllocate)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixAllocate)},
+    {"linkat", {reinterpret_cast<FR_SYSCALL_PTR>(PosixLinkAt)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixLinkAt)},
+    {"unlinkat", {reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlinkAt)}, reinterpret_cast<FR_SYSCALL_PTR>(PosixUnlinkAt)},
 };
 enum {
   SYSCALL_OPEN,
@@ -122,9 +112,7 @@ int FrOsRename(const char* pszFrom, const char* pszTo) {
   return Current<int (*)(const char*, const char*)>(SYSCALL_RENAME)(pszFrom, pszTo);
 }
 
-int FrOsUnlink(const char* pszPath) {
-  return Current<int (*)(const char*)>(SYSCALL_UNLINK)(pszPath);
-}
+int FrOsUnlink(const char* pszPath) { return Current<int (*)(const char*)>(SYSCALL_UNLINK)(pszPath); }
 
 int FrOsMkdir(const char* pszPath, int nMode) {
   return Current<int (*)(const char*, int)>(SYSCALL_MKDIR)(pszPath, nMode);
@@ -139,8 +127,7 @@ int FrOsAllocate(int fd, long long nOffset, long long nLength) {
 }
 
 int FrOsLinkAt(int fdFromFolder, const char* pszFrom, int fdToFolder, const char* pszTo) {
-  return Current<int (*)(int, const char*, int, const char*)>(SYSCALL_LINKAT)(fdFromFolder, pszFrom,
-                                                                             fdToFolder, pszTo);
+  return Current<int (*)(int, const char*, int, const char*)>(SYSCALL_LINKAT)(fdFromFolder, pszFrom, fdToFolder, pszTo);
 }
 
 int FrOsUnlinkAt(int fdFolder, const char* pszPath) {

@@ -167,8 +167,7 @@ enum class EConnectOutcome { kMade, kFailed, kSilent };
 // Takes the started connection through libpq's steps until it is made or fails, or the host it
 // tries lets its bound pass; libpq moves on to the next host by itself only when one fails.
 // nSilent receives the index of the host that let its bound pass.
-EConnectOutcome FinishConnecting(PGconn* pConn, const std::vector<CHostEntry>& hosts, int nTimeoutMs,
-                                 size_t& nSilent) {
+EConnectOutcome FinishConnecting(PGconn* pConn, const std::vector<CHostEntry>& hosts, int nTimeoutMs, size_t& nSilent) {
   size_t nHost = CurrentHost(pConn, hosts, 0);
   CClock::time_point deadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
   PostgresPollingStatusType status = PGRES_POLLING_WRITING;
@@ -195,8 +194,8 @@ CConnection Connect(const CModelDbSettings& settings, const std::string& strData
   CConnectParams params;
   if (!params.Parse(settings, mask, strError)) return nullptr;
   mask.AddEnvironment();
-  const std::string strLate =
-      "connect timeout: no connection within " + std::to_string(settings.nConnectTimeoutMs / 1000) + " s (ConnectTimeout)";
+  const std::string strLate = "connect timeout: no connection within " +
+                              std::to_string(settings.nConnectTimeoutMs / 1000) + " s (ConnectTimeout)";
   for (bool bFirst = true;; bFirst = false) {
     CConnection pConn(PQconnectStartParams(params.Keywords(), params.Values(), 0));
     if (pConn == nullptr) {
@@ -274,7 +273,8 @@ bool Flush(PGconn* pConn, CClock::time_point deadline, int nTimeoutMs, const CVa
 // any other encoding the client asks for: they are taken as they are, as SQLite gives them.
 bool TakeBytesAsTheyAre(PGconn* pConn, CClock::time_point deadline, int nTimeoutMs, const CValueMask& mask,
                         std::string& strError) {
-  if (!PQsendQuery(pConn, "SET client_encoding TO 'SQL_ASCII'") || !Flush(pConn, deadline, nTimeoutMs, mask, strError)) {
+  if (!PQsendQuery(pConn, "SET client_encoding TO 'SQL_ASCII'") ||
+      !Flush(pConn, deadline, nTimeoutMs, mask, strError)) {
     if (strError.empty()) strError = "statement not sent: " + mask.Masked(PQerrorMessage(pConn));
     return false;
   }
@@ -304,8 +304,8 @@ bool TakeBytesAsTheyAre(PGconn* pConn, CClock::time_point deadline, int nTimeout
 
 // Sends the one statement and takes its rows one at a time within the bound, until nMaxRows are
 // kept (the rest is never read: the connection closes) or the result ends.
-bool RunStatement(PGconn* pConn, const std::string& strSql, CClock::time_point deadline, int nTimeoutMs,
-                  int nMaxRows, const CValueMask& mask, CRows& rows, std::string& strError) {
+bool RunStatement(PGconn* pConn, const std::string& strSql, CClock::time_point deadline, int nTimeoutMs, int nMaxRows,
+                  const CValueMask& mask, CRows& rows, std::string& strError) {
   const std::string strLate = LateStatement(nTimeoutMs);
   // The extended protocol refuses a text of several statements.
   if (!PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||

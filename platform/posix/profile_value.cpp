@@ -46,8 +46,7 @@ bool ReadLine(FILE* pFile, std::string* pLine) {
 
 }  // namespace
 
-bool FindProfileValue(const char* pszFile, const char* pszSection, const char* pszKey,
-                      std::string* pValue) {
+bool FindProfileValue(const char* pszFile, const char* pszSection, const char* pszKey, std::string* pValue) {
   if (pszFile == nullptr || pszSection == nullptr || pszKey == nullptr) return false;
   // "e": a process the host starts meanwhile must not inherit the descriptor.
   // Closed on every path, also when a long line runs out of memory.

@@ -13,5 +13,4 @@ inline constexpr char kProfileBlanks[] = " \t\r\v\f";
 // matching key wins, and sections of one name count as one; a UTF-8 byte-order mark in front
 // of the file is skipped; a value in matching single or double quotes loses them. Lines may be
 // of any length. A key that is present with an empty value is found: *pValue is then empty.
-bool FindProfileValue(const char* pszFile, const char* pszSection, const char* pszKey,
-                      std::string* pValue);
+bool FindProfileValue(const char* pszFile, const char* pszSection, const char* pszKey, std::string* pValue);

@@ -10,8 +10,7 @@ bool IsWordChar(char c) {
 bool IsWordStart(char c) { return IsWordChar(c) && !(c >= '0' && c <= '9'); }
 
 bool IsDboSchema(const std::string& strWord) {
-  return strWord.size() == 3 && (strWord[0] | 0x20) == 'd' && (strWord[1] | 0x20) == 'b' &&
-         (strWord[2] | 0x20) == 'o';
+  return strWord.size() == 3 && (strWord[0] | 0x20) == 'd' && (strWord[1] | 0x20) == 'b' && (strWord[2] | 0x20) == 'o';
 }
 
 // End of the word that starts at nPos.

@@ -26,8 +26,8 @@ long ParseLong(const char* pszText) {
 
 }  // namespace
 
-size_t CReadConf::ReadStringTo(const char* pszSection, const char* pszKey, char* pszValue,
-                               size_t nSize, const char* pszFile, const char* pszDefault) {
+size_t CReadConf::ReadStringTo(const char* pszSection, const char* pszKey, char* pszValue, size_t nSize,
+                               const char* pszFile, const char* pszDefault) {
   std::string strValue;
   if (!FindProfileValue(pszFile, pszSection, pszKey, &strValue)) strValue = pszDefault ? pszDefault : "";
   size_t nCopy = strValue.size() < nSize ? strValue.size() : nSize - 1;
@@ -36,8 +36,7 @@ size_t CReadConf::ReadStringTo(const char* pszSection, const char* pszKey, char*
   return strValue.size();
 }
 
-long CReadConf::ReadLong(const char* pszSection, const char* pszKey, const char* pszFile,
-                         const char* pszDefault) {
+long CReadConf::ReadLong(const char* pszSection, const char* pszKey, const char* pszFile, const char* pszDefault) {
   std::string strValue;
   if (FindProfileValue(pszFile, pszSection, pszKey, &strValue) && !strValue.empty()) {
     return ParseLong(strValue.c_str());

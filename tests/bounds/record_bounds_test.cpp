@@ -47,9 +47,7 @@ std::string ChannelReply(size_t nChannels, size_t nNameLength, size_t nStartLeng
 using RecordBoundsTest = BoundsTest;
 
 TEST_F(RecordBoundsTest, ChannelNamesAndStartTimeAreCutToTheirFields) {
-  const struct {
-    size_t nNameLength, nStartLength;
-  } kCases[] = {{63, 47}, {64, 48}, {300, 300}, {5000, 100000}};
+  const struct { size_t nNameLength, nStartLength; } kCases[] = {{63, 47}, {64, 48}, {300, 300}, {5000, 100000}};
   for (const auto& c : kCases) {
     SetReply("getChannelInfo", ChannelReply(3, c.nNameLength, c.nStartLength));
     GetChannelInofByFileName("F1.cfg", "G1", m_pPlug.get());
@@ -119,9 +117,7 @@ TEST_F(RecordBoundsTest, LongGroupCodeAndFileNameTravelWholeAndTheirLogLineIsCut
 
 // The group catalogue from a model database with codes and descriptions longer than their fields.
 TEST_F(RecordBoundsTest, GroupCodesAndDescriptionsAreCutToTheirFields) {
-  const struct {
-    size_t nCode, nDesc;
-  } kGroups[] = {{39, 79}, {40, 80}, {45, 100}, {5000, 100000}};
+  const struct { size_t nCode, nDesc; } kGroups[] = {{39, 79}, {40, 80}, {45, 100}, {5000, 100000}};
   std::vector<CModelGroup> groups;
   int nNo = 0;
   for (const auto& g : kGroups) {
@@ -149,8 +145,8 @@ TEST_F(RecordBoundsTest, GroupCodesAndDescriptionsAreCutToTheirFields) {
 TEST_F(RecordBoundsTest, LaunchAsksForTheFirstGroupByItsCutCode) {
   std::filesystem::create_directories(m_root.Path() / "data");
   std::string strError;
-  ASSERT_TRUE(WriteModelDatabase((m_root.Path() / "data" / "KXMODEL.db").string(),
-                                 {{1, Text(300, 'k'), "first", 201}}, strError))
+  ASSERT_TRUE(WriteModelDatabase((m_root.Path() / "data" / "KXMODEL.db").string(), {{1, Text(300, 'k'), "first", 201}},
+                                 strError))
       << strError;
   SetReply("getFileName_list", "{\"result\":200,\"fileName_list\":[\"a.cfg\"]}");
   WriteSettings("UILibrary=no_such_library.dll\n");
@@ -179,25 +175,23 @@ const struct {
   size_t nBound;
   size_t nKept;
 } kUtf8Cuts[] = {
-    {Text(62, 'a') + "\xc3\xa9", 63, 62},          // two bytes, one would stick out
-    {Text(61, 'a') + "\xc3\xa9", 63, 63},          // fits exactly
-    {Text(61, 'a') + "\xe4\xb8\xad", 63, 61},      // three bytes
+    {Text(62, 'a') + "\xc3\xa9", 63, 62},           // two bytes, one would stick out
+    {Text(61, 'a') + "\xc3\xa9", 63, 63},           // fits exactly
+    {Text(61, 'a') + "\xe4\xb8\xad", 63, 61},       // three bytes
     {Text(60, 'a') + "\xf0\x9f\x98\x80x", 63, 60},  // four bytes
-    {Text(62, 'a') + "\xff\xfe", 63, 63},          // no UTF-8: cut at the bound
-    {Text(62, 'a') + "\x80\x80", 63, 63},          // stray continuation bytes
+    {Text(62, 'a') + "\xff\xfe", 63, 63},           // no UTF-8: cut at the bound
+    {Text(62, 'a') + "\x80\x80", 63, 63},           // stray continuation bytes
 };
 
 // The start time is the same text less its first 16 bytes, against a bound 16 bytes smaller.
 TEST_F(RecordBoundsTest, ChannelNamesAndStartTimeAreCutBeforeACharacterThatDoesNotFit) {
   for (const auto& c : kUtf8Cuts) {
-    SetReply("getChannelInfo", "{\"result\":200,\"aiList\":[{\"name\":\"" + c.strText +
-                                   "\"}],\"startTime\":\"" + c.strText.substr(16) + "\"}");
+    SetReply("getChannelInfo", "{\"result\":200,\"aiList\":[{\"name\":\"" + c.strText + "\"}],\"startTime\":\"" +
+                                   c.strText.substr(16) + "\"}");
     GetChannelInofByFileName("F1.cfg", "G1", m_pPlug.get());
     const FR_CHANNEL_INFO& info = Delivered().channelInfo;
-    EXPECT_TRUE(HoldsPadded(info.ai[0].name, sizeof(info.ai[0].name), c.strText.substr(0, c.nKept)))
-        << c.strText;
-    EXPECT_TRUE(HoldsPadded(info.startTime, sizeof(info.startTime), c.strText.substr(16, c.nKept - 16)))
-        << c.strText;
+    EXPECT_TRUE(HoldsPadded(info.ai[0].name, sizeof(info.ai[0].name), c.strText.substr(0, c.nKept))) << c.strText;
+    EXPECT_TRUE(HoldsPadded(info.startTime, sizeof(info.startTime), c.strText.substr(16, c.nKept - 16))) << c.strText;
   }
 }
 
@@ -231,7 +225,9 @@ TEST_F(RecordBoundsTest, ConvertedChannelNamesAreCutBeforeACharacterThatDoesNotF
   } kCases[] = {
       {"GBK", Text(61, 'a') + "\xe4\xb8\xad", Text(61, 'a') + "\xd6\xd0"},  // two GBK bytes fit
       {"GBK", Text(62, 'a') + "\xe4\xb8\xad", Text(62, 'a')},
-      {"GBK", Text(40, 'a') + "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad",
+      {"GBK",
+       Text(40, 'a') +
+           "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad",
        Text(40, 'a') + "\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0\xd6\xd0"},
       {"UTF-8", Text(62, 'a') + "\xc3\xa9", Text(62, 'a')},
       {"UTF-8", Text(60, 'a') + "\xf0\x9f\x98\x80", Text(60, 'a')},

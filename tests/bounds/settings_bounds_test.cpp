@@ -49,8 +49,8 @@ TEST_F(SettingsBoundsTest, LongPlatformRootIsRefusedWhereItsPathDoesNotFit) {
     fs::create_directories(root / "data");
     // SQLite itself takes no path of 512 characters or more, so the longest root gets no database.
     std::string strError;
-    bool bDatabaseWritten =
-        WriteModelDatabase((root / "data" / "KXMODEL.db").string(), {{1, "G1", "first", 201}}, strError);
+    bool bDatabaseWritten = WriteModelDatabase((root / "data" / "KXMODEL.db").string(), {{1, "G1", "first", 201}},
+                                               strError);
     EXPECT_EQ(bDatabaseWritten, nLength + std::string("/data/KXMODEL.db").size() < 512) << strError;
     setenv("KXROOT", root.c_str(), 1);
 
@@ -76,11 +76,10 @@ TEST_F(SettingsBoundsTest, LongPlatformRootIsRefusedWhereItsPathDoesNotFit) {
 
 TEST_F(SettingsBoundsTest, LinesOf5000CharactersAreSkippedOrCut) {
   const std::string strLong = Text(5000, 'L');
-  m_root.WriteCfg("FaultRecordSet.ini", "[General]\n" + strLong + "\nIP=" + Text(5000, 'i') +
-                                            "\nIP=127.0.0.1\nPort=" + std::to_string(m_server.Port()) +
-                                            "\nUILibrary=" + Text(5000, 'u') + "\nBKColor=" + Text(5000, '9') +
-                                            "\n[ChartColor]\n" + strLong + "\nChartNum=2\nChart1=" +
-                                            Text(5000, '1') + "\nChart2=1,2,3\n");
+  m_root.WriteCfg("FaultRecordSet.ini", "[General]\n" + strLong + "\nIP=" + Text(5000, 'i') + "\nIP=127.0.0.1\nPort=" +
+                                            std::to_string(m_server.Port()) + "\nUILibrary=" + Text(5000, 'u') +
+                                            "\nBKColor=" + Text(5000, '9') + "\n[ChartColor]\n" + strLong +
+                                            "\nChartNum=2\nChart1=" + Text(5000, '1') + "\nChart2=1,2,3\n");
   // CIniFile skips a line longer than its 1024-byte buffer: the next IP line counts.
   CIniFile getIni("FaultRecordSet.ini");
   EXPECT_STREQ(getIni.GetString("General", "IP", "none"), "127.0.0.1");
@@ -96,8 +95,8 @@ TEST_F(SettingsBoundsTest, LinesOf5000CharactersAreSkippedOrCut) {
   EXPECT_EQ(m_pPlug->m_chartColorList, (std::list<std::string>{Text(23, '1'), "1,2,3"}));
 
   // The log's settings are found past long lines as well.
-  m_root.WriteCfg("debug.ini", "[FAULTRECORD]\n" + strLong + "\nDebugFlag=1\nMaxFiles=" + Text(5000, '7') +
-                                   "\nDebugLevel=3\n");
+  m_root.WriteCfg("debug.ini",
+                  "[FAULTRECORD]\n" + strLong + "\nDebugFlag=1\nMaxFiles=" + Text(5000, '7') + "\nDebugLevel=3\n");
   CPlugFaultRecord plug("bounds");
   plug.Log("after long lines");
   EXPECT_NE(LogText().find("] : after long lines\n"), std::string::npos);
@@ -130,7 +129,7 @@ TEST_F(SettingsBoundsTest, HugeChartNumReadsABoundedNumberOfColours) {
     const char* pszChartNum;
     size_t nColours;
   } kCases[] = {{"1000000", 1024}, {"2147483647", 1024}, {"99999999999", 1024}, {"1024", 1024},
-                {"3", 3},         {"-1000000", 0},      {"-99999999999", 0}};
+                {"3", 3},          {"-1000000", 0},      {"-99999999999", 0}};
   for (const auto& c : kCases) {
     WriteSettings(std::string("[ChartColor]\nChartNum=") + c.pszChartNum + "\nChart2=9,9,9\n");
     m_pPlug->ReadDisplaySettings();

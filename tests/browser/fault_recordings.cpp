@@ -45,7 +45,7 @@ struct CFaultCase {
   double dFault, dClearing;
   std::string strFaulted;  // phases whose voltage falls to 24 kV
   CTerms faultCurrents[3];
-  bool bNeutral;           // a measured neutral current IN
+  bool bNeutral;  // a measured neutral current IN
 };
 
 const CTerms kLoad[3] = {{{400, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}};
@@ -53,23 +53,79 @@ const double kVoltageAngle[3] = {0, -120, 120};
 
 // Hand-worked figures for each are in tests/browser/fault_analysis.test.mjs.
 const CFaultCase kCases[] = {
-    {"FLT_AG", "Station A", {{4000, 1600}}, {2026, 3, 14, 9, 26, 53, 0, 6}, 0.1, 0.1, 0.18, "A",
-     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}}, false},
-    {"FLT_BC", "Station A", {{4000, 1600}}, {2026, 3, 14, 10, 2, 11, 500000, 6}, 0.1, 0.1, 0.18, "BC",
-     {{{400, -30, 1}}, {{400, -150, 1}, {5000, -120, 1}}, {{400, 90, 1}, {5000, 60, 1}}}, false},
-    {"FLT_BCG", "Station A", {{4000, 1600}}, {2026, 3, 14, 11, 40, 0, 0, 6}, 0.1, 0.1, 0.18, "BC",
-     {{{400, -30, 1}}, {{5400, -150, 1}}, {{5400, 90, 1}}}, true},
-    {"FLT_ABC", "Station A", {{4000, 1600}}, {2026, 3, 14, 12, 0, 0, 0, 6}, 0.1, 0.1, 0.18, "ABC",
-     {{{7000, -30, 1}}, {{7000, -150, 1}}, {{7000, 90, 1}}}, false},
+    {"FLT_AG",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 9, 26, 53, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "A",
+     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
+    {"FLT_BC",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 10, 2, 11, 500000, 6},
+     0.1,
+     0.1,
+     0.18,
+     "BC",
+     {{{400, -30, 1}}, {{400, -150, 1}, {5000, -120, 1}}, {{400, 90, 1}, {5000, 60, 1}}},
+     false},
+    {"FLT_BCG",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 11, 40, 0, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "BC",
+     {{{400, -30, 1}}, {{5400, -150, 1}}, {{5400, 90, 1}}},
+     true},
+    {"FLT_ABC",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 12, 0, 0, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "ABC",
+     {{{7000, -30, 1}}, {{7000, -150, 1}}, {{7000, 90, 1}}},
+     false},
     // 5 kHz for 0.2 s, then 1 kHz: the breaker opens in the fast part, the record goes on slow.
-    {"BRK_60MS", "Station A", {{5000, 1000}, {1000, 1300}}, {2026, 3, 14, 13, 0, 0, 0, 6}, 0.1, 0.1, 0.16, "A",
-     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}}, false},
+    {"BRK_60MS",
+     "Station A",
+     {{5000, 1000}, {1000, 1300}},
+     {2026, 3, 14, 13, 0, 0, 0, 6},
+     0.1,
+     0.1,
+     0.16,
+     "A",
+     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
     // One A-G fault at 09:30:00.100 seen from both ends: A triggers at it, B 3 ms later and
     // started 23 ms after A, so its trigger lies 80 ms after its first sample.
-    {"END_A", "Station A", {{4000, 1600}}, {2026, 3, 14, 9, 30, 0, 0, 6}, 0.1, 0.1, 0.18, "A",
-     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}}, false},
-    {"END_B", "Station B", {{4000, 1600}}, {2026, 3, 14, 9, 30, 0, 23000, 6}, 0.08, 0.077, 0.157, "A",
-     {{{3000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}}, false},
+    {"END_A",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 9, 30, 0, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "A",
+     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
+    {"END_B",
+     "Station B",
+     {{4000, 1600}},
+     {2026, 3, 14, 9, 30, 0, 23000, 6},
+     0.08,
+     0.077,
+     0.157,
+     "A",
+     {{{3000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
 };
 
 double CosineSum(const CTerms& terms, double t, double dShiftDegrees = 0.0) {
@@ -133,8 +189,8 @@ void AddAnalog(CComtradeRecording& recording, const std::string& strName, const 
 }
 
 // A digital channel in its normal state, changed from dFrom seconds on.
-void AddDigital(CComtradeRecording& recording, const std::string& strName, const std::string& strCircuit,
-                int nNormal, double dFrom, const std::vector<double>& times) {
+void AddDigital(CComtradeRecording& recording, const std::string& strName, const std::string& strCircuit, int nNormal,
+                double dFrom, const std::vector<double>& times) {
   CDigitalChannel channel;
   channel.m_nIndex = static_cast<int>(recording.m_config.m_digitals.size()) + 1;
   channel.m_strName = strName;
@@ -190,8 +246,8 @@ CComtradeRecording FaultRecording(const CFaultCase& c) {
 
 // 100 V fundamental with 20 % third, 10 % fifth and 2 V DC on each phase (THD 22.36 %).
 CComtradeRecording HarmonicRecording() {
-  CComtradeRecording recording =
-      EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6}, 0.1);
+  CComtradeRecording recording = EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6},
+                                                0.1);
   const std::vector<double> times = SampleTimes(recording);
   const CTerms terms = {{100, 0, 1}, {20, -60, 3}, {10, 45, 5}};
   const char* kPhases[3] = {"A", "B", "C"};
@@ -209,8 +265,7 @@ CComtradeRecording LargeRecording(int nChannels, int nSamples) {
   CFaultCase large = c;
   large.dTrigger = large.dFault = 1.0;
   large.dClearing = 1.08;
-  CComtradeRecording recording =
-      EmptyRecording("Station A", "LARGE", {{4000, nSamples}}, c.startTime, large.dTrigger);
+  CComtradeRecording recording = EmptyRecording("Station A", "LARGE", {{4000, nSamples}}, c.startTime, large.dTrigger);
   const std::vector<double> times = SampleTimes(recording);
   for (int nSet = 1; 6 * nSet <= nChannels; ++nSet) {
     AddCircuit(recording, large, "L" + std::to_string(nSet) + " ", "Line " + std::to_string(nSet), times);

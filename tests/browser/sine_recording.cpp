@@ -18,9 +18,7 @@ const char kUsage[] =
     "SAMPLES/4 up to, not including, SAMPLES/2.\n";
 
 // Channel k's value at time t: the amplitude and phase that the usage text promises.
-double SineValue(int k, double t) {
-  return 100.0 * k * std::cos(2.0 * kPi * 50.0 * t - (k - 1) * 30.0 * kPi / 180.0);
-}
+double SineValue(int k, double t) { return 100.0 * k * std::cos(2.0 * kPi * 50.0 * t - (k - 1) * 30.0 * kPi / 180.0); }
 
 CComtradeRecording MakeRecording(int nChannels, int nSamples, double dRate) {
   CComtradeRecording recording;

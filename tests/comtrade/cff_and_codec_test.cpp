@@ -9,9 +9,10 @@ namespace {
 TEST(CffSplitter, BinaryDataIsTakenByItsByteCountNotByLines) {
   // The data bytes hold a line that looks like a section line, and a stray text follows them.
   const std::string strData = "\n--- file type: HDR ---\n\x1a";
-  const std::string strFile = "--- file type: CFG ---\r\ncfg line\r\n--- file type: INF ---\r\ninf\r\n"
-                              "--- file type: HDR ---\r\nhdr\r\n--- file type: DAT BINARY: " +
-                              std::to_string(strData.size()) + " ---\r\n" + strData + "trailing";
+  const std::string strFile =
+      "--- file type: CFG ---\r\ncfg line\r\n--- file type: INF ---\r\ninf\r\n"
+      "--- file type: HDR ---\r\nhdr\r\n--- file type: DAT BINARY: " +
+      std::to_string(strData.size()) + " ---\r\n" + strData + "trailing";
   CCffSections sections;
   std::string strError;
   ASSERT_TRUE(SplitCff(strFile, sections, strError)) << strError;
@@ -30,9 +31,15 @@ TEST(CffSplitter, AsciiDataRunsToTheEndAndCaseDoesNotMatter) {
 }
 
 TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
-  const char* const kCfgMarkers[] = {"--- file type: CFG ---", "- file type: CFG", "-------- file type: CFG --------",
-                                     "---   FILE    TYPE  :   cfg   ---", "---file type:CFG---", "\t--- File type: Cfg --- \t",
-                                     "\xEF\xBB\xBF--- file type: CFG ---", "--- file type  CFG ---", "--- file type CFG ---",
+  const char* const kCfgMarkers[] = {"--- file type: CFG ---",
+                                     "- file type: CFG",
+                                     "-------- file type: CFG --------",
+                                     "---   FILE    TYPE  :   cfg   ---",
+                                     "---file type:CFG---",
+                                     "\t--- File type: Cfg --- \t",
+                                     "\xEF\xBB\xBF--- file type: CFG ---",
+                                     "--- file type  CFG ---",
+                                     "--- file type CFG ---",
                                      "---\tfile\ttype\t\tCFG\t---"};
   for (const char* szMarker : kCfgMarkers) {
     CCffSections sections;
@@ -54,8 +61,10 @@ TEST(CffSplitter, LooselyWrittenMarkersAreRecognised) {
   // Lines that only resemble a marker are data.
   CCffSections sections;
   std::string strError;
-  ASSERT_TRUE(SplitCff("--- file type: CFG ---\nc\n--- file type: DAT ASCII ---\nfile type: HDR\n-1,file\n"
-                       "--- file types HDR ---\n--- file type ---\n", sections, strError));
+  ASSERT_TRUE(
+      SplitCff("--- file type: CFG ---\nc\n--- file type: DAT ASCII ---\nfile type: HDR\n-1,file\n"
+               "--- file types HDR ---\n--- file type ---\n",
+               sections, strError));
   EXPECT_EQ(sections.m_dat, "file type: HDR\n-1,file\n--- file types HDR ---\n--- file type ---\n");
 }
 
@@ -88,7 +97,11 @@ TEST(TextCodec, ConvertsAndReplacesWhatTheTargetLacks) {
       {"UTF-8", "GBK", "零序 3I0", "\xC1\xE3\xD0\xF2 3I0"},
       {"GBK", "UTF-8", "\xC1\xE3\xD0\xF2", "零序"},
       {"UTF-8", "ISO-8859-1", "Ü零x", "\xDC?x"},
-      {"UTF-8", "UTF-8", "a\xFF" "b\xE4\xB8", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-8", "UTF-8",
+       "a\xFF"
+       "b\xE4\xB8",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"latin1", "LATIN1", "\xDC\xFF", "\xDC\xFF"},
   };
   for (const auto& c : kCases) {
@@ -98,7 +111,10 @@ TEST(TextCodec, ConvertsAndReplacesWhatTheTargetLacks) {
   }
   std::string strOut;
   // Bytes that do not decode can be kept visible instead, each one distinct.
-  ASSERT_TRUE(CTextCodec("UTF-8", "UTF-8").ConvertKeepingBytes("a\xFF" "b\xE4\xB8 零", strOut));
+  ASSERT_TRUE(CTextCodec("UTF-8", "UTF-8")
+                  .ConvertKeepingBytes("a\xFF"
+                                       "b\xE4\xB8 零",
+                                       strOut));
   EXPECT_EQ(strOut, "a\\xFFb\\xE4\\xB8 零");
   ASSERT_TRUE(CTextCodec("GBK", "UTF-8").ConvertKeepingBytes("\xC1\xE3,\xFF", strOut));
   EXPECT_EQ(strOut, "零,\\xFF");
@@ -129,8 +145,13 @@ TEST(TextCodec, Utf8IsWellFormedOnlyAsRfc3629HasIt) {
       {"overlong two bytes", "\xC0\x80\xC1\xBF", false, "\\xC0\\x80\\xC1\\xBF"},
       {"overlong three bytes", "\xE0\x9F\xBF", false, "\\xE0\\x9F\\xBF"},
       {"overlong four bytes", "\xF0\x8F\xBF\xBF", false, "\\xF0\\x8F\\xBF\\xBF"},
-      {"cut character before a valid one", "\xE4\xB8\xC2\x80", false, "\\xE4\\xB8" "\xC2\x80"},
-      {"lone continuation byte", "a\x80" "b", false, "a\\x80b"},
+      {"cut character before a valid one", "\xE4\xB8\xC2\x80", false,
+       "\\xE4\\xB8"
+       "\xC2\x80"},
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       false, "a\\x80b"},
       {"GBK name read as UTF-8", "\xF6\xAA\xB1\xA3 Ia", false, "\\xF6\\xAA\\xB1\\xA3 Ia"},
   };
   for (const auto& c : kCases) {

@@ -42,7 +42,8 @@ CComtradeRecording SampleRecording(size_t nSamples) {
     channel.m_dMax = 32767;
     cfg.m_analogs.push_back(channel);
     std::vector<double> values(nSamples);
-    for (size_t s = 0; s < nSamples; ++s) values[s] = channel.m_dA * ((static_cast<int>(s) * 37 % 2001) - 1000) + channel.m_dB;
+    for (size_t s = 0; s < nSamples; ++s)
+      values[s] = channel.m_dA * ((static_cast<int>(s) * 37 % 2001) - 1000) + channel.m_dB;
     values[(i + 1) % nSamples] = kNaN;
     rec.m_analogValues.push_back(values);
   }
@@ -143,8 +144,8 @@ TEST(ComtradeRoundTripTiming, SeveralRatesGiveCumulativeSampleTimes) {
                                 read, strError))
       << strError;
   ASSERT_EQ(read.m_config.m_rates.size(), 3u);
-  EXPECT_DOUBLE_EQ(SampleTimeMicroseconds(read, 9), 9 * 250.0);               // sample 10, end of the first rate
-  EXPECT_DOUBLE_EQ(SampleTimeMicroseconds(read, 10), 9 * 250.0 + 1000.0);     // sample 11 is 1 ms later
+  EXPECT_DOUBLE_EQ(SampleTimeMicroseconds(read, 9), 9 * 250.0);            // sample 10, end of the first rate
+  EXPECT_DOUBLE_EQ(SampleTimeMicroseconds(read, 10), 9 * 250.0 + 1000.0);  // sample 11 is 1 ms later
   EXPECT_DOUBLE_EQ(SampleTimeMicroseconds(read, 29), 2250.0 + 10000.0 + 20000.0);
   EXPECT_EQ(FirstIntervalMicroseconds(read), 250);
 }
@@ -159,8 +160,8 @@ TEST(ComtradeRoundTripTiming, StampsAloneTimeTheSamples) {
     options.m_format = format;
     CComtradeRecording read;
     std::string strError;
-    ASSERT_TRUE(LoadComtradeParts(ComposeCfgText(written.m_config, options), ComposeDatBytes(written, options),
-                                  "UTF-8", read, strError))
+    ASSERT_TRUE(LoadComtradeParts(ComposeCfgText(written.m_config, options), ComposeDatBytes(written, options), "UTF-8",
+                                  read, strError))
         << strError;
     EXPECT_TRUE(read.m_config.TimeFromStamps());
     EXPECT_EQ(read.m_timeStamps, written.m_timeStamps);

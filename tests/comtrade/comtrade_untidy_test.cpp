@@ -49,7 +49,8 @@ TEST(ComtradeUntidy, LineEndsPaddingAndBlanksReadAlike) {
     std::string strCfg, strDat;
   } kCases[] = {
       {"CRLF", Replace(Cfg1999(), "\n", "\r\n"), Replace(kAsciiRows, "\n", "\r\n")},
-      {"mixed CRLF and LF", Replace(Replace(Cfg1999(), "50\n", "50\r\n"), "CB,,,0\n", "CB,,,0\r\n"), Replace(kAsciiRows, "1\n2", "1\r\n2")},
+      {"mixed CRLF and LF", Replace(Replace(Cfg1999(), "50\n", "50\r\n"), "CB,,,0\n", "CB,,,0\r\n"),
+       Replace(kAsciiRows, "1\n2", "1\r\n2")},
       {"0x1A padding", Cfg1999() + "\x1a\x1a\x1a", std::string(kAsciiRows) + "\x1a\x1a"},
       {"blanks after commas", Replace(Cfg1999(), ",", ", "), Replace(kAsciiRows, ",", ",  ")},
       {"blank lines and no final line end", Replace(Cfg1999(), "50\n", "50\n\n"), "1,0,2,0\n\n2,1000,4,1\n3,2000,6,1"},
@@ -69,9 +70,9 @@ TEST(ComtradeUntidy, RevisionYearsOutsideTheStandardReadAsTheNearest) {
   const struct {
     const char* szYear;
     ComtradeRevision expected;
-  } kCases[] = {{"1997", ComtradeRevision::Rev1999}, {"2000", ComtradeRevision::Rev1999},
-                {"1999", ComtradeRevision::Rev1999}, {"2013", ComtradeRevision::Rev2013},
-                {"2011", ComtradeRevision::Rev2013}, {"1991", ComtradeRevision::Rev1991},
+  } kCases[] = {{"1997", ComtradeRevision::Rev1999},  {"2000", ComtradeRevision::Rev1999},
+                {"1999", ComtradeRevision::Rev1999},  {"2013", ComtradeRevision::Rev2013},
+                {"2011", ComtradeRevision::Rev2013},  {"1991", ComtradeRevision::Rev1991},
                 {" 2000 ", ComtradeRevision::Rev1999}};
   for (const auto& c : kCases) {
     const CLoaded loaded = Load(Cfg1999(c.szYear), kAsciiRows);
@@ -106,7 +107,8 @@ TEST(ComtradeUntidy, StampsThatCannotBeReadCostOnlyTheIntervalTheyGive) {
       {"rate: stamps not needed", "1\n1000,3\n", "1,x,2,0\n2,,4,1\n3,-5,6,1\n", "", 1000},
       {"stamps only, second unreadable", "0\n0,3\n", "1,0,2,0\n2,1x,4,1\n3,2000,6,1\n",
        "data row 2: time stamp \"1x\" is unreadable", 0},
-      {"stamps only, first missing", "0\n0,3\n", "1,,2,0\n2,1000,4,1\n3,2000,6,1\n", "data row 1: time stamp is missing", 0},
+      {"stamps only, first missing", "0\n0,3\n", "1,,2,0\n2,1000,4,1\n3,2000,6,1\n",
+       "data row 1: time stamp is missing", 0},
       {"stamps only, third unreadable", "0\n0,3\n", "1,0,2,0\n2,1000,4,1\n3,2x,6,1\n", "", 1000},
       {"stamps only, at the ends of their range", "0\n0,3\n",
        "1,-9223372036854775807,2,0\n2,9223372036854775807,4,1\n3,0,6,1\n", "", 2147483647},
@@ -131,7 +133,8 @@ TEST(ComtradeUntidy, RowsBeyondTheAnnouncedCountAndTrailingBytesAreIgnoredAndCou
       {"ASCII, two rows more", Cfg1999(), std::string(kAsciiRows) + "4,3000,8,0\n\n5,4000,10,0\n", 3, 2},
       {"ASCII, as announced", Cfg1999(), std::string(kAsciiRows) + "\n\x1a\x1a", 3, 0},
       {"ASCII, nothing announced", Cfg1999("1999", "ASCII", "0\n"), std::string(kAsciiRows) + "4,3000,8,0\n", 4, 0},
-      {"BINARY, a row more and padding", Cfg1999("1999", "BINARY"), strRow + strRow + strRow + strRow + "\x1a\x1a\x1a", 3, 1},
+      {"BINARY, a row more and padding", Cfg1999("1999", "BINARY"), strRow + strRow + strRow + strRow + "\x1a\x1a\x1a",
+       3, 1},
       {"BINARY, fewer than announced", Cfg1999("1999", "BINARY"), strRow + strRow, 2, 0},
   };
   for (const auto& c : kCases) {
@@ -152,7 +155,8 @@ TEST(ComtradeUntidy, AMissingTriggerLineLeavesTheFileTypeInPlace) {
   } kCases[] = {
       {"trigger line given", Cfg1999(), "2026-02-01 03:04:05.100006"},
       {"trigger line left out", Replace(Cfg1999(), strTrigger, ""), "2026-02-01 03:04:05.000006"},
-      {"trigger line left out before BINARY", Replace(Cfg1999("1999", "binary"), strTrigger, ""), "2026-02-01 03:04:05.000006"},
+      {"trigger line left out before BINARY", Replace(Cfg1999("1999", "binary"), strTrigger, ""),
+       "2026-02-01 03:04:05.000006"},
       {"trigger line unreadable", Replace(Cfg1999(), strTrigger, "soon\n"), "2026-02-01 03:04:05.000006"},
   };
   for (const auto& c : kCases) {
@@ -188,7 +192,8 @@ TEST(ComtradeUntidy, MissingMarkersOfEachRevisionAndFormat) {
     double dExpected;
   } kCases[] = {
       {"1991 ASCII 999999", Cfg1999("1991"), "1,0,999999,0\n", kNaN},
-      {"1991 ASCII 999999 inside the declared range", Replace(Cfg1999("1991"), "32767", "999999"), "1,0,999999,0\n", kNaN},
+      {"1991 ASCII 999999 inside the declared range", Replace(Cfg1999("1991"), "32767", "999999"), "1,0,999999,0\n",
+       kNaN},
       {"1991 ASCII 99999 outside the declared range", Cfg1999("1991"), "1,0,99999,0\n", kNaN},
       {"1991 ASCII 99999 inside the declared range is a value", Replace(Cfg1999("1991"), "32767", "99999"),
        "1,0,99999,0\n", 49999.5},
@@ -246,8 +251,9 @@ TEST(ComtradeUntidy, DecimalFactorsGiveTheDecimalProduct) {
 }
 
 TEST(ComtradeUntidy, DigitalOnlyRecording) {
-  const std::string strCfg = "S,D,2013\n2,0A,2D\n1,Trip,,,0\n2,CB,,,1\n50\n1\n1000,2\n"
-                             "01/02/2026,03:04:05.000000\n01/02/2026,03:04:05.000000\nBINARY\n1\n";
+  const std::string strCfg =
+      "S,D,2013\n2,0A,2D\n1,Trip,,,0\n2,CB,,,1\n50\n1\n1000,2\n"
+      "01/02/2026,03:04:05.000000\n01/02/2026,03:04:05.000000\nBINARY\n1\n";
   const CLoaded loaded = Load(strCfg, std::string("\x01\0\0\0\0\0\0\0\x03\0\x02\0\0\0\xe8\x03\0\0\x02\0", 20));
   ASSERT_TRUE(loaded.bOk) << loaded.strError;
   EXPECT_TRUE(loaded.rec.m_analogValues.empty());

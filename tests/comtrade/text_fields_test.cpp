@@ -13,10 +13,9 @@ TEST(TextFields, NumbersTakeBlanksAndOneSign) {
     bool bNumber;
     double dValue;
   } kCases[] = {
-      {"12", true, 12},      {" +12 ", true, 12},  {"-12", true, -12}, {"\t-0.5", true, -0.5},
-      {"+-1", false, 0},     {"-+1", false, 0},    {"++1", false, 0},  {"--1", false, 0},
-      {"+ 1", false, 0},     {"+", false, 0},      {"-", false, 0},    {"", false, 0},
-      {"1 2", false, 0},     {"12x", false, 0},
+      {"12", true, 12},  {" +12 ", true, 12}, {"-12", true, -12}, {"\t-0.5", true, -0.5}, {"+-1", false, 0},
+      {"-+1", false, 0}, {"++1", false, 0},   {"--1", false, 0},  {"+ 1", false, 0},      {"+", false, 0},
+      {"-", false, 0},   {"", false, 0},      {"1 2", false, 0},  {"12x", false, 0},
   };
   for (const auto& c : kCases) {
     double dValue = 0.0;

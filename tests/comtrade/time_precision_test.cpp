@@ -24,7 +24,8 @@ TEST(TimePrecision, TimesKeepTheDigitsTheFileWrote) {
       {"06:30:15.000000007", "2026-03-12 06:30:15.000000007"},
       {"06:30:15.1234567891", "2026-03-12 06:30:15.123456789"},  // finer than nanoseconds: cut
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatIsoTimeAsWritten(Read("12/03/2026", c.pszClock)), c.pszWritten) << c.pszClock;
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatIsoTimeAsWritten(Read("12/03/2026", c.pszClock)), c.pszWritten) << c.pszClock;
 }
 
 TEST(TimePrecision, DifferencesAreExactAcrossDaysMonthsAndYears) {

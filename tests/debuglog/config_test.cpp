@@ -49,8 +49,10 @@ TEST_F(DebugLogConfig, DataLogIsOnOnlyForTheExactValue1) {
     const char* pszKeys;
     int nExpected;
   } const kCases[] = {
-      {"DebugFlag=1\nDataLog=1\n", 1}, {"DebugFlag=1\nDataLog=2\n", 0},
-      {"DebugFlag=1\n", 0},            {"DebugFlag=0\nDataLog=1\n", 0},
+      {"DebugFlag=1\nDataLog=1\n", 1},
+      {"DebugFlag=1\nDataLog=2\n", 0},
+      {"DebugFlag=1\n", 0},
+      {"DebugFlag=0\nDataLog=1\n", 0},
   };
   for (const auto& test : kCases) {
     Configure(test.pszKeys);
@@ -131,8 +133,8 @@ class DebugLogHostFolder : public ::testing::Test {
   int RunChild(const char* pszMessage) {
     std::string strChild = m_host / "bin/child";
     char* argv[] = {const_cast<char*>(strChild.c_str()), const_cast<char*>("HOSTMOD"),
-                    const_cast<char*>("host.log"), const_cast<char*>("1"),
-                    const_cast<char*>(pszMessage), nullptr};
+                    const_cast<char*>("host.log"),       const_cast<char*>("1"),
+                    const_cast<char*>(pszMessage),       nullptr};
     pid_t pid;
     if (posix_spawn(&pid, strChild.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
     int nStatus = 0;
@@ -153,8 +155,7 @@ TEST_F(DebugLogHostFolder, ServesWhenKxrootIsUnsetOrHasNoDebugIni) {
   for (const auto& test : kCases) {
     CScopedEnv env("KXROOT", test.bSetRoot ? m_otherRoot.Path().c_str() : nullptr);
     ASSERT_EQ(RunChild(test.pszCase), 0);
-    EXPECT_NE(ReadFileText(m_host / "bin/log/HOSTMOD/host.log").find(test.pszCase), std::string::npos)
-        << test.pszCase;
+    EXPECT_NE(ReadFileText(m_host / "bin/log/HOSTMOD/host.log").find(test.pszCase), std::string::npos) << test.pszCase;
   }
   EXPECT_FALSE(FileExists(m_otherRoot / "log/HOSTMOD"));
 }

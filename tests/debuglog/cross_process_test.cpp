@@ -25,9 +25,8 @@ class DebugLogProcesses : public LogRootTest {
  protected:
   pid_t StartChild(const std::string& strTag, int nCount) {
     std::string strCount = std::to_string(nCount);
-    char* argv[] = {const_cast<char*>(FR_LOG_CHILD), const_cast<char*>(kModule),
-                    const_cast<char*>(kFile), const_cast<char*>(strCount.c_str()),
-                    const_cast<char*>(strTag.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(FR_LOG_CHILD),     const_cast<char*>(kModule),        const_cast<char*>(kFile),
+                    const_cast<char*>(strCount.c_str()), const_cast<char*>(strTag.c_str()), nullptr};
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, FR_LOG_CHILD, nullptr, nullptr, argv, environ), 0);
     return pid;
@@ -117,9 +116,12 @@ TEST_F(DebugLogProcesses, AHolderKilledInsideItsWriteTearsOnlyItsOwnMessage) {
   EXPECT_EQ(ExitCodeOf(victim), 128 + SIGKILL);
   auto tpKilled = CLogPipe::Clock::now();
 
-  ASSERT_TRUE(pipe.ReadUntil([&](const std::string& strText) {  // every message begun, the last one ended
-    return CountOf(strText, " : child") == static_cast<size_t>(kChildren * kMessages) && strText.back() == '\n';
-  }, 60)) << CountOf(pipe.Text(), " : child") << " messages arrived";
+  ASSERT_TRUE(pipe.ReadUntil(
+      [&](const std::string& strText) {  // every message begun, the last one ended
+        return CountOf(strText, " : child") == static_cast<size_t>(kChildren * kMessages) && strText.back() == '\n';
+      },
+      60))
+      << CountOf(pipe.Text(), " : child") << " messages arrived";
   for (pid_t pid : children) EXPECT_EQ(ExitCodeOf(pid), 0);
   const std::string& strText = pipe.Text();
   EXPECT_LT(pipe.ArrivalOf(strText.find(" : child")) - tpKilled, std::chrono::seconds(1));
@@ -164,13 +166,15 @@ TEST_F(DebugLogProcesses, AChildForkedInTheMiddleOfAnotherThreadsWriteWritesToo)
     log.WriteLog("from the child");
     _exit(0);
   }
-  bool bChildWrote = pipe.ReadUntil([](const std::string& strText) {
-    return strText.find("from the child\n") != std::string::npos;
-  }, 20);
+  bool bChildWrote =
+      pipe.ReadUntil([](const std::string& strText) { return strText.find("from the child\n") != std::string::npos; },
+                     20);
   EXPECT_TRUE(bChildWrote) << "the child wrote nothing";
-  EXPECT_TRUE(pipe.ReadUntil([&](const std::string& strText) {  // the thread's message, ended
-    return strText.find(strLong.substr(0, 4339) + "\n") != std::string::npos;
-  }, 20));
+  EXPECT_TRUE(pipe.ReadUntil(
+      [&](const std::string& strText) {  // the thread's message, ended
+        return strText.find(strLong.substr(0, 4339) + "\n") != std::string::npos;
+      },
+      20));
   writer.join();
   EXPECT_EQ(ExitCodeOf(child), 0);
   EXPECT_EQ(CountOf(pipe.Text(), std::string(4339, 't')), 1u);  // the thread's text, cut as WriteLog cuts

@@ -72,7 +72,7 @@ TEST(LogPlatformFile, FindFileTakesTheNameLiterally) {
     BOOL bFound;
     BOOL bDirectory;
   } const kCases[] = {
-      {temp / "abc", TRUE, FALSE}, {temp / "ab*", FALSE, FALSE}, {temp / "a?c", FALSE, FALSE},
+      {temp / "abc", TRUE, FALSE}, {temp / "ab*", FALSE, FALSE},     {temp / "a?c", FALSE, FALSE},
       {temp / "dir", TRUE, TRUE},  {temp / "dangling", TRUE, FALSE}, {temp / "missing", FALSE, FALSE},
       {"", FALSE, FALSE},
   };

@@ -19,9 +19,7 @@
 namespace {
 
 // A name no other test run uses at the same time.
-std::string UniqueName(const char* pszWhat) {
-  return std::string("test_") + pszWhat + "_" + std::to_string(getpid());
-}
+std::string UniqueName(const char* pszWhat) { return std::string("test_") + pszWhat + "_" + std::to_string(getpid()); }
 
 // The folder the lock files go to: FR_LOCK_DIR when set (the fixture sets it for the whole
 // process), else the user's folder in shared memory.
@@ -89,7 +87,7 @@ TEST(LogPlatformMutex, SerialisesThreadsOfOneProcess) {
   CMutex second(FALSE, strName.c_str());
   ASSERT_TRUE(first.Lock(INFINITE));
   EXPECT_FALSE(first.Lock(INFINITE));  // not recursive, and no deadlock either
-  EXPECT_FALSE(second.Lock(0));  // another object of the same name, same thread
+  EXPECT_FALSE(second.Lock(0));        // another object of the same name, same thread
   std::atomic<int> nOtherThread{-1};
   std::thread([&] { nOtherThread = first.Lock(0); }).join();
   EXPECT_EQ(nOtherThread, FALSE);  // the same object from another thread

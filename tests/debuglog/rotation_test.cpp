@@ -32,8 +32,8 @@ TEST_F(DebugLogRotation, AFullFileMovesToTheFirstFreeNumber) {
     int nMaxFiles;
     int nMaxFileSize;
     std::vector<int> existing;
-    int nTaken;                 // the backup that receives the full file; -1: no rotation
-    std::vector<int> removed;   // backups that the rotation deleted
+    int nTaken;                // the backup that receives the full file; -1: no rotation
+    std::vector<int> removed;  // backups that the rotation deleted
   } const kCases[] = {
       {"no backups yet", 512, 100, {}, 0, {}},
       {"a gap is filled first", 512, 100, {0, 2}, 1, {}},

@@ -42,7 +42,7 @@ TEST(LogPlatformWinCalls, LocalTimeAgreesWithTheCRunTime) {
 TEST(LogPlatformWinCalls, CreateDirectoryMakesOneLevel) {
   CTempFolder temp;
   EXPECT_TRUE(CreateDirectoryA((temp / "a").c_str(), nullptr));
-  EXPECT_FALSE(CreateDirectoryA((temp / "a").c_str(), nullptr));  // exists
+  EXPECT_FALSE(CreateDirectoryA((temp / "a").c_str(), nullptr));    // exists
   EXPECT_FALSE(CreateDirectoryA((temp / "x/y").c_str(), nullptr));  // parent missing
   EXPECT_FALSE(CreateDirectoryA("", nullptr));
   EXPECT_FALSE(CreateDirectoryA(nullptr, nullptr));

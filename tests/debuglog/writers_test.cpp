@@ -46,9 +46,8 @@ struct LEVEL_ROW {
 };
 
 const LEVEL_ROW kLevels[] = {
-    {0, {true, false, false, false}}, {1, {true, true, false, false}},
-    {2, {true, true, true, false}},   {3, {true, true, true, true}},
-    {5, {true, true, true, true}},    {6, {false, false, true, false}},
+    {0, {true, false, false, false}}, {1, {true, true, false, false}}, {2, {true, true, true, false}},
+    {3, {true, true, true, true}},    {5, {true, true, true, true}},   {6, {false, false, true, false}},
     {7, {true, true, true, true}},
 };
 
@@ -67,7 +66,8 @@ TEST_F(DebugLogWriters, EachWriterKeepsItsLevelAndLineLayout) {
       std::string strLine = std::string(writer.pszName) + " says 42";
       std::regex reLine("(^|\n)" + std::string(writer.bTimeStamp ? kTimePrefix : "") + strLine + "\n");
       EXPECT_EQ(std::regex_search(strBody, reLine), row.abWritten[writer.nLevel])
-          << writer.pszName << " at DebugLevel " << row.nDebugLevel << "\n" << strBody;
+          << writer.pszName << " at DebugLevel " << row.nDebugLevel << "\n"
+          << strBody;
     }
   }
 }
@@ -81,8 +81,7 @@ TEST_F(DebugLogWriters, FirstMessageOfEachObjectCarriesTheBanner) {
       {"time-stamped", &CDebugLog::WriteLog,
        "\n\n\n------- New log system start -------\nDate: \\d{4}-\\d\\d-\\d\\d\n"
        "\\[[^\\]]+\\] : one\n\\[[^\\]]+\\] : two\n"},
-      {"plain", &CDebugLog::PrintL3,
-       "\n\n\n------- New log system start -------\none\n\\[[^\\]]+\\] : two\n"},
+      {"plain", &CDebugLog::PrintL3, "\n\n\n------- New log system start -------\none\n\\[[^\\]]+\\] : two\n"},
   };
   Configure("DebugFlag=1\nDebugLevel=3\n");
   for (const auto& test : kCases) {
@@ -90,8 +89,7 @@ TEST_F(DebugLogWriters, FirstMessageOfEachObjectCarriesTheBanner) {
     CDebugLog log(kModule, kFile);
     (log.*test.pfnFirst)("one");
     log.WriteLog("two");
-    EXPECT_TRUE(std::regex_match(LogText(), std::regex(test.pszExpected))) << test.pszCase << "\n"
-                                                                           << LogText();
+    EXPECT_TRUE(std::regex_match(LogText(), std::regex(test.pszExpected))) << test.pszCase << "\n" << LogText();
   }
   CDebugLog second(kModule, kFile);
   second.WriteLog("three");
@@ -144,7 +142,8 @@ TEST_F(DebugLogWriters, WriteTextLinesFollowTheTimeAndSectionFlags) {
     std::string strText = LogText();
     EXPECT_EQ(strText.find("Date: ") != std::string::npos, test.bTime != 0) << strText;
     EXPECT_TRUE(std::regex_match(BodyAfterBanner(strText), std::regex(strPattern)))
-        << "section " << test.bSection << " time " << test.bTime << "\n" << strText;
+        << "section " << test.bSection << " time " << test.bTime << "\n"
+        << strText;
   }
 }
 
@@ -170,7 +169,8 @@ TEST_F(DebugLogWriters, WriteLocatedPutsTheSourceLocationFirst) {
     log.WriteLocated(test.pszText, 2, test.pszFile, test.nLine, test.bTime, 0);
     log.WriteLocated("not written", 3, "b.cpp", 1, test.bTime, 0);
     EXPECT_TRUE(std::regex_match(BodyAfterBanner(LogText()), std::regex(test.pszExpected)))
-        << (test.pszFile ? test.pszFile : "(null)") << " " << test.nLine << "\n" << LogText();
+        << (test.pszFile ? test.pszFile : "(null)") << " " << test.nLine << "\n"
+        << LogText();
   }
 }
 
@@ -180,9 +180,12 @@ TEST_F(DebugLogWriters, IsLevelOnReadsTheConfigurationAgain) {
     int nLevel;
     int nExpected;
   } const kCases[] = {
-      {"DebugFlag=1\nDebugLevel=2\n", 3, 0}, {"DebugFlag=1\nDebugLevel=6\n", 2, 1},
-      {"DebugFlag=1\nDebugLevel=6\n", 3, 0}, {"DebugFlag=1\nDebugLevel=3\n", 3, 1},
-      {"DebugFlag=1\n", 0, 1},               {"DebugFlag=1\n", 1, 0},
+      {"DebugFlag=1\nDebugLevel=2\n", 3, 0},
+      {"DebugFlag=1\nDebugLevel=6\n", 2, 1},
+      {"DebugFlag=1\nDebugLevel=6\n", 3, 0},
+      {"DebugFlag=1\nDebugLevel=3\n", 3, 1},
+      {"DebugFlag=1\n", 0, 1},
+      {"DebugFlag=1\n", 1, 0},
       {"DebugFlag=0\nDebugLevel=3\n", 0, 0},
   };
   CDebugLog log(kModule, kFile);

@@ -33,7 +33,8 @@ void ExpectChartsComplete(const Json::Value& record) {
 size_t SvgFilesIn(const std::string& strFolder) {
   size_t nCount = 0;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(strFolder, ec)) nCount += entry.path().extension() == ".svg";
+  for (const auto& entry : std::filesystem::directory_iterator(strFolder, ec))
+    nCount += entry.path().extension() == ".svg";
   return nCount;
 }
 
@@ -115,7 +116,8 @@ TEST_F(EndToEndBrowse, TheDefaultBrowseDeliversGroupsFilesChannelsAndCharts) {
 TEST_F(EndToEndBrowse, AnotherGroupIsAskedForAndEveryChannelArrivesNonAsciiNamesIncluded) {
   std::vector<ModelGroup> groups = ExpectedGroups();
   ASSERT_GE(groups.size(), 2u);
-  HostRun run = RunHost({{"FRUI_GROUP", groups[1].strCode}, {"FRUI_ANALOGUE_COUNT", "64"}, {"FRUI_DIGITAL_COUNT", "64"}});
+  HostRun run = RunHost(
+      {{"FRUI_GROUP", groups[1].strCode}, {"FRUI_ANALOGUE_COUNT", "64"}, {"FRUI_DIGITAL_COUNT", "64"}});
   ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
   const Json::Value& record = run.record;
   EXPECT_TRUE(record["filesQueried"].asBool());
@@ -136,7 +138,9 @@ TEST_F(EndToEndBrowse, EveryRecordingOfEveryGroupIsBrowsed) {
   for (const ModelGroup& group : ExpectedGroups()) {
     for (const std::string& strFile : RecordingsOf(group.strCode)) {
       SCOPED_TRACE(group.strCode + "/" + strFile);
-      HostRun run = RunHost({{"FRUI_GROUP", group.strCode}, {"FRUI_FILE", strFile}, {"FRUI_ANALOGUE_COUNT", "64"},
+      HostRun run = RunHost({{"FRUI_GROUP", group.strCode},
+                             {"FRUI_FILE", strFile},
+                             {"FRUI_ANALOGUE_COUNT", "64"},
                              {"FRUI_DIGITAL_COUNT", "64"}});
       ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
       EXPECT_EQ(run.record["file"].asString(), strFile);
@@ -180,8 +184,11 @@ TEST_F(EndToEndBrowse, SigtermDuringABrowseUnderStayEndsItAtItsNextStep) {
   ASSERT_FALSE(groups.empty());
   CChildProcess host;
   ASSERT_TRUE(host.StartTalking({FR_E2E_FRHOST, "--library", FR_E2E_PLUGIN, "--stay"},
-                                {{"KXROOT", m_strRoot}, {"FR_ANSI_CODEPAGE", "UTF-8"}, {"FRUI_LIVE", ""},
-                                 {"FRUI_OUT", m_strRoot + "/charts"}, {"FRUI_RECORD", m_strRoot + "/record.json"},
+                                {{"KXROOT", m_strRoot},
+                                 {"FR_ANSI_CODEPAGE", "UTF-8"},
+                                 {"FRUI_LIVE", ""},
+                                 {"FRUI_OUT", m_strRoot + "/charts"},
+                                 {"FRUI_RECORD", m_strRoot + "/record.json"},
                                  {"FRUI_INTERACTIVE", "1"}},
                                 true));
   std::string strOutput, strLine;
@@ -207,7 +214,8 @@ TEST_F(EndToEndBrowse, ARepeatedLaunchOpensTheDialogAgainAndClosesItOnce) {
   ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
   EXPECT_NE(run.strOutput.find("launch 2"), std::string::npos);
   size_t nLoads = 0;
-  for (size_t i = run.strLog.find("Loading UI library"); i != std::string::npos; i = run.strLog.find("Loading UI library", i + 1)) {
+  for (size_t i = run.strLog.find("Loading UI library"); i != std::string::npos;
+       i = run.strLog.find("Loading UI library", i + 1)) {
     ++nLoads;
   }
   EXPECT_EQ(nLoads, 2u);

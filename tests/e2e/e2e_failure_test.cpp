@@ -27,7 +27,8 @@ TEST_F(EndToEndFailure, AChannelNameTheServerCannotMatchGetsNoChartAndAFailureLi
   ASSERT_TRUE(StartServer());
   WriteSettings(m_nPort);
   // Latin-1 has no CJK characters: the plug-in sends "?" in their place and the server knows no such channel.
-  HostRun run = RunHost({{"FR_ANSI_CODEPAGE", "ISO-8859-1"}, {"FRUI_ANALOGUE_COUNT", "0"}, {"FRUI_DIGITAL_COUNT", "64"}});
+  HostRun run = RunHost(
+      {{"FR_ANSI_CODEPAGE", "ISO-8859-1"}, {"FRUI_ANALOGUE_COUNT", "0"}, {"FRUI_DIGITAL_COUNT", "64"}});
   ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
   ASSERT_EQ(run.record["waveforms"].size(), 1u);
   EXPECT_FALSE(run.record["waveforms"][0]["answered"].asBool());
@@ -43,8 +44,8 @@ struct HostFailureCase {
   std::vector<std::string> args;
   const char* pszUiLibrary;  // the UILibrary setting, "" for the default
   int nExitCode;
-  const char* pszOutput;     // what the host says
-  const char* pszLog;        // what the plug-in logs, "" for nothing in particular
+  const char* pszOutput;  // what the host says
+  const char* pszLog;     // what the plug-in logs, "" for nothing in particular
 };
 
 class EndToEndHostFailure : public CEndToEnd, public ::testing::WithParamInterface<HostFailureCase> {};
@@ -64,10 +65,18 @@ TEST_P(EndToEndHostFailure, HasItsOwnExitCodeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndToEndHostFailure,
     ::testing::Values(
-        HostFailureCase{"library_not_found", {"--library", "/nonexistent/libfaultrecord.so"}, "", 2,
-                        "cannot load the plug-in /nonexistent/libfaultrecord.so", ""},
+        HostFailureCase{"library_not_found",
+                        {"--library", "/nonexistent/libfaultrecord.so"},
+                        "",
+                        2,
+                        "cannot load the plug-in /nonexistent/libfaultrecord.so",
+                        ""},
         HostFailureCase{"factory_missing", {"--library", FR_E2E_UILIB}, "", 3, "does not export CreatePlugIn", ""},
-        HostFailureCase{"ui_library_missing", {}, "missing_ui.dll", 5, "ShowPlugIn answered 0",
+        HostFailureCase{"ui_library_missing",
+                        {},
+                        "missing_ui.dll",
+                        5,
+                        "ShowPlugIn answered 0",
                         " : LoadLibrary(missing_ui.dll) Error!---> ErrorCode: "},
         HostFailureCase{"bad_option", {"--rect", "1,2"}, "", 1, "--rect wants", ""},
         HostFailureCase{"negative_handle", {"--hwnd", " -1"}, "", 1, "--hwnd wants", ""},

@@ -41,7 +41,7 @@ void CEndToEnd::TearDown() {
 
 bool CEndToEnd::StartServer(const std::vector<std::string>& extraArgs) {
   std::vector<std::string> argv = {FR_E2E_FRSERVER, "--data", m_strRoot + "/data", "--listen", "127.0.0.1",
-                                   "--port", "0"};
+                                   "--port",        "0"};
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   m_pServer = std::make_unique<CChildProcess>();
   std::string strLine;
@@ -53,19 +53,23 @@ bool CEndToEnd::StartServer(const std::vector<std::string>& extraArgs) {
 void CEndToEnd::WriteSettings(int nPort, const std::string& strExtraGeneral) {
   std::ofstream(m_strRoot + "/cfg/FaultRecordSet.ini")
       << "[General]\nIP=127.0.0.1\nPort=" << nPort << "\nTimeout=10\n"
-      << strExtraGeneral
-      << "\n[ChartColor]\nChartNum=2\nChart1=255,0,0\nChart2=0,0,255\n";
+      << strExtraGeneral << "\n[ChartColor]\nChartNum=2\nChart1=255,0,0\nChart2=0,0,255\n";
 }
 
 HostRun CEndToEnd::RunHost(const std::map<std::string, std::string>& env, const std::vector<std::string>& args,
                            const std::string& strInput) {
-  std::map<std::string, std::string> fullEnv = {
-      {"KXROOT", m_strRoot},          {"FR_ANSI_CODEPAGE", "UTF-8"},
-      {"FRUI_OUT", m_strRoot + "/charts"}, {"FRUI_RECORD", m_strRoot + "/record.json"},
-      {"FRUI_GROUP", ""},             {"FRUI_FILE", ""},
-      {"FRUI_CHANNELS", ""},          {"FRUI_ANALOGUE_COUNT", ""},
-      {"FRUI_DIGITAL_COUNT", ""},     {"FRUI_INTERACTIVE", ""},
-      {"FRUI_INTERVAL_UNIT", ""},     {"FRUI_UNITS", ""}};
+  std::map<std::string, std::string> fullEnv = {{"KXROOT", m_strRoot},
+                                                {"FR_ANSI_CODEPAGE", "UTF-8"},
+                                                {"FRUI_OUT", m_strRoot + "/charts"},
+                                                {"FRUI_RECORD", m_strRoot + "/record.json"},
+                                                {"FRUI_GROUP", ""},
+                                                {"FRUI_FILE", ""},
+                                                {"FRUI_CHANNELS", ""},
+                                                {"FRUI_ANALOGUE_COUNT", ""},
+                                                {"FRUI_DIGITAL_COUNT", ""},
+                                                {"FRUI_INTERACTIVE", ""},
+                                                {"FRUI_INTERVAL_UNIT", ""},
+                                                {"FRUI_UNITS", ""}};
   for (const auto& kv : env) fullEnv[kv.first] = kv.second;
   std::vector<std::string> argv = {FR_E2E_FRHOST, "--library", FR_E2E_PLUGIN};
   argv.insert(argv.end(), args.begin(), args.end());

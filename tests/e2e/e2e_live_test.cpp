@@ -22,9 +22,11 @@ class EndToEndLive : public CEndToEnd {
   // Starts frhost --stay in live mode and reads up to the address; its further output is read
   // on, so that the request client's printing never blocks the host.
   bool StartLiveHost() {
-    std::map<std::string, std::string> env = {
-        {"KXROOT", m_strRoot}, {"FR_ANSI_CODEPAGE", "UTF-8"}, {"FRUI_LIVE", "1"}, {"FRUI_LIVE_PORT", ""},
-        {"FRUI_UNITS", "UA=kV"}};
+    std::map<std::string, std::string> env = {{"KXROOT", m_strRoot},
+                                              {"FR_ANSI_CODEPAGE", "UTF-8"},
+                                              {"FRUI_LIVE", "1"},
+                                              {"FRUI_LIVE_PORT", ""},
+                                              {"FRUI_UNITS", "UA=kV"}};
     m_pHost = std::make_unique<CChildProcess>();
     if (!m_pHost->Start({FR_E2E_FRHOST, "--library", FR_E2E_PLUGIN, "--stay"}, env)) return false;
     std::string strLine;
@@ -100,9 +102,9 @@ TEST_F(EndToEndLive, ThePageGetsTheSampleRecordingsThroughThePlugInAndItsCloseEn
 
   const std::string strGroup = groups[0].strCode;
   const std::string strFile = RecordingsOf(strGroup)[0];
-  Json::Value channels =
-      Post(m_address, m_address.Root() + "api/channels", "{\"group\":\"" + strGroup + "\",\"file\":\"" + strFile + "\"}")
-          .Json();
+  Json::Value channels = Post(m_address, m_address.Root() + "api/channels",
+                              "{\"group\":\"" + strGroup + "\",\"file\":\"" + strFile + "\"}")
+                             .Json();
   ASSERT_TRUE(channels["delivered"].asBool()) << channels;
   ASSERT_GE(channels["ai"].size(), 2u);
   const std::vector<std::string> names = {channels["ai"][0]["name"].asString(), channels["ai"][1]["name"].asString()};
@@ -124,8 +126,8 @@ TEST_F(EndToEndLive, ThePageGetsTheSampleRecordingsThroughThePlugInAndItsCloseEn
   EXPECT_EQ(closing.strBody, "{\"closing\":true}");
   EXPECT_EQ(WaitForHost(), 0) << HostOutput();
   const size_t nQueries = groups.size() + 2;
-  EXPECT_NE(HostOutput().find("faultRecorduid: live viewer in window 0x1001 closed after " +
-                              std::to_string(nQueries) + " queries\n"),
+  EXPECT_NE(HostOutput().find("faultRecorduid: live viewer in window 0x1001 closed after " + std::to_string(nQueries) +
+                              " queries\n"),
             std::string::npos)
       << HostOutput();
   EXPECT_NE(HostOutput().find("frhost: plug-in destroyed"), std::string::npos);

@@ -239,7 +239,8 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
     CountLeftBehind(outcome);
   } else if (c.ePeer == Peer::kUnresolvable) {
     WriteSettings(kUnresolvableHost, 8000, c.nTimeout);
-    ChildRun eRun = CallClientInChild(IsolateNetwork, [] {}, outcome);
+    ChildRun eRun = CallClientInChild(
+        IsolateNetwork, [] {}, outcome);
     if (eRun == ChildRun::kNotIsolated) GTEST_SKIP() << "no network namespace: the lookup would leave the machine";
     ASSERT_EQ(eRun, ChildRun::kDone);
   } else if (c.ePeer == Peer::kFaultyLimited) {
@@ -249,7 +250,8 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
       WriteSettings("127.0.0.1", pPeer->Port(), c.nTimeout);
       return pPeer->IsListening() && LimitAddressSpace(uint64_t(256) << 20);
     };
-    ChildRun eRun = CallClientInChild(fnIsolate, [&pPeer] { EXPECT_TRUE(pPeer->WaitForSessionsToEnd(10)); }, outcome);
+    ChildRun eRun = CallClientInChild(
+        fnIsolate, [&pPeer] { EXPECT_TRUE(pPeer->WaitForSessionsToEnd(10)); }, outcome);
     if (eRun == ChildRun::kNotIsolated) GTEST_SKIP() << "no address-space cap here: the flood would fill the machine";
     ASSERT_EQ(eRun, ChildRun::kDone);
   } else {
@@ -266,8 +268,8 @@ TEST_P(FaultMatrixTest, EndsInTimeWithTheOwedDocumentAndLeavesNothingBehind) {
       EXPECT_LT(PeakResidentMiB(), kFloodPeakMiB);
     }
   }
-  std::printf("fault matrix | %-26s | %-14s | %8zu bytes | %.2f s\n", c.pszName,
-              outcome.strReply.substr(0, 14).c_str(), outcome.strReply.size(), outcome.dSeconds);
+  std::printf("fault matrix | %-26s | %-14s | %8zu bytes | %.2f s\n", c.pszName, outcome.strReply.substr(0, 14).c_str(),
+              outcome.strReply.size(), outcome.dSeconds);
 
   ExpectOwedReply(c, outcome.strReply);
   EXPECT_LE(outcome.dSeconds, c.nTimeout + 1.5);

@@ -9,8 +9,7 @@
 namespace {
 
 std::string HeadWithLength(size_t nLength) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(nLength) +
-         "\r\n\r\n";
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(nLength) + "\r\n\r\n";
 }
 
 void SendHugeBody(int fd) {

@@ -8,14 +8,14 @@
 #include <thread>
 
 enum class FaultKind {
-  kSilent,                 // accepts, reads, never answers
-  kCloseWithoutReply,      // reads the request, then closes
-  kResetMidBody,           // announces a body, sends part of it, then resets the connection
-  kDripBody,               // announces a body and sends it one byte every 100 ms
-  kNotHttp,                // answers with a line that is not HTTP, then keeps the connection open
-  kHugeBody,               // a reply body of kHugeBodyBytes
-  kHttp10CloseDelimited,   // an HTTP/1.0 reply without Content-Length, ended by closing
-  kFloodBody,              // an HTTP/1.0 body without end, as fast as the client takes it
+  kSilent,                // accepts, reads, never answers
+  kCloseWithoutReply,     // reads the request, then closes
+  kResetMidBody,          // announces a body, sends part of it, then resets the connection
+  kDripBody,              // announces a body and sends it one byte every 100 ms
+  kNotHttp,               // answers with a line that is not HTTP, then keeps the connection open
+  kHugeBody,              // a reply body of kHugeBodyBytes
+  kHttp10CloseDelimited,  // an HTTP/1.0 reply without Content-Length, ended by closing
+  kFloodBody,             // an HTTP/1.0 body without end, as fast as the client takes it
 };
 
 const size_t kHugeBodyBytes = 100u * 1024 * 1024;

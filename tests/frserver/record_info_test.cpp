@@ -57,7 +57,8 @@ CRunningServer* RecordInfo::s_pServer = nullptr;
 
 std::vector<std::string> Names(const Json::Value& list) {
   std::vector<std::string> names;
-  for (const Json::Value& element : list) names.push_back(element.isObject() ? element["name"].asString() : element.asString());
+  for (const Json::Value& element : list)
+    names.push_back(element.isObject() ? element["name"].asString() : element.asString());
   return names;
 }
 
@@ -137,7 +138,8 @@ TEST_F(RecordInfo, EveryFixtureAnswersAsItsChannelListDoes) {
       EXPECT_EQ(Names(d["diList"]), Names(channels.root["diList"])) << strWhere;
       EXPECT_EQ(d["samp_count"], channels.root["samp_count"]) << strWhere;
       EXPECT_EQ(InMicroseconds(d["startTime"].asString()), channels.root["startTime"].asString()) << strWhere;
-      EXPECT_TRUE(d["triggerOffset"].isDouble() || d["triggerOffset"].isIntegral() || d["triggerOffset"].isNull()) << strWhere;
+      EXPECT_TRUE(d["triggerOffset"].isDouble() || d["triggerOffset"].isIntegral() || d["triggerOffset"].isNull())
+          << strWhere;
       ExpectAsTheReaderSees(file.path(), d);
     }
   }
@@ -229,10 +231,10 @@ TEST_F(RecordInfo, UnreadableSpareFieldsAreNullAndTimesCountAcrossMidnight) {
   CTempFolder data;
   const char kHead[] = "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-9,9,1,1,P\n";
   ASSERT_TRUE(data.Write("G/garbled.cfg", std::string(kHead) + "fifty\n1\n1000,2\n01/02/2026,03:04:05.000000\n"
-                                                                "never,never\nASCII\n1\n"));
+                                                               "never,never\nASCII\n1\n"));
   ASSERT_TRUE(data.Write("G/garbled.dat", "1,0,1\n2,1000,2\n"));
   ASSERT_TRUE(data.Write("G/midnight.cfg", std::string(kHead) + "50\n1\n1000,2\n31/12/2025,23:59:59.900\n"
-                                                                 "01/01/2026,00:00:00.100\nASCII\n1\n"));
+                                                                "01/01/2026,00:00:00.100\nASCII\n1\n"));
   ASSERT_TRUE(data.Write("G/midnight.dat", "1,0,1\n2,1000,2\n"));
   CRunningServer server(data.Path());
   const CPosted garbled = server.Post("getRecordInfo", ChannelInfoRequest("G", "garbled.cfg"));

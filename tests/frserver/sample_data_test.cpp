@@ -24,10 +24,12 @@ std::vector<std::string> CatalogueCodes(const fs::path& dbPath) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(dbPath.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
-    const char* szQuery = "select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from TB1001_GROUP"
-                          " where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO";
+    const char* szQuery =
+        "select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from TB1001_GROUP"
+        " where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO";
     if (sqlite3_prepare_v2(db, szQuery, -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) codes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        codes.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
     sqlite3_finalize(stmt);
   }
@@ -72,9 +74,9 @@ TEST(SampleData, TheUntidyGroupHoldsEachUntidyForm) {
   ASSERT_TRUE(WriteSampleSet(data.Path(), data.Path() / "KXMODEL.db", written, strError)) << strError;
   const fs::path group = data.Path() / kUntidyGroup;
   const struct {
-    const char* szFile;     // the file whose text shows the untidiness
-    std::string strText;    // a piece of that text
-    size_t nMissing;        // values missing in the recording
+    const char* szFile;   // the file whose text shows the untidiness
+    std::string strText;  // a piece of that text
+    size_t nMissing;      // values missing in the recording
   } kCases[] = {
       {"FR04_20260401_080000_NEGSTAMP.dat", "\r\n2,-500,", 0},
       {"FR04_20260401_090000_SHORTLINES.cfg", "\r\n1,保护启动 Start\r\n", 0},
@@ -93,7 +95,8 @@ TEST(SampleData, TheUntidyGroupHoldsEachUntidyForm) {
     CComtradeRecording rec;
     ASSERT_TRUE(LoadComtradeFile(recording, "UTF-8", rec, strError)) << strError;
     size_t nMissing = 0;
-    for (const auto& values : rec.m_analogValues) nMissing += std::count_if(values.begin(), values.end(), [](double d) { return std::isnan(d); });
+    for (const auto& values : rec.m_analogValues)
+      nMissing += std::count_if(values.begin(), values.end(), [](double d) { return std::isnan(d); });
     EXPECT_EQ(nMissing, c.nMissing);
     EXPECT_GT(rec.m_nSamples, 100u);
     EXPECT_FALSE(rec.m_config.TimeFromStamps());

@@ -15,7 +15,7 @@
 struct CPosted {
   int nHttpStatus = 0;  // 0 when the request did not get through
   std::string strBody;
-  Json::Value root;     // the parsed body; null when it is not JSON
+  Json::Value root;  // the parsed body; null when it is not JSON
   unsigned Result() const { return root.isObject() && root["result"].isUInt() ? root["result"].asUInt() : 0; }
 };
 

@@ -28,7 +28,8 @@ void WriteLongRecording(const fs::path& data) {
     rec.m_config.m_analogs.push_back(channel);
     std::vector<double> values(kSamples);
     for (size_t s = 0; s < kSamples; ++s) {
-      values[s] = s % 997 == 0 ? std::numeric_limits<double>::quiet_NaN() : std::round(30000 * std::sin(0.001 * s + c)) * channel.m_dA;
+      values[s] = s % 997 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                               : std::round(30000 * std::sin(0.001 * s + c)) * channel.m_dA;
     }
     rec.m_analogValues.push_back(values);
   }
@@ -85,8 +86,10 @@ TEST(ServerLargeReply, AClientThatLeavesHalfwayLeavesTheServerAnswering) {
   for (int nClient = 0; nClient < 4; ++nClient) {
     const int fd = ConnectLoopback(server.Port());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(SendAll(fd, "POST /getFileInfo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                            "Content-Length: " + std::to_string(strBody.size()) + "\r\n\r\n" + strBody));
+    ASSERT_TRUE(SendAll(fd,
+                        "POST /getFileInfo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                        "Content-Length: " +
+                            std::to_string(strBody.size()) + "\r\n\r\n" + strBody));
     char szStart[4096];
     EXPECT_GT(read(fd, szStart, sizeof szStart), 0);
     close(fd);
@@ -105,8 +108,10 @@ TEST(ServerLargeReply, AnHttp10ClientGetsTheWholeReplyWithItsLength) {
   for (const char* szVersion : {"HTTP/1.0", "HTTP/1.1"}) {
     const int fd = ConnectLoopback(server.Port());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(SendAll(fd, "POST /getFileInfo " + std::string(szVersion) + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            "Content-Length: " + std::to_string(strBody.size()) + "\r\n\r\n" + strBody));
+    ASSERT_TRUE(SendAll(fd, "POST /getFileInfo " + std::string(szVersion) +
+                                "\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "Content-Length: " +
+                                std::to_string(strBody.size()) + "\r\n\r\n" + strBody));
     std::string strReply;
     char szBuffer[65536];
     for (ssize_t nRead; (nRead = read(fd, szBuffer, sizeof szBuffer)) > 0;) strReply.append(szBuffer, nRead);

@@ -113,7 +113,8 @@ TEST(ServerProcess, ServesOnThePortItPrintsAndStopsCleanlyOnEachSignal) {
 TEST(ServerProcess, RowsPastTheAnnouncedCountAreLeftAndTheLogSaysHowMany) {
   CTempFolder data;
   fs::create_directory(data.Path() / "G");
-  for (const char* szName : {"long_data.cfg", "long_data.dat", "stamps_zero_with_rate.cfg", "stamps_zero_with_rate.dat"}) {
+  for (const char* szName :
+       {"long_data.cfg", "long_data.dat", "stamps_zero_with_rate.cfg", "stamps_zero_with_rate.dat"}) {
     fs::copy_file(fs::path(FR_UNTIDY_DATA) / szName, data.Path() / "G" / szName);
   }
   CServerProcess server({"--data", data.Path().string(), "--port", "0"});
@@ -126,12 +127,14 @@ TEST(ServerProcess, RowsPastTheAnnouncedCountAreLeftAndTheLogSaysHowMany) {
     ASSERT_EQ(posted.Result(), 200u) << posted.strBody;
     EXPECT_EQ(posted.root["samp_count"].asInt(), 3);
   }
-  const CPosted asAnnounced = PostRequest(nPort, "getChannelInfo", ChannelInfoRequest("G", "stamps_zero_with_rate.cfg"));
+  const CPosted asAnnounced = PostRequest(nPort, "getChannelInfo",
+                                          ChannelInfoRequest("G", "stamps_zero_with_rate.cfg"));
   EXPECT_EQ(asAnnounced.Result(), 200u) << asAnnounced.strBody;
   server.Signal(SIGTERM);
   const std::string strErrors = server.Errors();
   EXPECT_EQ(server.Wait(), 0);
-  const std::string strLine = "frserver: G/long_data.dat holds 2 rows past the 3 its configuration announces: 3 served, 2 left unread\n";
+  const std::string strLine =
+      "frserver: G/long_data.dat holds 2 rows past the 3 its configuration announces: 3 served, 2 left unread\n";
   const size_t nAt = strErrors.find(strLine);
   EXPECT_NE(nAt, std::string::npos) << strErrors;
   EXPECT_EQ(strErrors.find(strLine, nAt + 1), std::string::npos) << strErrors;
@@ -160,8 +163,7 @@ TEST(ServerProcess, OptionsAndTheirFailures) {
       {"unknown encoding", {"--data", strData, "--encoding", "NO-SUCH-CODE-PAGE"}, 2, "", "--encoding"},
       {"value missing", {"--data"}, 2, "", "--data needs a value"},
       {"data folder absent", {"--data", strData + "/absent", "--port", "0"}, 1, "", "not a readable folder"},
-      {"address not local", {"--data", strData, "--listen", "192.0.2.1", "--port", "0"}, 1, "",
-       "cannot listen"},
+      {"address not local", {"--data", strData, "--listen", "192.0.2.1", "--port", "0"}, 1, "", "cannot listen"},
   };
   for (const auto& c : kCases) {
     CServerProcess server(c.args);

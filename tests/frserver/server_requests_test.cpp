@@ -62,10 +62,8 @@ TEST_F(ServerRequests, ChannelInfoMatchesTheRecording) {
         const std::vector<double>& values = rec.m_analogValues[i];
         // Numbers of float data are written as floats: the plug-in reads them as floats.
         const bool bFloat = rec.m_bFloatValues;
-        EXPECT_EQ(NumberValue(aiList[i]["min"], bFloat), *std::min_element(values.begin(), values.end()))
-            << strFile;
-        EXPECT_EQ(NumberValue(aiList[i]["max"], bFloat), *std::max_element(values.begin(), values.end()))
-            << strFile;
+        EXPECT_EQ(NumberValue(aiList[i]["min"], bFloat), *std::min_element(values.begin(), values.end())) << strFile;
+        EXPECT_EQ(NumberValue(aiList[i]["max"], bFloat), *std::max_element(values.begin(), values.end())) << strFile;
       }
       ASSERT_EQ(posted.root["diList"].size(), rec.m_config.m_digitals.size());
       EXPECT_EQ(posted.root["diList"][0].asString(), "保护启动 Start");
@@ -103,7 +101,7 @@ TEST_F(ServerRequests, FileInfoGivesEveryValueAsItsShortestTextInRequestOrder) {
         EXPECT_EQ(ValueOfText(strText, rec.m_bFloatValues), values[i]) << c.szFile << " row " << r << " value " << i;
         char szShortest[32];
         char* pEnd = rec.m_bFloatValues ? std::to_chars(szShortest, szShortest + 32, static_cast<float>(values[i])).ptr
-                                              : std::to_chars(szShortest, szShortest + 32, values[i]).ptr;
+                                        : std::to_chars(szShortest, szShortest + 32, values[i]).ptr;
         EXPECT_EQ(strText, std::string(szShortest, pEnd - szShortest));
         ++i;
       }

@@ -48,23 +48,34 @@ const CRecordingWant kReadable[] = {
     // Lines without min/max, factors or P/S flag, digital lines without state, extra fields.
     {"short_channel_lines.cfg",
      {{"IA", -1, 3, {"3", "-1"}}, {"IB", -20, 20, {"20", "-20"}}},
-     {{"Trip", {"1", "0"}}, {"CB", {"0", "1"}}, {"Alarm", {"1", "0"}}}, 1000, kStart},
+     {{"Trip", {"1", "0"}}, {"CB", {"0", "1"}}, {"Alarm", {"1", "0"}}},
+     1000,
+     kStart},
     // Factor "half": VA has no value to show; VB (a = 2) is unaffected.
     {"unreadable_factor.cfg", {{"VA", 0, 0, {"", ""}}, {"VB", 6, 10, {"6", "10"}}}, {}, 1000, kStart},
     // A row that ends early, and fields that are not numbers: missing there only.
-    {"short_rows.cfg", {{"VA", 2, 3, {"2", "3", ""}}, {"VB", 6, 10, {"6", "", "10"}}}, {{"Trip", {"1", "", ""}}},
-     1000, kStart},
+    {"short_rows.cfg",
+     {{"VA", 2, 3, {"2", "3", ""}}, {"VB", 6, 10, {"6", "", "10"}}},
+     {{"Trip", {"1", "", ""}}},
+     1000,
+     kStart},
     {"loose_markers.cff", {{"VA", -2, 3, {"3", "-2"}}}, {{"Trip", {"1", "0"}}}, 1000, kStart},
     // Ten samples announced, two whole rows and part of a third present.
     {"short_data.cfg", {{"VA", -2, 3, {"3", "-2"}}}, {{"Trip", {"1", "0"}}}, 1000, kStart},
     // Each revision's marker, and the others' markers taken as values.
     {"missing_1991_ascii.cfg", {{"VA", -1, 50000.5, {"", "50000.5", "-1"}}}, {}, 1000, kStart},
     // 999999, 1991's marker, is missing where it lies outside VA's -32767..32767, a value in VB's -2000000..2000000.
-    {"missing_1999_ascii.cfg", {{"VA", -1, -1, {"", "", "-1"}}, {"VB", -1, 500000.5, {"", "500000.5", "-1"}}}, {},
-     1000, kStart},
+    {"missing_1999_ascii.cfg",
+     {{"VA", -1, -1, {"", "", "-1"}}, {"VB", -1, 500000.5, {"", "500000.5", "-1"}}},
+     {},
+     1000,
+     kStart},
     // 99999 outside VA's range -32767..32767 is missing, inside VB's -200000..200000 a value.
-    {"missing_2013_ascii.cfg", {{"VA", -1, -1, {"", "", "-1"}}, {"VB", -1, 50000.5, {"50000.5", "-1", ""}}}, {},
-     1000, kStart},
+    {"missing_2013_ascii.cfg",
+     {{"VA", -1, -1, {"", "", "-1"}}, {"VB", -1, 50000.5, {"50000.5", "-1", ""}}},
+     {},
+     1000,
+     kStart},
     {"missing_1991_binary.cfg", {{"VA", -16383, 3, {"-16383", "3"}}}, {}, 1000, kStart},
     {"missing_1999_binary.cfg", {{"VA", 3, 3, {"", "3"}}}, {}, 1000, kStart},
     {"missing_2013_binary32.cfg", {{"VA", -1073741822.5, -1073741822.5, {"", "-1073741822.5"}}}, {}, 1000, kStart},
@@ -75,8 +86,11 @@ const CRecordingWant kReadable[] = {
     {"names_gbk.cfg", {{"零序 U0", 2, 3, {"2", "3"}}}, {{"保护启动", {"0", "1"}}}, 1000, kStart},
     {"names_undecodable.cfg", {{"I\\xFF", 2, 3, {"2", "3"}}, {"I\\xFE", 6, 10, {"6", "10"}}}, {}, 1000, kStart},
     // GBK whose bytes look like UTF-8 to a lax decoder (F6 AA B1 A3, F4 90 B1 A3, F5 A5 B1 A3).
-    {"names_gbk_like_utf8.cfg", {{"霆保 Ia", 2, 3, {"2", "3"}}, {"魫保 Ib", 3, 5, {"3", "5"}}}, {{"酯保", {"0", "1"}}},
-     1000, kStart},
+    {"names_gbk_like_utf8.cfg",
+     {{"霆保 Ia", 2, 3, {"2", "3"}}, {"魫保 Ib", 3, 5, {"3", "5"}}},
+     {{"酯保", {"0", "1"}}},
+     1000,
+     kStart},
     {"blank_markers.cff", {{"VA", -2, 3, {"3", "-2"}}}, {{"Trip", {"1", "0"}}}, 1000, kStart},
     // Five rows where three are announced: the three are served.
     {"long_data.cfg", {kVa}, {kTrip}, 1000, kStart},
@@ -109,7 +123,8 @@ class ServerUntidy : public ::testing::Test {
     s_pData = new CTempFolder();
     const fs::path group = s_pData->Path() / "U";
     fs::create_directory(group);
-    for (const auto& entry : fs::directory_iterator(FR_UNTIDY_DATA)) fs::copy_file(entry.path(), group / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(FR_UNTIDY_DATA))
+      fs::copy_file(entry.path(), group / entry.path().filename());
     fs::create_symlink("short_data.cfg", group / "zz_link_to_short_data.cfg");
     CServerSettings settings;
     settings.m_strFileEncoding = "GBK";
@@ -154,13 +169,15 @@ TEST_F(ServerUntidy, EveryReadableRecordingGivesTheValuesOfTheStandard) {
     ASSERT_EQ(analog.Result(), 200u) << analog.strBody;
     EXPECT_EQ(analog.root["interval"].asInt(), want.nInterval);
     for (size_t i = 0; i < want.analogs.size(); ++i) {
-      EXPECT_EQ(Texts(analog.root["comDataList"][Json::ArrayIndex(i)]), want.analogs[i].values) << want.analogs[i].strName;
+      EXPECT_EQ(Texts(analog.root["comDataList"][Json::ArrayIndex(i)]), want.analogs[i].values)
+          << want.analogs[i].strName;
     }
     if (want.digitals.empty()) continue;
     const CPosted digital = s_pServer->Post("getFileInfo", FileInfo(want.szFile, digitalNames, 1));
     ASSERT_EQ(digital.Result(), 200u) << digital.strBody;
     for (size_t i = 0; i < want.digitals.size(); ++i) {
-      EXPECT_EQ(Texts(digital.root["comDataList"][Json::ArrayIndex(i)]), want.digitals[i].values) << want.digitals[i].strName;
+      EXPECT_EQ(Texts(digital.root["comDataList"][Json::ArrayIndex(i)]), want.digitals[i].values)
+          << want.digitals[i].strName;
     }
   }
 }
@@ -169,7 +186,8 @@ TEST_F(ServerUntidy, AnUnreadableRecordingNamesTheFileTheLineAndTheFault) {
   for (const CUnreadableWant& want : kUnreadable) {
     SCOPED_TRACE(want.szFile);
     for (const std::string& strBody : {ChannelInfoRequest("U", want.szFile), FileInfo(want.szFile, {"VA"}, 0)}) {
-      const CPosted posted = s_pServer->Post(strBody.find("channelList") == std::string::npos ? "getChannelInfo" : "getFileInfo", strBody);
+      const CPosted posted =
+          s_pServer->Post(strBody.find("channelList") == std::string::npos ? "getChannelInfo" : "getFileInfo", strBody);
       EXPECT_EQ(posted.nHttpStatus, 500);
       EXPECT_EQ(posted.Result(), 500u);
       EXPECT_NE(posted.root["message"].asString().find(want.szMessage), std::string::npos) << posted.strBody;
@@ -192,14 +210,32 @@ TEST_F(ServerUntidy, TheFileListNamesEachRecordingOnce) {
   // both_forms.cfg is the recording of both_forms.cff; the link is short_data.cfg once more.
   std::vector<std::string> expected = {"Mixed_Case.cfg", "bad_count.cfg", "bad_count_single.cff", "blank_markers.cff",
                                        "both_forms.cff"};
-  for (const char* szName :
-       {"long_data.cfg", "loose_markers.cff", "missing_1991_ascii.cfg", "missing_1991_binary.cfg", "missing_1999_ascii.cfg",
-        "missing_1999_binary.cfg", "missing_2013_ascii.cfg", "missing_2013_binary32.cfg", "missing_2013_float32.cfg",
-        "names_gbk.cfg", "names_gbk_like_utf8.cfg", "names_undecodable.cfg", "names_utf8.cfg", "no_data.cfg",
-        "no_trigger_line.cfg", "short_channel_lines.cfg",
-        "short_data.cfg", "short_rows.cfg", "stamps_negative_with_rate.cfg", "stamps_only_negative.cfg",
-        "stamps_only_unreadable.cfg", "stamps_only_unreadable_late.cfg", "stamps_unreadable_with_rate.cfg", "stamps_zero_with_rate.cfg",
-        "start_nanoseconds.cfg", "unreadable_factor.cfg"}) {
+  for (const char* szName : {"long_data.cfg",
+                             "loose_markers.cff",
+                             "missing_1991_ascii.cfg",
+                             "missing_1991_binary.cfg",
+                             "missing_1999_ascii.cfg",
+                             "missing_1999_binary.cfg",
+                             "missing_2013_ascii.cfg",
+                             "missing_2013_binary32.cfg",
+                             "missing_2013_float32.cfg",
+                             "names_gbk.cfg",
+                             "names_gbk_like_utf8.cfg",
+                             "names_undecodable.cfg",
+                             "names_utf8.cfg",
+                             "no_data.cfg",
+                             "no_trigger_line.cfg",
+                             "short_channel_lines.cfg",
+                             "short_data.cfg",
+                             "short_rows.cfg",
+                             "stamps_negative_with_rate.cfg",
+                             "stamps_only_negative.cfg",
+                             "stamps_only_unreadable.cfg",
+                             "stamps_only_unreadable_late.cfg",
+                             "stamps_unreadable_with_rate.cfg",
+                             "stamps_zero_with_rate.cfg",
+                             "start_nanoseconds.cfg",
+                             "unreadable_factor.cfg"}) {
     expected.push_back(szName);
   }
   const CPosted posted = s_pServer->Post("getFileName_list", FileListRequest("U"));

@@ -30,8 +30,12 @@ std::vector<CatalogueCase> Cases() {
   return {
       {"ascending group number", Shuffled(NumberedGroups(12))},
       {"code '0' and other device types left out",
-       {{9, "G9", "nine", 201}, {2, "0", "code zero", 201}, {3, "G3", "other type", 202}, {1, "00", "code 00", 201},
-        {4, "G4", "type 0", 0}, {5, "G5", "five", 201}}},
+       {{9, "G9", "nine", 201},
+        {2, "0", "code zero", 201},
+        {3, "G3", "other type", 202},
+        {1, "00", "code 00", 201},
+        {4, "G4", "type 0", 0},
+        {5, "G5", "five", 201}}},
       {"70 groups give the 64 lowest", Shuffled(NumberedGroups(70))},
       {"codes cut at 39 bytes, descriptions at 79",
        {{1, std::string(45, 'c'), std::string(60, 'd'), 201},
@@ -107,9 +111,10 @@ TEST_P(CatalogueOnBothBackends, EveryCaseGivesTheExpectedTable) {
     ASSERT_EQ(test.bTable ? 0u : 1u, stderrLines.size());
     if (!test.bTable) {
       std::string strLine = stderrLines[0];
-      EXPECT_EQ(0u, strLine.rfind(GetParam() == EBackend::kSqlite ? "KX_DBOption: model database KXMODEL on SQLite: "
-                                                                   : "KX_DBOption: model database KXMODEL on PostgreSQL: ",
-                                  0))
+      EXPECT_EQ(0u,
+                strLine.rfind(GetParam() == EBackend::kSqlite ? "KX_DBOption: model database KXMODEL on SQLite: "
+                                                              : "KX_DBOption: model database KXMODEL on PostgreSQL: ",
+                              0))
           << strLine;
       std::transform(strLine.begin(), strLine.end(), strLine.begin(), ::tolower);
       EXPECT_NE(std::string::npos, strLine.find("tb1001_group")) << strLine;

@@ -84,7 +84,11 @@ TEST_F(LaunchCatalogueTest, NoUsableDatabaseGivesAnEmptyTableAndNoRequest) {
       {"no database file", [](const fs::path&) {}, "cannot open "},
       {"not a database", [](const fs::path& db) { WriteFileText(db, "not a database"); }, "not a database"},
       {"no group table", [](const fs::path& db) { WriteFileText(db, ""); }, "no such table: TB1001_GROUP"},
-      {"no matching group", [](const fs::path& db) { MakeModelDatabase(db, {{1, "0", "zero", 201}}); }, nullptr},
+      {"no matching group",
+       [](const fs::path& db) {
+         MakeModelDatabase(db, {{1, "0", "zero", 201}});
+       },
+       nullptr},
   };
   fs::path db = m_root.Path() / "data" / "KXMODEL.db";
   for (const auto& test : cases) {

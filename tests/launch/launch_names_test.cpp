@@ -33,9 +33,9 @@ const NameCase kNameCases[] = {
     {"faultRecorduid.dll", "faultRecorduid.dll"},
     {"ui.DLL", "ui.DLLd.dll"},
     {"ui.dll.1", "ui.dll.1"},
-    {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyzd.dll"},  // 26 bytes: 31 with the suffix
+    {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyzd.dll"},       // 26 bytes: 31 with the suffix
     {"abcdefghijklmnopqrstuvwxyz0.dll", "abcdefghijklmnopqrstuvwxyz0.dll"},  // 31 bytes with ".dll"
-    {"abcdefghijklmnopqrstuvwxyz0", nullptr},  // 27 bytes: the suffix does not fit
+    {"abcdefghijklmnopqrstuvwxyz0", nullptr},                                // 27 bytes: the suffix does not fit
 };
 
 TEST_F(LaunchNamesTest, NameCases) {
@@ -52,7 +52,8 @@ TEST_F(LaunchNamesTest, NameCases) {
     } else {
       EXPECT_EQ(0, LaunchFresh());
       EXPECT_EQ(nullptr, m_pPlug->m_hUILib);
-      EXPECT_TRUE(LogHas("UI library name " + strConfigured + " does not fit 31 bytes with the suffix d.dll; not loaded"));
+      EXPECT_TRUE(
+          LogHas("UI library name " + strConfigured + " does not fit 31 bytes with the suffix d.dll; not loaded"));
     }
   }
 }
@@ -66,8 +67,8 @@ TEST_F(LaunchNamesTest, ConfiguredNameLongerThanItsFieldIsNotLoadedCut) {
   EXPECT_EQ(0, LaunchFresh());
   EXPECT_FALSE(IsLoaded(cut));
   EXPECT_EQ(nullptr, m_pPlug->m_hUILib);
-  EXPECT_TRUE(LogHas("UI library name in FaultRecordSet.ini is longer than 31 bytes (read as " + strCut +
-                     "); not loaded"));
+  EXPECT_TRUE(
+      LogHas("UI library name in FaultRecordSet.ini is longer than 31 bytes (read as " + strCut + "); not loaded"));
 
   WriteSettings("UILibrary=" + strCut + "\n");
   EXPECT_EQ(1, Launch()) << "the same object loads a name that fits";

@@ -177,8 +177,7 @@ TEST_F(LaunchOrderTest, LibraryWithoutShowDialogAnswersOneAndIsReleasedAtDestruc
 
 // The test holds a handle of its own: after the plug-in is gone the library must still be
 // loaded (no handle released twice) and must go with the test's handle (none kept).
-void ExpectReleasedOnce(const fs::path& ui, std::unique_ptr<CUiRecord>& record,
-                        const std::vector<std::string>& calls) {
+void ExpectReleasedOnce(const fs::path& ui, std::unique_ptr<CUiRecord>& record, const std::vector<std::string>& calls) {
   ASSERT_TRUE(IsLoaded(ui)) << "a handle was released twice";
   EXPECT_EQ(calls, record->ExportNames());
   record.reset();

@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 bool MakeCertificates(const fs::path& dir) {
   const std::string strKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -noenc -days 2";
   if (!WriteFileText(dir / "server.ext", "subjectAltName=IP:127.0.0.1\n")) return false;
-  const std::string strCommands = "cd '" + dir.string() + "' && " +
-                                  "openssl req -x509" + strKey + " -keyout ca.key -out ca.crt -subj /CN=frtest-ca && " +
-                                  "openssl req -x509" + strKey + " -keyout other.key -out other.crt -subj /CN=frtest-other && " +
-                                  "openssl req" + strKey + " -keyout server.key -out server.csr -subj /CN=frtest-server && " +
+  const std::string strCommands = "cd '" + dir.string() + "' && " + "openssl req -x509" + strKey +
+                                  " -keyout ca.key -out ca.crt -subj /CN=frtest-ca && " + "openssl req -x509" + strKey +
+                                  " -keyout other.key -out other.crt -subj /CN=frtest-other && " + "openssl req" +
+                                  strKey + " -keyout server.key -out server.csr -subj /CN=frtest-server && " +
                                   "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 " +
                                   "-extfile server.ext -out server.crt";
   return std::system(("(" + strCommands + ") >'" + (dir / "openssl.log").string() + "' 2>&1").c_str()) == 0;
@@ -111,8 +111,8 @@ TEST_F(PostgresFaultsTest, EveryFaultGivesAnEmptyCatalogueWithinTheBoundsAndOneL
       {"no password at all", strReader, [&] { fs::remove(m_passFile); }, "cannot connect", 2},
       {"database of another name", m_cluster.ReaderConnection("other"), nullptr,
        "statement refused: it names the database KXMODEL, the connection another one (dbname", 2},
-      {"password in the settings", strReader + " password=" + m_cluster.ReaderPassword(), nullptr,
-       "holds a password", 2},
+      {"password in the settings", strReader + " password=" + m_cluster.ReaderPassword(), nullptr, "holds a password",
+       2},
       {"client key's password in the settings", strReader + " sslpassword=" + m_cluster.ReaderPassword(), nullptr,
        "holds a password", 2},
       // The session is read-only by the plug-in's own setting, which libpq takes for a read-only server.
@@ -171,33 +171,66 @@ TEST_F(PostgresFaultsTest, NoValueOfTheConnectionOrTheEnvironmentIsEverSaid) {
     const char* pszWhy;
   } cases[] = {
       {"a connection string as the database name",
-       "host=127.0.0.1" + strPort + " user=kxreader dbname='host=x password=" + strSecret + " dbname=kxmodel'", {}, "",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname='host=x password=" + strSecret + " dbname=kxmodel'",
+       {},
+       "",
        "statement refused: it names the database KXMODEL"},
-      {"a URI with a password in PGDATABASE", "host=127.0.0.1" + strPort + " user=kxreader",
-       {{"PGDATABASE", strUri}}, "", "statement refused: it names the database KXMODEL"},
-      {"the user name", "host=127.0.0.1" + strPort + " dbname=kxmodel user='" + strSecret + " x'", {}, strAnyUser,
+      {"a URI with a password in PGDATABASE",
+       "host=127.0.0.1" + strPort + " user=kxreader",
+       {{"PGDATABASE", strUri}},
+       "",
+       "statement refused: it names the database KXMODEL"},
+      {"the user name",
+       "host=127.0.0.1" + strPort + " dbname=kxmodel user='" + strSecret + " x'",
+       {},
+       strAnyUser,
        "password authentication failed for user \"<user>\""},
-      {"PGUSER", "host=127.0.0.1" + strPort + " dbname=kxmodel", {{"PGUSER", strSecret}}, strAnyUser,
+      {"PGUSER",
+       "host=127.0.0.1" + strPort + " dbname=kxmodel",
+       {{"PGUSER", strSecret}},
+       strAnyUser,
        "password authentication failed for user \"<PGUSER>\""},
-      {"a host address libpq cannot read", "hostaddr=" + strSecret + strPort + " user=kxreader dbname=kxmodel", {},
-       "", "could not parse network address \"<hostaddr>\""},
-      {"a socket folder", "host=/nonexistent/" + strSecret + strPort + " user=kxreader dbname=kxmodel", {}, "",
+      {"a host address libpq cannot read",
+       "hostaddr=" + strSecret + strPort + " user=kxreader dbname=kxmodel",
+       {},
+       "",
+       "could not parse network address \"<hostaddr>\""},
+      {"a socket folder",
+       "host=/nonexistent/" + strSecret + strPort + " user=kxreader dbname=kxmodel",
+       {},
+       "",
        "cannot connect"},
-      {"a service and its file", "service=" + strSecret + " user=kxreader dbname=kxmodel",
-       {{"PGSERVICEFILE", "/nonexistent/" + strSecret + ".conf"}}, "", "<PGSERVICEFILE>"},
-      {"a setting in the options", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel options='-c work_mem=" +
-                                       strSecret + "'",
-       {}, "", "invalid value for parameter \"<options>\""},
+      {"a service and its file",
+       "service=" + strSecret + " user=kxreader dbname=kxmodel",
+       {{"PGSERVICEFILE", "/nonexistent/" + strSecret + ".conf"}},
+       "",
+       "<PGSERVICEFILE>"},
+      {"a setting in the options",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel options='-c work_mem=" + strSecret + "'",
+       {},
+       "",
+       "invalid value for parameter \"<options>\""},
       // PGOPTIONS is used as libpq would use it, beside the plug-in's own settings.
-      {"a setting in PGOPTIONS", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
-       {{"PGOPTIONS", "-c work_mem=" + strSecret}}, "", "invalid value for parameter \"<PGOPTIONS>\""},
-      {"PGPASSFILE open to others", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
-       {{"PGPASSFILE", openFile.string()}}, "", "no password supplied (the password file (PGPASSFILE) is not read"},
-      {"PGPASSFILE a folder", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
-       {{"PGPASSFILE", folder.string()}}, "", "no password supplied (the password file (PGPASSFILE) is not read"},
-      {"passfile open to others", "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel passfile=" +
-                                      openFile.string(),
-       {}, "", "no password supplied (the password file (passfile) is not read"},
+      {"a setting in PGOPTIONS",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGOPTIONS", "-c work_mem=" + strSecret}},
+       "",
+       "invalid value for parameter \"<PGOPTIONS>\""},
+      {"PGPASSFILE open to others",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGPASSFILE", openFile.string()}},
+       "",
+       "no password supplied (the password file (PGPASSFILE) is not read"},
+      {"PGPASSFILE a folder",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel",
+       {{"PGPASSFILE", folder.string()}},
+       "",
+       "no password supplied (the password file (PGPASSFILE) is not read"},
+      {"passfile open to others",
+       "host=127.0.0.1" + strPort + " user=kxreader dbname=kxmodel passfile=" + openFile.string(),
+       {},
+       "",
+       "no password supplied (the password file (passfile) is not read"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.pszCase);
@@ -241,11 +274,17 @@ TEST_F(PostgresFaultsTest, ASilentHostHandsOverToTheNextOne) {
   } cases[] = {
       {"silent, then the server", {silent.Port(), 0}, 3, EForm::kHosts, ""},
       {"not completing, then the server", {BoundPort(fdFull), 0}, 3, EForm::kHosts, ""},
-      {"refusing, silent, not completing, then the server", {refusing.Port(), silent.Port(), BoundPort(fdFull), 0}, 3,
-       EForm::kHosts, ""},
+      {"refusing, silent, not completing, then the server",
+       {refusing.Port(), silent.Port(), BoundPort(fdFull), 0},
+       3,
+       EForm::kHosts,
+       ""},
       {"addresses: silent, silent, then the server", {silent.Port(), silentToo.Port(), 0}, 3, EForm::kAddresses, ""},
       {"PGHOST and PGPORT: silent, then the server", {silent.Port(), 0}, 3, EForm::kEnvironment, ""},
-      {"silent, then the server, a primary asked for", {silent.Port(), 0}, 3, EForm::kHosts,
+      {"silent, then the server, a primary asked for",
+       {silent.Port(), 0},
+       3,
+       EForm::kHosts,
        " target_session_attrs=primary"},
       {"silent, silent", {silent.Port(), silentToo.Port()}, 0, EForm::kHosts, ""},
   };
@@ -299,15 +338,18 @@ TEST_F(PostgresFaultsTest, VerifyFullAcceptsOnlyAServerItsRootCertifiesForTheAdd
 
   ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + strCa, 2, 2));
   EXPECT_EQ(3, TimedLaunch().nCount);
-  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=127.0.0.1" + strPort + strRest + (certs.Path() / "other.crt").string(), 2, 2));
+  ASSERT_TRUE(WriteServerSettings(m_root.Path(),
+                                  "host=127.0.0.1" + strPort + strRest + (certs.Path() / "other.crt").string(), 2, 2));
   ExpectFault("certificate verify failed", 2);
-  ASSERT_TRUE(WriteServerSettings(m_root.Path(), "host=localhost hostaddr=127.0.0.1" + strPort + strRest + strCa, 2, 2));
+  ASSERT_TRUE(
+      WriteServerSettings(m_root.Path(), "host=localhost hostaddr=127.0.0.1" + strPort + strRest + strCa, 2, 2));
   ExpectFault("does not match host name \"<host>\"", 2);
 
   ASSERT_TRUE(m_cluster.Stop());
   int nEncrypted = 0;
   for (const std::string& strLine : m_cluster.LogLines()) {
-    nEncrypted += strLine.rfind("kxreader@kxmodel ", 0) == 0 && strLine.find("connection authorized") != std::string::npos &&
+    nEncrypted += strLine.rfind("kxreader@kxmodel ", 0) == 0 &&
+                  strLine.find("connection authorized") != std::string::npos &&
                   strLine.find("SSL enabled") != std::string::npos;
   }
   EXPECT_EQ(1, nEncrypted) << "the one launch that connected did so over TLS";

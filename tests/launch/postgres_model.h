@@ -12,11 +12,12 @@ namespace frtest {
 // Replaces dbo.TB1001_GROUP of the database kxmodel by the project's schema holding these groups.
 // Answers the server's error text, empty on success.
 inline std::string MakeModelTable(const CPostgresCluster& cluster, const std::vector<GroupRow>& rows) {
-  std::string strError =
-      cluster.Exec("kxmodel", "DROP TABLE IF EXISTS dbo.TB1001_GROUP; " + ReadFileText(FR_PG_SCHEMA_FILE));
+  std::string strError = cluster.Exec("kxmodel",
+                                      "DROP TABLE IF EXISTS dbo.TB1001_GROUP; " + ReadFileText(FR_PG_SCHEMA_FILE));
   if (!strError.empty() || rows.empty()) return strError;
-  std::string strInsert = "insert into dbo.TB1001_GROUP (F1001_GROUPNO, F1001_GROUPCODE, F1001_GROUPDESC, "
-                          "F1005_DEVTYPEID) values ";
+  std::string strInsert =
+      "insert into dbo.TB1001_GROUP (F1001_GROUPNO, F1001_GROUPCODE, F1001_GROUPDESC, "
+      "F1005_DEVTYPEID) values ";
   std::vector<std::optional<std::string>> params;
   for (const GroupRow& row : rows) {
     size_t n = params.size();

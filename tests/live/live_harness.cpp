@@ -57,8 +57,8 @@ CLiveHarness::CLiveHarness() {
 }
 
 void CLiveHarness::PointServerAt(int nPort, int nTimeoutSeconds) {
-  WriteServerSettings("[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) + "\nTimeout=" +
-                      std::to_string(nTimeoutSeconds) + "\n");
+  WriteServerSettings("[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) +
+                      "\nTimeout=" + std::to_string(nTimeoutSeconds) + "\n");
 }
 
 void CLiveHarness::WriteServerSettings(const std::string& strIni) { m_root.WriteCfg("FaultRecordSet.ini", strIni); }
@@ -148,8 +148,9 @@ void CLiveHarness::GetFRFileByGroupCode(const char* groupCode, CPlugFaultRecord*
   pSelf->Enter(std::string("files ") + groupCode);
   if (pSelf->answers.bAnswerFiles) {
     auto it = pSelf->answers.filesByGroup.find(groupCode);
-    pSelf->m_lib.Export<PFN_UPDATEFRFILELIST>("UpdateFRFileList")(
-        it == pSelf->answers.filesByGroup.end() ? std::list<std::string>() : it->second, reinterpret_cast<HWND>(0x1001));
+    pSelf->m_lib.Export<PFN_UPDATEFRFILELIST>(
+        "UpdateFRFileList")(it == pSelf->answers.filesByGroup.end() ? std::list<std::string>() : it->second,
+                            reinterpret_cast<HWND>(0x1001));
   }
   pSelf->Leave(std::string("files ") + groupCode);
 }
@@ -164,8 +165,8 @@ void CLiveHarness::GetChannelInofByFileName(const char* fileName, const char*, C
   pSelf->Leave(std::string("channels ") + fileName);
 }
 
-void CLiveHarness::GetFRFileDetail(const char* fileName, const char*, std::list<std::string> channelNames,
-                                   int32_t, CPlugFaultRecord* pPlug) {
+void CLiveHarness::GetFRFileDetail(const char* fileName, const char*, std::list<std::string> channelNames, int32_t,
+                                   CPlugFaultRecord* pPlug) {
   CLiveHarness* pSelf = HarnessOf(pPlug);
   pSelf->Enter(std::string("waveform ") + fileName);
   if (pSelf->answers.bAnswerCharts) {

@@ -27,7 +27,7 @@ struct LiveStubAnswers : QueryAnswers {
 
 class CLiveHarness {
  public:
-  CLiveHarness();  // loads the library in live mode
+  CLiveHarness();   // loads the library in live mode
   ~CLiveHarness();  // closes the windows still shown, then unloads
   CLiveHarness(const CLiveHarness&) = delete;
   CLiveHarness& operator=(const CLiveHarness&) = delete;

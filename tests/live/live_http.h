@@ -19,7 +19,7 @@ struct LiveAddress {
 bool FindLiveAddress(const std::string& strOutput, LiveAddress& address);
 
 struct HttpAnswer {
-  int nStatus = 0;  // 0: no answer (connection refused or cut)
+  int nStatus = 0;                             // 0: no answer (connection refused or cut)
   std::map<std::string, std::string> headers;  // names in lower case
   std::string strBody;
   Json::Value Json() const;  // the body parsed, null when it is not JSON

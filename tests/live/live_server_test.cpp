@@ -86,8 +86,8 @@ TEST_F(LiveServer, RequestsWithoutTheSecretOrWithAForeignHostAreRefused) {
       {"no Host", strSession, ""},
   };
   for (const auto& c : cases) {
-    std::string strRequest = "GET " + c.strPath + " HTTP/1.1\r\n" + (c.strHostLine.empty() ? "" : c.strHostLine + "\r\n") +
-                             "Connection: close\r\n\r\n";
+    std::string strRequest = "GET " + c.strPath + " HTTP/1.1\r\n" +
+                             (c.strHostLine.empty() ? "" : c.strHostLine + "\r\n") + "Connection: close\r\n\r\n";
     HttpAnswer answer = SendRaw(address.nPort, strRequest);
     EXPECT_EQ(answer.nStatus, 403) << c.pszWhat;
     EXPECT_TRUE(answer.Json()["message"].isString()) << c.pszWhat << ": " << answer.strBody;
@@ -124,10 +124,10 @@ TEST_F(LiveServer, RequestsFromAnotherOriginOrWithABodyThatIsNotJsonAreRefused) 
   size_t nAdmitted = 0;
   for (const auto& c : cases) {
     const std::string strType = std::string(c.pszWhat) == "JSON with a charset" ? "Application/JSON; charset=utf-8"
-                                                                                 : "application/json";
+                                                                                : "application/json";
     const std::string strBody = "{\"group\":\"G2\"}";
-    HttpAnswer answer = SendRaw(address.nPort, "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " + address.Host() +
-                                                   "\r\n" + c.strHeaders + "Content-Type: " + strType +
+    HttpAnswer answer = SendRaw(address.nPort, "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " +
+                                                   address.Host() + "\r\n" + c.strHeaders + "Content-Type: " + strType +
                                                    "\r\nContent-Length: " + std::to_string(strBody.size()) +
                                                    "\r\nConnection: close\r\n\r\n" + strBody);
     EXPECT_EQ(answer.nStatus, c.nStatus) << c.pszWhat << ": " << answer.strBody;
@@ -150,8 +150,9 @@ TEST_F(LiveServer, RequestsFromAnotherOriginOrWithABodyThatIsNotJsonAreRefused) 
   for (const auto& t : types) {
     const std::string strBody = "{\"group\":\"G2\"}";
     const std::string strType = t.pszType ? std::string("Content-Type: ") + t.pszType + "\r\n" : "";
-    HttpAnswer answer = SendRaw(address.nPort, "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " + address.Host() +
-                                                   "\r\n" + strType + "Content-Length: " + std::to_string(strBody.size()) +
+    HttpAnswer answer = SendRaw(address.nPort, "POST " + address.Root() +
+                                                   "api/files HTTP/1.1\r\nHost: " + address.Host() + "\r\n" + strType +
+                                                   "Content-Length: " + std::to_string(strBody.size()) +
                                                    "\r\nConnection: close\r\n\r\n" + strBody);
     EXPECT_EQ(answer.nStatus, t.nStatus) << (t.pszType ? t.pszType : "no type") << ": " << answer.strBody;
     if (t.nStatus == 200) ++nAdmitted;
@@ -177,8 +178,8 @@ TEST_F(LiveServer, AHeadOfEndlessHeadersIsNotReadWhole) {
   Show();
   std::string strHeaders;
   for (int i = 0; i < 64; ++i) strHeaders += "X-Filler-" + std::to_string(i) + ": " + std::string(4000, 'a') + "\r\n";
-  HttpAnswer answer = SendRaw(address.nPort, "GET " + address.Root() + "api/session HTTP/1.1\r\nHost: " + address.Host() +
-                                                 "\r\n" + strHeaders + "Connection: close\r\n\r\n");
+  HttpAnswer answer = SendRaw(address.nPort, "GET " + address.Root() + "api/session HTTP/1.1\r\nHost: " +
+                                                 address.Host() + "\r\n" + strHeaders + "Connection: close\r\n\r\n");
   EXPECT_EQ(answer.nStatus, 400) << "a head of 256 KB";
   EXPECT_EQ(Get(address, address.Root() + "api/session").nStatus, 200) << "the page's own request";
 }
@@ -232,7 +233,8 @@ TEST_F(LiveServer, QueriesAnswerWhatTheirCallbacksDelivered) {
   ASSERT_EQ(files["files"].size(), 2u);
   EXPECT_EQ(files["files"][1].asString(), "t2.cff");
 
-  Json::Value channels = Post(address, address.Root() + "api/channels", "{\"group\":\"G2\",\"file\":\"t1.cfg\"}").Json();
+  Json::Value channels =
+      Post(address, address.Root() + "api/channels", "{\"group\":\"G2\",\"file\":\"t1.cfg\"}").Json();
   EXPECT_TRUE(channels["delivered"].asBool()) << channels;
   ASSERT_EQ(channels["ai"].size(), 2u);
   EXPECT_EQ(channels["ai"][0]["name"].asString(), "UA");
@@ -255,12 +257,13 @@ uint64_t Bits(double dValue) {
 
 TEST_F(LiveServer, WaveformRowsArriveAsFrw1WithNaNForEmptyOrNonNumericTexts) {
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
-  ui.answers.rowByChannel = {{"A", "1,2.5,-3"}, {"B", ""},          {"C", "x,, 4e2 ,+7"},
-                             {"D", "nan,inf,-0"}, {"E", "1e400,0x10,5"}, {"F", "-0.000001"}};
+  ui.answers.rowByChannel = {{"A", "1,2.5,-3"},     {"B", ""},         {"C", "x,, 4e2 ,+7"}, {"D", "nan,inf,-0"},
+                             {"E", "1e400,0x10,5"}, {"F", "-0.000001"}};
   ui.answers.nInterval = -250;
   Show();
-  HttpAnswer answer = Post(address, address.Root() + "api/waveform",
-                           "{\"group\":\"G1\",\"file\":\"a.cfg\",\"channels\":[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\"],\"type\":0}");
+  HttpAnswer answer =
+      Post(address, address.Root() + "api/waveform",
+           "{\"group\":\"G1\",\"file\":\"a.cfg\",\"channels\":[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\"],\"type\":0}");
   ASSERT_EQ(answer.nStatus, 200) << answer.strBody;
   EXPECT_EQ(answer.headers["content-type"], "application/octet-stream");
   Frw1Waveform wave;
@@ -268,13 +271,15 @@ TEST_F(LiveServer, WaveformRowsArriveAsFrw1WithNaNForEmptyOrNonNumericTexts) {
   ASSERT_TRUE(DecodeFrw1(answer.strBody, wave, strError)) << strError;
   EXPECT_EQ(wave.nInterval, -250);
   EXPECT_EQ(wave.nReserved, 0u);
-  const std::vector<std::vector<double>> expected = {
-      {1, 2.5, -3}, {}, {kNaN, kNaN, 400, 7}, {kNaN, kNaN, -0.0}, {kNaN, kNaN, 5}, {-0.000001}};
+  const std::vector<std::vector<double>> expected = {{1, 2.5, -3},         {},
+                                                     {kNaN, kNaN, 400, 7}, {kNaN, kNaN, -0.0},
+                                                     {kNaN, kNaN, 5},      {-0.000001}};
   ASSERT_EQ(wave.rows.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(wave.rows[i].size(), expected[i].size()) << "row " << i;
     for (size_t j = 0; j < expected[i].size(); ++j) {
-      EXPECT_EQ(Bits(wave.rows[i][j]), Bits(expected[i][j])) << "row " << i << " value " << j << ": " << wave.rows[i][j];
+      EXPECT_EQ(Bits(wave.rows[i][j]), Bits(expected[i][j]))
+          << "row " << i << " value " << j << ": " << wave.rows[i][j];
     }
   }
 }

@@ -206,7 +206,8 @@ TEST_F(LiveWorker, AHostThatRegistersTheHookHearsOfThePagesClose) {
     EXPECT_TRUE(StopsListening(second.nPort)) << c.pszWhat;
     if (!c.bRegisterFirst) pfnSetHook(&CClosedWindows::Note, &closed);
     EXPECT_EQ(closed.WaitForOne(), std::vector<HWND>{kOtherWindow}) << c.pszWhat;
-    EXPECT_EQ(Get(first, first.Root() + "api/session").nStatus, 200) << c.pszWhat << ": the other window's viewer stays";
+    EXPECT_EQ(Get(first, first.Root() + "api/session").nStatus, 200)
+        << c.pszWhat << ": the other window's viewer stays";
     pfnSetHook(nullptr, nullptr);
     ui.Close(kWindow);
     ui.Close(kOtherWindow);
@@ -347,10 +348,9 @@ TEST_F(LiveWorker, ManyPageRequestsAtOnceAllGetTheirAnswers) {
         const int nKind = (i + n) % 4;
         HttpAnswer answer = nKind == 3 ? Get(address, address.Root() + "api/session")
                                        : Post(address, address.Root() + kRequests[nKind][0], kRequests[nKind][1]);
-        const bool bGood = answer.nStatus == 200 &&
-                           (nKind == 3 ? answer.Json()["groups"].size() == 1
-                                       : nKind == 2 ? answer.strBody.compare(0, 4, "FRW1") == 0
-                                                    : answer.Json()["delivered"].asBool());
+        const bool bGood = answer.nStatus == 200 && (nKind == 3   ? answer.Json()["groups"].size() == 1
+                                                     : nKind == 2 ? answer.strBody.compare(0, 4, "FRW1") == 0
+                                                                  : answer.Json()["delivered"].asBool());
         if (bGood) ++nGood;
       }
     });

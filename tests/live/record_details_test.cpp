@@ -84,8 +84,9 @@ class RecordDetails : public ::testing::Test {
     ASSERT_TRUE(WriteKnownRecordings(data.Path() / "G1", written, strError)) << strError;
     ASSERT_TRUE(WriteNamedRecording(data.Path() / "G1" / "NAMES")) << "cannot write NAMES";
     std::filesystem::create_directories(data.Path() / "G3");
-    ASSERT_TRUE(data.Write("G1/no_data.cfg", "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-9,9,1,1,P\n50\n1\n1000,2\n"
-                                             "01/01/2026,00:00:00.000000\n01/01/2026,00:00:00.000000\nASCII\n1\n"));
+    ASSERT_TRUE(data.Write("G1/no_data.cfg",
+                           "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-9,9,1,1,P\n50\n1\n1000,2\n"
+                           "01/01/2026,00:00:00.000000\n01/01/2026,00:00:00.000000\nASCII\n1\n"));
     ui.AddGroup("G1", "known recordings", 1);
     ui.AddGroup("G2", "unknown to the server", 2);
     ui.AddGroup("G3", "without recordings", 3);
@@ -200,8 +201,9 @@ TEST_F(RecordDetails, ThePlugInsChannelsAreMatchedByPositionAndName) {
     one.answers.diNames = c.di;
     LiveAddress oneAddress;
     ASSERT_TRUE(one.Show(kWindow, oneAddress)) << c.pszWhat;
-    const Json::Value reply =
-        Post(oneAddress, oneAddress.Root() + "api/channels", "{\"group\":\"G1\",\"file\":\"KNOWN_3RATE_60HZ.cfg\"}").Json();
+    const Json::Value reply = Post(oneAddress, oneAddress.Root() + "api/channels",
+                                   "{\"group\":\"G1\",\"file\":\"KNOWN_3RATE_60HZ.cfg\"}")
+                                  .Json();
     ASSERT_EQ(reply["aiDetails"].size(), c.units.size()) << c.pszWhat << ": " << reply;
     for (Json::ArrayIndex i = 0; i < c.units.size(); ++i) {
       const Json::Value& entry = reply["aiDetails"][i];
@@ -262,13 +264,15 @@ TEST_F(RecordDetails, AServerWithoutTheRequestLeavesTheChannelsAsTheyAre) {
   };
   const Case cases[] = {
       {"an older frserver", [&handlers](httplib::Server& s) { OlderFrserverRoutes(s, handlers); }},
-      {"another server's page", [](httplib::Server& s) {
+      {"another server's page",
+       [](httplib::Server& s) {
          s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
            res.status = 404;
            res.set_content("<html><body>Not Found</body></html>", "text/html");
          });
        }},
-      {"a server that answers every path alike", [](httplib::Server& s) {
+      {"a server that answers every path alike",
+       [](httplib::Server& s) {
          s.Post(R"(/.*)", [](const httplib::Request&, httplib::Response& res) {
            res.set_content("{\"result\":200}", "application/json");
          });
@@ -306,8 +310,8 @@ TEST_F(RecordDetails, DetailsOfAnotherShapeAreNotPassedOn) {
            "stamps":null,"revision":1e300,"samp_count":-5,"lineFrequency":"60",
            "aiList":[{"name":"VA","a":"1","ps":7}],"diList":[{"name":"TRIP","normal":18446744073709551615}]})",
        true},
-      {"rates that are texts", R"({"result":200,"startTime":"x","rates":["1200"],"stamps":null,"aiList":[],"diList":[]})",
-       false},
+      {"rates that are texts",
+       R"({"result":200,"startTime":"x","rates":["1200"],"stamps":null,"aiList":[],"diList":[]})", false},
       {"stamps of another form",
        R"({"result":200,"startTime":"x","rates":[],"stamps":{"unit":1,"first":1.5,"runs":[]},"aiList":[],"diList":[]})",
        false},
@@ -315,7 +319,8 @@ TEST_F(RecordDetails, DetailsOfAnotherShapeAreNotPassedOn) {
        R"({"result":200,"startTime":"x","rates":[],"stamps":{"unit":1,"first":0,"runs":[[1,-2]]},"aiList":[],"diList":[]})",
        false},
       {"no start time", R"({"result":200,"rates":[],"stamps":null,"aiList":[],"diList":[]})", false},
-      {"nested past the reader's limit", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", false},
+      {"nested past the reader's limit",
+       "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", false},
   };
   PlugInChannels({"VA"}, {"TRIP"});
   Show();
@@ -395,8 +400,8 @@ TEST_F(RecordDetails, TheLibrarysRequestKeepsTheModulesBounds) {
       {"a time-out of 0", "[General]\nPort=" + strFrserver + "\nTimeout=0\n", false, "timeout"},
       {"a port that is no number", "[General]\nPort=eighty\n", false, "server-down"},
       {"an address with a path", "[General]\nIP=127.0.0.1/x\nPort=" + strFrserver + "\n", false, "server-down"},
-      {"keys of another section", "[Other]\nPort=" + strFrserver + "\n[General]\nIP=127.0.0.1\nPort=" + strRefusing +
-                                       "\n", false, "server-down"},
+      {"keys of another section",
+       "[Other]\nPort=" + strFrserver + "\n[General]\nIP=127.0.0.1\nPort=" + strRefusing + "\n", false, "server-down"},
   };
   PlugInChannels({"VA"}, {});
   Show();
@@ -454,7 +459,8 @@ TEST_F(RecordDetails, AQueryThatDeliveredNothingNamesItsCause) {
     const char* pszWords;  // a part of the message
   };
   const Case cases[] = {
-      {"files, server down", refusing.Port(), 5, "api/files", "{\"group\":\"G1\"}", "server-down", "is down or refused"},
+      {"files, server down", refusing.Port(), 5, "api/files", "{\"group\":\"G1\"}", "server-down",
+       "is down or refused"},
       {"channels, server down", refusing.Port(), 5, "api/channels", "{\"group\":\"G1\",\"file\":\"KNOWN_100HZ.cfg\"}",
        "server-down", "is down or refused"},
       {"waveform, server down", refusing.Port(), 5, "api/waveform",

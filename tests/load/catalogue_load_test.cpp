@@ -55,7 +55,8 @@ std::vector<Workstation> LaunchAtOnce(const std::string& strModule) {
   close(fdsStart[1]);
   for (Workstation& station : stations) {
     char buf[4096];
-    for (ssize_t n; station.fdOut >= 0 && (n = read(station.fdOut, buf, sizeof(buf))) > 0;) station.strOutput.append(buf, n);
+    for (ssize_t n; station.fdOut >= 0 && (n = read(station.fdOut, buf, sizeof(buf))) > 0;)
+      station.strOutput.append(buf, n);
     if (station.fdOut >= 0) close(station.fdOut);
     int nStatus = 0;
     if (station.pid > 0 && waitpid(station.pid, &nStatus, 0) == station.pid && WIFEXITED(nStatus)) {
@@ -102,7 +103,8 @@ double SessionSeconds(const std::string& strLine) {
   size_t nAt = strLine.find("session time: ");
   int nHours = 0, nMinutes = 0;
   double dSeconds = 0;
-  if (nAt == std::string::npos || std::sscanf(strLine.c_str() + nAt + 14, "%d:%d:%lf", &nHours, &nMinutes, &dSeconds) != 3) {
+  if (nAt == std::string::npos ||
+      std::sscanf(strLine.c_str() + nAt + 14, "%d:%d:%lf", &nHours, &nMinutes, &dSeconds) != 3) {
     return -1;
   }
   return nHours * 3600.0 + nMinutes * 60.0 + dSeconds;
@@ -115,13 +117,14 @@ TEST(CatalogueLoad, FiftyWorkstationsLaunchAtOnceAgainstOneServer) {
   fs::copy_file(FR_PLUGIN_FILE, strModule);
   fs::copy_file(FR_TESTUI_FILE, moduleDir.Path() / "faultRecorduid.dll");
   CLoopbackPort noFileServer(false);  // the launch's file-list request is refused at once
-  ASSERT_TRUE(root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" +
-                                                      std::to_string(noFileServer.Port()) + "\nTimeout=2\n"));
+  ASSERT_TRUE(root.WriteCfg("FaultRecordSet.ini",
+                            "[General]\nIP=127.0.0.1\nPort=" + std::to_string(noFileServer.Port()) + "\nTimeout=2\n"));
 
   std::vector<frtest::GroupRow> rows;
   std::vector<std::string> expected;
   for (int i = 70; i >= 1; --i) rows.push_back({i, "G" + std::to_string(i), "Group " + std::to_string(i), 201});
-  for (int i = 1; i <= 64; ++i) expected.push_back(std::to_string(i) + " G" + std::to_string(i) + "|Group " + std::to_string(i));
+  for (int i = 1; i <= 64; ++i)
+    expected.push_back(std::to_string(i) + " G" + std::to_string(i) + "|Group " + std::to_string(i));
 
   CPostgresCluster cluster;
   ASSERT_EQ("", cluster.Error());
@@ -130,8 +133,8 @@ TEST(CatalogueLoad, FiftyWorkstationsLaunchAtOnceAgainstOneServer) {
   const std::string strPassFile = (secrets.Path() / "pgpass").string();
   ASSERT_TRUE(cluster.WritePassFile(strPassFile, cluster.ReaderPassword()));
   CScopedEnv passFile("PGPASSFILE", strPassFile);
-  ASSERT_TRUE(frtest::WriteServerSettings(root.Path(), cluster.ReaderConnection("kxmodel"), kTimeoutSeconds,
-                                          kTimeoutSeconds));
+  ASSERT_TRUE(
+      frtest::WriteServerSettings(root.Path(), cluster.ReaderConnection("kxmodel"), kTimeoutSeconds, kTimeoutSeconds));
   double dServerMedian = ExpectAllComplete(LaunchAtOnce(strModule), expected, 2.0 * kTimeoutSeconds + 1);
 
   ASSERT_TRUE(cluster.Stop());  // every session has logged its end once the server has ended
@@ -149,11 +152,12 @@ TEST(CatalogueLoad, FiftyWorkstationsLaunchAtOnceAgainstOneServer) {
   ASSERT_EQ("", frtest::MakeModelDatabase(root.Path() / "data" / "KXMODEL.db", rows));
   double dFileMedian = ExpectAllComplete(LaunchAtOnce(strModule), expected, 2.0 * kTimeoutSeconds + 1);
 
-  std::printf("catalogue load, %d workstations at once: median launch PostgreSQL %.1f ms, SQLite %.1f ms, "
-              "ratio %.2f; %d server connections (one per launch), median session %.1f ms, longest %.1f ms\n",
-              kWorkstations, dServerMedian * 1e3, dFileMedian * 1e3, dFileMedian > 0 ? dServerMedian / dFileMedian : 0,
-              nConnections, Median(sessions) * 1e3,
-              sessions.empty() ? 0 : *std::max_element(sessions.begin(), sessions.end()) * 1e3);
+  std::printf(
+      "catalogue load, %d workstations at once: median launch PostgreSQL %.1f ms, SQLite %.1f ms, "
+      "ratio %.2f; %d server connections (one per launch), median session %.1f ms, longest %.1f ms\n",
+      kWorkstations, dServerMedian * 1e3, dFileMedian * 1e3, dFileMedian > 0 ? dServerMedian / dFileMedian : 0,
+      nConnections, Median(sessions) * 1e3,
+      sessions.empty() ? 0 : *std::max_element(sessions.begin(), sessions.end()) * 1e3);
 }
 
 }  // namespace

@@ -142,9 +142,9 @@ class LogLoadTest : public testing::Test {
   }
 
   void Configure(int nMaxFiles, int nMaxFileSize) {
-    m_root.WriteCfg("debug.ini", std::string("[") + kModule + "]\nDebugFlag=1\nDebugLevel=3\nMaxFiles=" +
-                                     std::to_string(nMaxFiles) + "\nMaxFileSize=" +
-                                     std::to_string(nMaxFileSize) + "\n");
+    m_root.WriteCfg("debug.ini", std::string("[") + kModule +
+                                     "]\nDebugFlag=1\nDebugLevel=3\nMaxFiles=" + std::to_string(nMaxFiles) +
+                                     "\nMaxFileSize=" + std::to_string(nMaxFileSize) + "\n");
   }
 
   fs::path LogDir() const { return m_root.Path() / "log" / kModule; }
@@ -194,7 +194,8 @@ TEST_F(LogLoadTest, ThreadsOfOneProcessWriteEveryMessageWhole) {
   // Half the threads share the plug-in's kind of single log object, the others have their own.
   CDebugLog shared(kModule, m_strFileName.c_str());
   std::vector<std::unique_ptr<CDebugLog>> own;
-  for (int t = kThreads / 2; t < kThreads; ++t) own.push_back(std::make_unique<CDebugLog>(kModule, m_strFileName.c_str()));
+  for (int t = kThreads / 2; t < kThreads; ++t)
+    own.push_back(std::make_unique<CDebugLog>(kModule, m_strFileName.c_str()));
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     CDebugLog& log = t < kThreads / 2 ? shared : *own[t - kThreads / 2];

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
 
   void* pModule = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   auto pfnCreate = pModule != nullptr ? reinterpret_cast<PFN_CREATEPLUGIN>(dlsym(pModule, "CreatePlugIn")) : nullptr;
-  auto pfnQuery = pModule != nullptr ? reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(pModule, "GetFRFileDetail")) : nullptr;
+  auto pfnQuery = pModule != nullptr ? reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(pModule, "GetFRFileDetail"))
+                                     : nullptr;
   if (pfnCreate == nullptr || pfnQuery == nullptr) return Fail("cannot load the module");
   CPlugFaultRecord* pPlug = static_cast<CPlugFaultRecord*>(pfnCreate("load test"));
   pPlug->m_hUILib = LoadLibraryA(argv[2]);

@@ -47,8 +47,8 @@ TEST(LongRecordingLoad, WaveformQueryFitsAHostOfOneAndAHalfGigabytes) {
                             "[General]\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) + "\nTimeout=120\n"));
 
   CChildProcess host;
-  ASSERT_TRUE(host.Start({FR_LONG_RECORDING_CHILD, FR_PLUGIN_FILE, FR_TESTUI_FILE, kLimitMb,
-                          std::to_string(kChannels), std::to_string(kSamples)},
+  ASSERT_TRUE(host.Start({FR_LONG_RECORDING_CHILD, FR_PLUGIN_FILE, FR_TESTUI_FILE, kLimitMb, std::to_string(kChannels),
+                          std::to_string(kSamples)},
                          {{"KXROOT", root.Path().string()}}));
   std::string strOutput = host.ReadAll();
   EXPECT_EQ(host.Wait(), 0) << strOutput;

@@ -195,8 +195,8 @@ TEST_F(ServerLoadTest, ManyConcurrentClientsAllGetTheUnloadedAnswer) {
   for (std::string strLine; std::getline(errors, strLine);) {
     EXPECT_EQ(strLine.rfind("frserver: serving ", 0), 0u) << "server reported: " << strLine;
   }
-  std::printf("server load | %d clients x %d requests over %zu distinct requests | %.1f MB | %.2f s\n",
-              kClients, kRequestsEach, requests.size(), nBytes.load() / 1e6, dSeconds);
+  std::printf("server load | %d clients x %d requests over %zu distinct requests | %.1f MB | %.2f s\n", kClients,
+              kRequestsEach, requests.size(), nBytes.load() / 1e6, dSeconds);
 }
 
 }  // namespace

@@ -74,13 +74,11 @@ std::vector<HOSTILE_REPLY> HostileReplies() {
       {"brackets_and_quotes_inside_texts", WithElements(R"(["a]\"[","\\",",]"],["}"])"), RC::kSuccess},
       {"comment_inside_array", WithElements("[1]/*x*/"), RC::kUnreadable},
       {"lone_slash", WithElements("[1]/"), RC::kUnreadable},
-      {"duplicate_lists_last_counts", "{\"result\":200,\"comDataList\":[[1]],\"comDataList\":[[2],[3]]}",
-       RC::kSuccess},
+      {"duplicate_lists_last_counts", "{\"result\":200,\"comDataList\":[[1]],\"comDataList\":[[2],[3]]}", RC::kSuccess},
       {"duplicate_list_not_array_last", "{\"result\":200,\"comDataList\":[[1]],\"comDataList\":\"x\"}", RC::kSuccess},
       {"duplicate_list_bad_first", "{\"result\":200,\"comDataList\":[[1}],\"comDataList\":[[2]]}", RC::kUnreadable},
       {"escaped_key", "{\"result\":200,\"comData\\u004cist\":[[1],[2]]}", RC::kSuccess},
-      {"escaped_key_after_plain", "{\"result\":200,\"comDataList\":[[1]],\"comData\\u004cist\":[[2]]}",
-       RC::kSuccess},
+      {"escaped_key_after_plain", "{\"result\":200,\"comDataList\":[[1]],\"comData\\u004cist\":[[2]]}", RC::kSuccess},
       {"failure_with_rows", "{\"result\":500,\"comDataList\":[[1]]}", RC::kFailure},
       {"failure_with_bad_element", "{\"result\":500,\"comDataList\":[[1],[2}]}", RC::kUnreadable},
       {"bad_member_after_array", "{\"comDataList\":[[1]],\"result\":200,\"x\":tru}", RC::kUnreadable},
@@ -173,10 +171,29 @@ TEST(ChartReply, GeneratedLongRepliesAnswerAsTheWholeText) {
 
 // Number texts at the edges of being taken as they stand: a row holds each as it is converted.
 TEST(ChartReply, NumberTextsAtTheEdgesAnswerAsTheWholeText) {
-  const char* numbers[] = {"0.5", "-0.5", "0.000123", "0.0001", "-0.0", "5.0", "100.5", "1.25", "00.5",
-                           "0.1", "123456789012345.5", "12345678901234.5", "1.234567890123456",
-                           "0.30000000000000004", "9007199254740993.5", "1e2", "1.5E-3", "-1.0e0",
-                           "0.00012", "1234567.0", "0.000001", "0.0000012", "999999999999999.9"};
+  const char* numbers[] = {"0.5",
+                           "-0.5",
+                           "0.000123",
+                           "0.0001",
+                           "-0.0",
+                           "5.0",
+                           "100.5",
+                           "1.25",
+                           "00.5",
+                           "0.1",
+                           "123456789012345.5",
+                           "12345678901234.5",
+                           "1.234567890123456",
+                           "0.30000000000000004",
+                           "9007199254740993.5",
+                           "1e2",
+                           "1.5E-3",
+                           "-1.0e0",
+                           "0.00012",
+                           "1234567.0",
+                           "0.000001",
+                           "0.0000012",
+                           "999999999999999.9"};
   for (const char* szNumber : numbers) {
     ExpectSameAnswer(WithElements(std::string("[") + szNumber + "]"), szNumber);
   }

@@ -17,17 +17,14 @@ class PlatformCodePage : public ::testing::Test {
   void SetUp() override {
     for (const char* pszName : kNames) {
       const char* pszValue = std::getenv(pszName);
-      m_saved.push_back(pszValue ? std::make_pair(true, std::string(pszValue))
-                                 : std::make_pair(false, std::string()));
+      m_saved.push_back(pszValue ? std::make_pair(true, std::string(pszValue)) : std::make_pair(false, std::string()));
       unsetenv(pszName);
     }
   }
   void TearDown() override {
     for (size_t i = 0; i < m_saved.size(); ++i) {
-      if (m_saved[i].first)
-        setenv(kNames[i], m_saved[i].second.c_str(), 1);
-      else
-        unsetenv(kNames[i]);
+      if (m_saved[i].first) setenv(kNames[i], m_saved[i].second.c_str(), 1);
+      else unsetenv(kNames[i]);
     }
   }
 
@@ -39,19 +36,16 @@ std::u16string ToWide(UINT nCodePage, const std::string& strText) {
   int nUnits = MultiByteToWideChar(nCodePage, 0, strText.c_str(), -1, nullptr, 0);
   if (nUnits <= 0) return u"<error>";
   std::u16string strWide(static_cast<size_t>(nUnits), u'\0');
-  if (MultiByteToWideChar(nCodePage, 0, strText.c_str(), -1, &strWide[0], nUnits) != nUnits)
-    return u"<error>";
+  if (MultiByteToWideChar(nCodePage, 0, strText.c_str(), -1, &strWide[0], nUnits) != nUnits) return u"<error>";
   strWide.pop_back();
   return strWide;
 }
 
 std::string ToNarrow(UINT nCodePage, const std::u16string& strWide, BOOL* pUsedDefault = nullptr) {
-  int nBytes =
-      WideCharToMultiByte(nCodePage, 0, strWide.c_str(), -1, nullptr, 0, nullptr, pUsedDefault);
+  int nBytes = WideCharToMultiByte(nCodePage, 0, strWide.c_str(), -1, nullptr, 0, nullptr, pUsedDefault);
   if (nBytes <= 0) return "<error>";
   std::string strText(static_cast<size_t>(nBytes), '\0');
-  if (WideCharToMultiByte(nCodePage, 0, strWide.c_str(), -1, &strText[0], nBytes, nullptr,
-                          pUsedDefault) != nBytes) {
+  if (WideCharToMultiByte(nCodePage, 0, strWide.c_str(), -1, &strText[0], nBytes, nullptr, pUsedDefault) != nBytes) {
     return "<error>";
   }
   strText.pop_back();
@@ -59,8 +53,7 @@ std::string ToNarrow(UINT nCodePage, const std::u16string& strWide, BOOL* pUsedD
 }
 
 TEST_F(PlatformCodePage, Utf8DecodesToUtf16WithSurrogatesAndTerminator) {
-  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", -1, nullptr, 0),
-            5);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", -1, nullptr, 0), 5);
   EXPECT_EQ(ToWide(CP_UTF8, "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80"), u"\u00e9\u4e2d\U0001F600");
   EXPECT_EQ(ToWide(CP_UTF8,
                    "a\xff"
@@ -94,10 +87,8 @@ const BAD_CALL_CASE kBadCalls[] = {
     {"unknown_code_page", [] { return MultiByteToWideChar(1200, 0, "a", -1, nullptr, 0); }},
     {"null_text", [] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, nullptr, 0); }},
     {"zero_length", [] { return MultiByteToWideChar(CP_UTF8, 0, "a", 0, nullptr, 0); }},
-    {"default_character_with_utf8",
-     [] { return WideCharToMultiByte(CP_UTF8, 0, u"a", -1, nullptr, 0, "?", nullptr); }},
-    {"null_wide_text",
-     [] { return WideCharToMultiByte(CP_ACP, 0, nullptr, -1, nullptr, 0, nullptr, nullptr); }},
+    {"default_character_with_utf8", [] { return WideCharToMultiByte(CP_UTF8, 0, u"a", -1, nullptr, 0, "?", nullptr); }},
+    {"null_wide_text", [] { return WideCharToMultiByte(CP_ACP, 0, nullptr, -1, nullptr, 0, nullptr, nullptr); }},
 };
 
 class PlatformCodePageBadCall : public ::testing::TestWithParam<BAD_CALL_CASE> {};
@@ -123,16 +114,13 @@ void PrintTo(const ANSI_CASE& c, std::ostream* pOut) { *pOut << c.pszName; }
 const ANSI_CASE kAnsiCases[] = {
     {"setting_cp1252", "FR_ANSI_CODEPAGE", "CP1252", u"U\u00e9\u20ac\u4e2d", "U\xe9\x80?", TRUE},
     {"setting_by_number", "FR_ANSI_CODEPAGE", "936", u"\u4e2d\u00e9", "\xd6\xd0\xa8\xa6", FALSE},
-    {"setting_unknown_to_iconv_falls_back_to_ascii", "FR_ANSI_CODEPAGE", "NO-SUCH-SET", u"a\u00e9",
-     "a?", TRUE},
+    {"setting_unknown_to_iconv_falls_back_to_ascii", "FR_ANSI_CODEPAGE", "NO-SUCH-SET", u"a\u00e9", "a?", TRUE},
     {"locale_utf8_from_lc_all", "LC_ALL", "C.UTF-8", u"\u4e2d", "\xe4\xb8\xad", FALSE},
-    {"locale_not_installed_takes_the_code_set_of_its_name", "LANG", "zh_CN.GBK", u"\u4e2d",
-     "\xd6\xd0", FALSE},
+    {"locale_not_installed_takes_the_code_set_of_its_name", "LANG", "zh_CN.GBK", u"\u4e2d", "\xd6\xd0", FALSE},
     {"no_locale_is_ascii", "LANG", "C", u"ab\u00e9\U0001F600", "ab??", TRUE},
 };
 
-class PlatformCodePageAnsi : public PlatformCodePage,
-                             public ::testing::WithParamInterface<ANSI_CASE> {};
+class PlatformCodePageAnsi : public PlatformCodePage, public ::testing::WithParamInterface<ANSI_CASE> {};
 
 TEST_P(PlatformCodePageAnsi, ConvertsBothWaysAndMarksTheDefaultCharacter) {
   const ANSI_CASE& c = GetParam();

@@ -26,16 +26,13 @@ const FORM_CASE kForms[] = {
     {"exported_file_list",
      [](CPlugFaultRecord* p) { GetFRFileByGroupCode("G1", p); },
      {"getFRFileList strCallback is Empty !"}},
-    {"launch_file_list",
-     [](CPlugFaultRecord* p) { p->GetFRFileList("G1"); },
-     {"getFRFileList strCallback is Empty !"}},
+    {"launch_file_list", [](CPlugFaultRecord* p) { p->GetFRFileList("G1"); }, {"getFRFileList strCallback is Empty !"}},
     {"channel_info",
      [](CPlugFaultRecord* p) { GetChannelInofByFileName("F1", "G1", p); },
      {"GetChannelInofByFileName strCallback is Empty !"}},
     {"file_detail",
      [](CPlugFaultRecord* p) { GetFRFileDetail("F1", "G1", {"A"}, 0, p); },
-     {"GetFRFileDetail SendReq Begin ****", "GetFRFileDetail SendReq End",
-      "GetFRFileDetail strCallback is Empty !"}},
+     {"GetFRFileDetail SendReq Begin ****", "GetFRFileDetail SendReq End", "GetFRFileDetail strCallback is Empty !"}},
 };
 
 class ScriptedReply : public ::testing::TestWithParam<FORM_CASE> {

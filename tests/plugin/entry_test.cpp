@@ -84,8 +84,7 @@ const LAUNCH_CASE kLaunchCases[] = {
     {"unreadable_silently", false, R"({/*x*/"result":200})", {}, {}},
 };
 
-class LaunchFileListCases : public LaunchFileList,
-                            public ::testing::WithParamInterface<LAUNCH_CASE> {};
+class LaunchFileListCases : public LaunchFileList, public ::testing::WithParamInterface<LAUNCH_CASE> {};
 
 TEST_P(LaunchFileListCases, KeepsTheNamesAndDeliversNothing) {
   if (GetParam().bRefused) {

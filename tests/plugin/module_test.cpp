@@ -20,15 +20,13 @@ std::string CommandOutput(const std::string& strCommand) {
   if (pPipe == nullptr) return strOutput;
   char szBuffer[4096];
   size_t nRead;
-  while ((nRead = fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0)
-    strOutput.append(szBuffer, nRead);
+  while ((nRead = fread(szBuffer, 1, sizeof szBuffer, pPipe)) > 0) strOutput.append(szBuffer, nRead);
   pclose(pPipe);
   return strOutput;
 }
 
 TEST(PluginModule, ExportsExactlyTheFactoryAndTheThreeQueries) {
-  std::string strSymbols =
-      CommandOutput("nm -D --defined-only '" + SharedLibraryPath("libfaultrecord.so") + "'");
+  std::string strSymbols = CommandOutput("nm -D --defined-only '" + SharedLibraryPath("libfaultrecord.so") + "'");
   std::set<std::string> names;
   std::istringstream lines(strSymbols);
   std::string strLine;
@@ -37,8 +35,8 @@ TEST(PluginModule, ExportsExactlyTheFactoryAndTheThreeQueries) {
     std::string strAddress, strType, strName;
     if (fields >> strAddress >> strType >> strName) names.insert(strName + " " + strType);
   }
-  EXPECT_EQ(names, (std::set<std::string>{"CreatePlugIn T", "GetChannelInofByFileName T",
-                                          "GetFRFileByGroupCode T", "GetFRFileDetail T"}))
+  EXPECT_EQ(names, (std::set<std::string>{"CreatePlugIn T", "GetChannelInofByFileName T", "GetFRFileByGroupCode T",
+                                          "GetFRFileDetail T"}))
       << strSymbols;
 }
 
@@ -61,9 +59,8 @@ class PluginModuleTrace : public ::testing::TestWithParam<TRACE_CASE> {};
 // The probe loads and unloads the module in a process of its own; the attach trace comes before
 // "loaded", the detach trace before "unloaded".
 TEST_P(PluginModuleTrace, WritesTheInitialisingAndTerminatingLinesWhenAsked) {
-  std::string strOutput =
-      CommandOutput("env -u KXROOT " + std::string(GetParam().pszSetting) + " '" + FR_TEST_PROBE +
-                    "' '" + SharedLibraryPath("libfaultrecord.so") + "' 2>&1");
+  std::string strOutput = CommandOutput("env -u KXROOT " + std::string(GetParam().pszSetting) + " '" + FR_TEST_PROBE +
+                                        "' '" + SharedLibraryPath("libfaultrecord.so") + "' 2>&1");
   EXPECT_EQ(strOutput, GetParam().pszOutput);
 }
 
@@ -133,8 +130,7 @@ TEST_F(PluginLifecycle, DestructionClosesTheDialogAndReleasesTheLibrary) {
   pPlug->m_hUILib = LoadLibraryA(strPath.c_str());
   ASSERT_NE(pPlug->m_hUILib, nullptr);
   pPlug->m_hParentWnd = TestParentWnd();
-  auto pfnRecord =
-      reinterpret_cast<PFN_TESTUIRECORD>(GetProcAddress(pPlug->m_hUILib, TESTUI_RECORD_EXPORT));
+  auto pfnRecord = reinterpret_cast<PFN_TESTUIRECORD>(GetProcAddress(pPlug->m_hUILib, TESTUI_RECORD_EXPORT));
   TESTUI_RECORD& record = *pfnRecord();
   record = TESTUI_RECORD{};
   record.pOnCallContext = &seen;

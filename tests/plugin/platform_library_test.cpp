@@ -23,8 +23,7 @@ TEST(PlatformLibrary, SameLibraryTwiceGivesHandlesOnOneCopy) {
   HMODULE hFirst = LoadLibraryA(strPath.c_str());
   HMODULE hSecond = LoadLibraryA(strPath.c_str());
   ASSERT_NE(hFirst, nullptr);
-  EXPECT_EQ(GetProcAddress(hFirst, TESTUI_RECORD_EXPORT),
-            GetProcAddress(hSecond, TESTUI_RECORD_EXPORT));
+  EXPECT_EQ(GetProcAddress(hFirst, TESTUI_RECORD_EXPORT), GetProcAddress(hSecond, TESTUI_RECORD_EXPORT));
   EXPECT_TRUE(FreeLibrary(hSecond));
   EXPECT_TRUE(FreeLibrary(hFirst));
 }

@@ -13,8 +13,7 @@ namespace {
 typedef std::list<std::string> NAMES;
 typedef std::vector<std::string> LINES;
 
-const char kFailPrefix[] =
-    "Get GetChannelInofByFileName return faild: groupName = G1 fileName: F1, Error: ";
+const char kFailPrefix[] = "Get GetChannelInofByFileName return faild: groupName = G1 fileName: F1, Error: ";
 
 struct FAILING_CASE {
   const char* pszName;
@@ -29,10 +28,7 @@ const FAILING_CASE kFailingCases[] = {
      PEER::kScripted,
      R"({"result":500,"aiList":[{"name":"a"}],"diList":["d"]})",
      {std::string(kFailPrefix) + "500"}},
-    {"failure_without_result",
-     PEER::kScripted,
-     R"({"diList":["d"]})",
-     {std::string(kFailPrefix) + "0"}},
+    {"failure_without_result", PEER::kScripted, R"({"diList":["d"]})", {std::string(kFailPrefix) + "0"}},
     {"failure_array_at_top", PEER::kScripted, R"([1])", {std::string(kFailPrefix) + "0"}},
     {"failure_connection_refused_407", PEER::kRefusing, "", {std::string(kFailPrefix) + "407"}},
     {"failure_time_out_408", PEER::kSilent, "", {std::string(kFailPrefix) + "408"}},
@@ -42,8 +38,7 @@ const FAILING_CASE kFailingCases[] = {
     {"unreadable_deep_nesting", PEER::kScripted, "[" + std::string(50000, '{'), {}},
 };
 
-class QueryChannelInfoFailing : public QueryFixture,
-                                public ::testing::WithParamInterface<FAILING_CASE> {};
+class QueryChannelInfoFailing : public QueryFixture, public ::testing::WithParamInterface<FAILING_CASE> {};
 
 TEST_P(QueryChannelInfoFailing, DeliversEmptyListsAndAZeroRecord) {
   UsePeer(GetParam().peer);
@@ -129,14 +124,7 @@ const SUCCESS_CASE kSuccessCases[] = {
      {{"17", 0.0f, 0.0f}},
      "",
      0},
-    {"lists_not_arrays",
-     R"({"result":200,"aiList":{"name":"a"},"diList":"d","samp_count":3})",
-     {},
-     {},
-     0,
-     {},
-     "",
-     3},
+    {"lists_not_arrays", R"({"result":200,"aiList":{"name":"a"},"diList":"d","samp_count":3})", {}, {}, 0, {}, "", 3},
     {"names_and_start_time_at_their_bounds",
      R"({"result":200,"aiList":[{"name":")" + k63 + R"("}],"startTime":")" + k47 + R"("})",
      {k63},
@@ -155,8 +143,7 @@ const SUCCESS_CASE kSuccessCases[] = {
      0},
 };
 
-class QueryChannelInfoSuccess : public QueryFixture,
-                                public ::testing::WithParamInterface<SUCCESS_CASE> {};
+class QueryChannelInfoSuccess : public QueryFixture, public ::testing::WithParamInterface<SUCCESS_CASE> {};
 
 TEST_P(QueryChannelInfoSuccess, FillsListsAndRecord) {
   const SUCCESS_CASE& c = GetParam();
@@ -171,8 +158,8 @@ TEST_P(QueryChannelInfoSuccess, FillsListsAndRecord) {
   EXPECT_EQ(info.aiCount, c.nExpectedCount);
   EXPECT_EQ(info.sampleCount, c.nExpectedSamples);
   EXPECT_EQ(std::string(info.startTime), c.strExpectedStartTime);
-  EXPECT_TRUE(IsAllZero(info.startTime + c.strExpectedStartTime.size(),
-                        sizeof info.startTime - c.strExpectedStartTime.size()));
+  EXPECT_TRUE(
+      IsAllZero(info.startTime + c.strExpectedStartTime.size(), sizeof info.startTime - c.strExpectedStartTime.size()));
   for (size_t i = 0; i < c.expectedEntries.size(); ++i) {
     const FR_AI_INFO& ai = info.ai[i];
     EXPECT_EQ(std::string(ai.name), c.expectedEntries[i].strName) << "entry " << i;
@@ -197,10 +184,9 @@ uint32_t WordAt(const unsigned char* pBlock, size_t nOffset) {
 }
 
 TEST_F(QueryChannelInfo, RecordHasTheFixedByteLayout) {
-  m_server.Reply(
-      "getChannelInfo",
-      R"({"result":200,"aiList":[{"name":"A0","max":1,"min":-2},{"name":"A1","max":0.5,"min":-0.25}],)"
-      R"("startTime":"S","samp_count":305419896})");
+  m_server.Reply("getChannelInfo",
+                 R"({"result":200,"aiList":[{"name":"A0","max":1,"min":-2},{"name":"A1","max":0.5,"min":-0.25}],)"
+                 R"("startTime":"S","samp_count":305419896})");
 
   PluginModule().pfnGetChannelInofByFileName("F1", "G1", m_pPlug);
 
@@ -222,8 +208,8 @@ TEST_F(QueryChannelInfo, RecordHasTheFixedByteLayout) {
 TEST_F(QueryChannelInfo, MoreThanAHundredAnalogueChannelsFillTheRecordAndTheListKeepsAll) {
   std::string strList;
   for (int i = 0; i < 150; ++i) {
-    strList += (i ? "," : "") + std::string("{\"name\":\"c") + std::to_string(i) +
-               "\",\"max\":" + std::to_string(i) + "}";
+    strList += (i ? "," : "") + std::string("{\"name\":\"c") + std::to_string(i) + "\",\"max\":" + std::to_string(i) +
+               "}";
   }
   m_server.Reply("getChannelInfo", R"({"result":200,"aiList":[)" + strList + "]}");
 
@@ -255,12 +241,10 @@ const NULL_ELEMENT_CASE kNullElementCases[] = {
                                  "null]"},
 };
 
-class QueryChannelInfoNullElement : public QueryFixture,
-                                    public ::testing::WithParamInterface<NULL_ELEMENT_CASE> {};
+class QueryChannelInfoNullElement : public QueryFixture, public ::testing::WithParamInterface<NULL_ELEMENT_CASE> {};
 
 TEST_P(QueryChannelInfoNullElement, EndsTheQueryWithoutCallbackOrLogLine) {
-  m_server.Reply("getChannelInfo",
-                 R"({"result":200,"diList":["d"],"aiList":)" + GetParam().strAIList + "}");
+  m_server.Reply("getChannelInfo", R"({"result":200,"diList":["d"],"aiList":)" + GetParam().strAIList + "}");
 
   PluginModule().pfnGetChannelInofByFileName("F1", "G1", m_pPlug);
 
@@ -268,8 +252,7 @@ TEST_P(QueryChannelInfoNullElement, EndsTheQueryWithoutCallbackOrLogLine) {
   EXPECT_TRUE(m_root.LogMessages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, QueryChannelInfoNullElement,
-                         ::testing::ValuesIn(kNullElementCases),
+INSTANTIATE_TEST_SUITE_P(Positions, QueryChannelInfoNullElement, ::testing::ValuesIn(kNullElementCases),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(QueryChannelInfo, PostsTheCompactDocumentByteForByte) {
@@ -278,8 +261,7 @@ TEST_F(QueryChannelInfo, PostsTheCompactDocumentByteForByte) {
   std::vector<SERVER_REQUEST> requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].strPath, "/getChannelInfo");
-  EXPECT_EQ(requests[0].strBody,
-            "{\"fileName\":\"\xe6\x95\x85\xff.cfg\",\"groupName\":\"G\\\"1\",\"type\":\"ALL\"}\n");
+  EXPECT_EQ(requests[0].strBody, "{\"fileName\":\"\xe6\x95\x85\xff.cfg\",\"groupName\":\"G\\\"1\",\"type\":\"ALL\"}\n");
 }
 
 TEST_F(QueryChannelInfo, LeavesThePlugInsListsAlone) {

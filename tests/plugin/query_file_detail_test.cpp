@@ -79,13 +79,7 @@ const DETAIL_CASE kDetailCases[] = {
      {},
      0,
      {kBegin, kEnd, std::string(kFailPrefix) + "407"}},
-    {"failure_time_out_408",
-     PEER::kSilent,
-     "",
-     false,
-     {},
-     0,
-     {kBegin, kEnd, std::string(kFailPrefix) + "408"}},
+    {"failure_time_out_408", PEER::kSilent, "", false, {}, 0, {kBegin, kEnd, std::string(kFailPrefix) + "408"}},
     {"unreadable_bare_string", PEER::kScripted, R"("x")", true, {}, 0, {kBegin, kEnd}},
     // Read element by element: a bad element after good ones leaves no row, and makes a failure
     // reply unreadable, without its line.
@@ -111,17 +105,10 @@ const DETAIL_CASE kDetailCases[] = {
      {},
      0,
      {kBegin, kEnd}},
-    {"unreadable_deep_nesting",
-     PEER::kScripted,
-     std::string(30000, '['),
-     true,
-     {},
-     0,
-     {kBegin, kEnd}},
+    {"unreadable_deep_nesting", PEER::kScripted, std::string(30000, '['), true, {}, 0, {kBegin, kEnd}},
 };
 
-class QueryFileDetailJudging : public QueryFixture,
-                               public ::testing::WithParamInterface<DETAIL_CASE> {};
+class QueryFileDetailJudging : public QueryFixture, public ::testing::WithParamInterface<DETAIL_CASE> {};
 
 TEST_P(QueryFileDetailJudging, DeliversRowsAndIntervalAsTheCaseDemands) {
   const DETAIL_CASE& c = GetParam();
@@ -218,8 +205,7 @@ TEST_P(QueryFileDetailBody, PostsTheCompactDocumentByteForByte) {
   const BODY_CASE& c = GetParam();
   setenv("FR_ANSI_CODEPAGE", c.pszCodePage, 1);
 
-  PluginModule().pfnGetFRFileDetail(c.strFileName.c_str(), "G1", c.channels, c.nChannelType,
-                                    m_pPlug);
+  PluginModule().pfnGetFRFileDetail(c.strFileName.c_str(), "G1", c.channels, c.nChannelType, m_pPlug);
 
   std::vector<SERVER_REQUEST> requests = m_server.Requests();
   ASSERT_EQ(requests.size(), 1u);

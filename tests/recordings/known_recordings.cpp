@@ -45,8 +45,8 @@ CComtradeTime Time(int nYear, int nMonth, int nDay, int nHour, int nMinute, int 
   return time;
 }
 
-CAnalogChannel Analog(int nIndex, const char* szName, const char* szPhase, const char* szCircuit,
-                      const char* szUnit, double dA, double dB, double dPrimary, double dSecondary, char chPS) {
+CAnalogChannel Analog(int nIndex, const char* szName, const char* szPhase, const char* szCircuit, const char* szUnit,
+                      double dA, double dB, double dPrimary, double dSecondary, char chPS) {
   CAnalogChannel channel;
   channel.m_nIndex = nIndex;
   channel.m_strName = szName;

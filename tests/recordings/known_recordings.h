@@ -15,8 +15,7 @@ constexpr char kLowRateName[] = "KNOWN_100HZ";
 
 // Writes the three recordings into the folder dir (a group folder); written gets the file names
 // (KNOWN_3RATE_60HZ.cfg, KNOWN_STAMPS.cff, KNOWN_100HZ.cfg).
-bool WriteKnownRecordings(const std::filesystem::path& dir, std::vector<std::string>& written,
-                          std::string& strError);
+bool WriteKnownRecordings(const std::filesystem::path& dir, std::vector<std::string>& written, std::string& strError);
 
 // Seconds from the first sample to sample nSample (1-based) of the three-rate recording.
 double ThreeRateSampleTime(int nSample);

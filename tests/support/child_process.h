@@ -44,8 +44,7 @@ class CChildProcess {
   bool Signal(int nSignal);
 
  private:
-  bool Launch(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-              bool bWithErrors);
+  bool Launch(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, bool bWithErrors);
   bool NextLine(std::string& strLine, bool bUnfinishedToo);
 
   pid_t m_pid = -1;

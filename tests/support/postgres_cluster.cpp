@@ -148,8 +148,8 @@ bool CPostgresCluster::InitCluster() {
     return false;
   }
   std::string strOutput;
-  if (!RunToEnd({Binary("initdb"), "-D", "data", "-U", "kxadmin", "--auth-local=trust",
-                 "--auth-host=scram-sha-256", "-E", "UTF8", "--locale=C", "-N"},
+  if (!RunToEnd({Binary("initdb"), "-D", "data", "-U", "kxadmin", "--auth-local=trust", "--auth-host=scram-sha-256",
+                 "-E", "UTF8", "--locale=C", "-N"},
                 m_folder.Path().string(), strOutput)) {
     m_strError = "initdb failed: " + strOutput;
     return false;
@@ -172,13 +172,37 @@ bool CPostgresCluster::Start() {
     m_bLogEnded = false;
   }
   const std::string strPort = std::to_string(m_nPort);
-  std::vector<std::string> argv = {
-      Binary("postgres"), "-D", "data", "-c", "listen_addresses=127.0.0.1", "-c", "port=" + strPort,
-      "-c", "unix_socket_directories=" + (m_folder.Path() / "sock").string(), "-c", "fsync=off",
-      "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c", "shared_buffers=16MB",
-      "-c", "max_connections=120", "-c", "huge_pages=off", "-c", "logging_collector=off",
-      "-c", "log_connections=on", "-c", "log_disconnections=on", "-c", "log_statement=all",
-      "-c", "log_line_prefix=%u@%d "};
+  std::vector<std::string> argv = {Binary("postgres"),
+                                   "-D",
+                                   "data",
+                                   "-c",
+                                   "listen_addresses=127.0.0.1",
+                                   "-c",
+                                   "port=" + strPort,
+                                   "-c",
+                                   "unix_socket_directories=" + (m_folder.Path() / "sock").string(),
+                                   "-c",
+                                   "fsync=off",
+                                   "-c",
+                                   "synchronous_commit=off",
+                                   "-c",
+                                   "full_page_writes=off",
+                                   "-c",
+                                   "shared_buffers=16MB",
+                                   "-c",
+                                   "max_connections=120",
+                                   "-c",
+                                   "huge_pages=off",
+                                   "-c",
+                                   "logging_collector=off",
+                                   "-c",
+                                   "log_connections=on",
+                                   "-c",
+                                   "log_disconnections=on",
+                                   "-c",
+                                   "log_statement=all",
+                                   "-c",
+                                   "log_line_prefix=%u@%d "};
   argv.insert(argv.end(), m_extraSettings.begin(), m_extraSettings.end());
   m_pid = Spawn(argv, m_folder.Path().string(), fds[1]);
   close(fds[1]);
@@ -272,8 +296,7 @@ std::string CPostgresCluster::MakeModelDatabase(const std::string& strEncoding) 
   return strError;
 }
 
-CPostgresCluster::CSession::CSession(const std::string& strConnection)
-    : m_pConn(PQconnectdb(strConnection.c_str())) {
+CPostgresCluster::CSession::CSession(const std::string& strConnection) : m_pConn(PQconnectdb(strConnection.c_str())) {
   // The tests' texts are UTF-8, whatever the database's encoding and PGCLIENTENCODING.
   PQsetClientEncoding(m_pConn, "UTF8");
 }
@@ -286,8 +309,8 @@ std::string CPostgresCluster::CSession::Exec(const std::string& strSql,
   std::vector<const char*> values;
   for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
   PGresult* pResult = params.empty() ? PQexec(m_pConn, strSql.c_str())
-                                     : PQexecParams(m_pConn, strSql.c_str(), static_cast<int>(values.size()),
-                                                    nullptr, values.data(), nullptr, nullptr, 0);
+                                     : PQexecParams(m_pConn, strSql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                    values.data(), nullptr, nullptr, 0);
   ExecStatusType status = PQresultStatus(pResult);
   std::string strError;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {

@@ -48,8 +48,7 @@ class CPostgresCluster {
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;
     // Runs the statements; answers the error text, empty on success.
-    std::string Exec(const std::string& strSql,
-                     const std::vector<std::optional<std::string>>& params = {}) const;
+    std::string Exec(const std::string& strSql, const std::vector<std::optional<std::string>>& params = {}) const;
 
    private:
     pg_conn* m_pConn;

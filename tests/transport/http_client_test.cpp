@@ -40,23 +40,19 @@ class HttpClientTest : public testing::Test {
  protected:
   void WriteSettings(const std::string& strPort, const std::string& strTimeout,
                      const std::string& strIP = "127.0.0.1") {
-    m_root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=" + strIP + "\nPort=" + strPort +
-                                              "\nTimeout=" + strTimeout + "\n");
+    m_root.WriteCfg("FaultRecordSet.ini",
+                    "[General]\nIP=" + strIP + "\nPort=" + strPort + "\nTimeout=" + strTimeout + "\n");
   }
-  void WriteSettings(int nPort, const std::string& strTimeout) {
-    WriteSettings(std::to_string(nPort), strTimeout);
-  }
+  void WriteSettings(int nPort, const std::string& strTimeout) { WriteSettings(std::to_string(nPort), strTimeout); }
 
-  static CallResult Call(const std::string& strSendType = "getFileName_list",
-                         const std::string& strBody = kRequest,
+  static CallResult Call(const std::string& strSendType = "getFileName_list", const std::string& strBody = kRequest,
                          const std::string& strOnEntry = "") {
     CallResult result;
     result.strReply = strOnEntry;
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     result.nResult = SendHttpRequest(strSendType, strBody, result.strReply);
-    result.dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.strPrinted = testing::internal::GetCapturedStdout();
     return result;
   }
@@ -116,9 +112,8 @@ TEST_F(HttpClientTest, StatusIsNotLookedAtAndRedirectsAreNotFollowed) {
         res.set_header("Location", "/elsewhere");
         res.set_content("{\"status\":" + std::to_string(nStatus) + "}", "application/json");
       });
-      svr.Post("/elsewhere", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("followed", "text/plain");
-      });
+      svr.Post("/elsewhere",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("followed", "text/plain"); });
     });
     WriteSettings(server.Port(), "10");
     CallResult r = Call();
@@ -135,7 +130,7 @@ TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
   } kCases[] = {
       {"getChannelInfo", kRequest},
       {"getChannelInfo", strLargeBody},
-      {"..", kRequest},  // the name is the path as given, not a step up
+      {"..", kRequest},                   // the name is the path as given, not a step up
       {"get\xe9\xc3\xa9Info", kRequest},  // bytes above 127 unchanged, not percent-encoded
       {"a#b?c", kRequest},                // no fragment cut off, no query taken apart
       {"get Info", kRequest},             // a blank kept
@@ -147,10 +142,9 @@ TEST_F(HttpClientTest, RequestOnTheWireHasOnlyItsOwnHeaders) {
     WriteSettings(peer.Port(), "10");
     CallResult r = Call(c.strSendType, strBody);
     ASSERT_EQ(r.strReply, "{}") << "no request reached the peer";
-    std::string strExpected =
-        "POST /" + c.strSendType + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
-        "\r\nContent-Length: " + std::to_string(strBody.size()) +
-        "\r\nContent-Type: application/json;charset=utf-8\r\n\r\n" + strBody;
+    std::string strExpected = "POST /" + c.strSendType + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.Port()) +
+                              "\r\nContent-Length: " + std::to_string(strBody.size()) +
+                              "\r\nContent-Type: application/json;charset=utf-8\r\n\r\n" + strBody;
     std::string strReceived = peer.WaitForRequest();
     EXPECT_EQ(strReceived.substr(0, 200), strExpected.substr(0, 200));
     EXPECT_TRUE(strReceived == strExpected) << "body of " << strBody.size() << " bytes";
@@ -162,8 +156,8 @@ TEST_F(HttpClientTest, RefusedConnectionGives407WellBeforeTheTimeout) {
   WriteSettings(port.Port(), "10");
   CallResult r = Call();
   EXPECT_EQ(r.strReply, kConnectError);
-  EXPECT_EQ(r.strPrinted, "Error connecting to server, error code: " +
-                              std::to_string(ECONNREFUSED) + "\nServer closed connection\n");
+  EXPECT_EQ(r.strPrinted,
+            "Error connecting to server, error code: " + std::to_string(ECONNREFUSED) + "\nServer closed connection\n");
   EXPECT_LT(r.dSeconds, 5.0);
 }
 
@@ -178,8 +172,7 @@ TEST_F(HttpClientTest, NoUsableReplyGives408OnceTheTimeoutPasses) {
       {"closes without reply", CRawPeer::kCloseAfterRequest, "", "Server closed connection\n"},
       {"empty body", CRawPeer::kRecordAndReply, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
        "Got reply:\n\nServer closed connection\n"},
-      {"body cut short", CRawPeer::kRecordAndReply,
-       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"result\":200",
+      {"body cut short", CRawPeer::kRecordAndReply, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"result\":200",
        "Server closed connection\n"},
   };
   for (const auto& c : kCases) {
@@ -296,10 +289,13 @@ TEST_F(HttpClientTest, AddressThatCannotBeFormedGives407AndSaysWhich) {
     const char* pszIP;
     const char* pszPort;
   } kCases[] = {
-      {"bad host", "8000"}, {"::1", "8000"}, {"1.2.3.4\t", "8000"}, {"", "8000"},
-      {"127.0.0.1", "80a"}, {"127.0.0.1", "0x50"}, {"127.0.0.1", "-1"}, {"127.0.0.1", "0"},
+      {"bad host", "8000"},   {"::1", "8000"},
+      {"1.2.3.4\t", "8000"},  {"", "8000"},
+      {"127.0.0.1", "80a"},   {"127.0.0.1", "0x50"},
+      {"127.0.0.1", "-1"},    {"127.0.0.1", "0"},
       {"127.0.0.1", "65536"}, {"127.0.0.1", "99999999999"},
-      {"host/path", "8000"}, {"user@127.0.0.1", "8000"}, {"h?q", "8000"}, {"h#f", "8000"},
+      {"host/path", "8000"},  {"user@127.0.0.1", "8000"},
+      {"h?q", "8000"},        {"h#f", "8000"},
       {"127.0.0.1", "80/x"},
   };
   for (const auto& c : kCases) {
@@ -317,8 +313,7 @@ TEST_F(HttpClientTest, RequestNameThatWouldEndTheRequestLineIsNotSent) {
   CRawPeer peer(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
   ASSERT_TRUE(peer.IsListening());
   WriteSettings(peer.Port(), "10");
-  for (const std::string& strName :
-       {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3)}) {
+  for (const std::string& strName : {std::string("a\r\nX-Injected: 1"), std::string("a\nb"), std::string("a\0b", 3)}) {
     CallResult r = Call(strName);
     EXPECT_EQ(r.strReply, kConnectError);
     EXPECT_EQ(r.strPrinted, "Cannot send a request name with a line break or a zero byte\n");
@@ -372,14 +367,13 @@ TEST_F(HttpClientTest, HostNameFromTheHostsFileReachesTheServer) {
   WriteSettings(std::to_string(peer.Port()), "10", "localhost");
   CallResult r = Call();
   EXPECT_EQ(r.strReply, "{}");
-  const std::string strHead = "POST /getFileName_list HTTP/1.1\r\nHost: localhost:" +
-                              std::to_string(peer.Port()) + "\r\n";
+  const std::string strHead = "POST /getFileName_list HTTP/1.1\r\nHost: localhost:" + std::to_string(peer.Port()) +
+                              "\r\n";
   EXPECT_EQ(peer.WaitForRequest().substr(0, strHead.size()), strHead);
 }
 
 TEST_F(HttpClientTest, ProxyVariablesDoNotRedirectTheRequest) {
-  CRawPeer proxy(CRawPeer::kRecordAndReply, 0,
-                 "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
+  CRawPeer proxy(CRawPeer::kRecordAndReply, 0, "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
   ASSERT_TRUE(proxy.IsListening());
   std::string strProxy = "http://127.0.0.1:" + std::to_string(proxy.Port());
   for (const char* pszVar : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
@@ -430,8 +424,7 @@ TEST_F(HttpClientTest, CallsFromSeveralThreadsGetTheirOwnReplies) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &nMatched] {
       for (int i = 0; i < kCallsEach; ++i) {
-        std::string strBody =
-            "{\"thread\":" + std::to_string(t) + ",\"call\":" + std::to_string(i) + "}";
+        std::string strBody = "{\"thread\":" + std::to_string(t) + ",\"call\":" + std::to_string(i) + "}";
         std::string strReply;
         SendHttpRequest("echo", strBody, strReply);
         if (strReply == strBody) ++nMatched[t];

@@ -35,8 +35,7 @@ const IniCase kCases[] = {
     {"key_above_header", "IP=9.9.9.9\n[General]\n", "IP", kDefault},
     {"key_above_and_below_header", "IP=9.9.9.9\n[General]\nIP=1.2.3.4\n", "IP", "1.2.3.4"},
     {"later_header_closes_section", "[General]\nPort=1\n[Other]\nIP=6.6.6.6\n", "IP", kDefault},
-    {"section_reopened", "[General]\n[Other]\nIP=6.6.6.6\n[General]\nIP=1.2.3.4\n", "IP",
-     "1.2.3.4"},
+    {"section_reopened", "[General]\n[Other]\nIP=6.6.6.6\n[General]\nIP=1.2.3.4\n", "IP", "1.2.3.4"},
     {"blanks_around_equal_and_value", "[General]\nIP = 10.0.0.5  \n", "IP", "10.0.0.5"},
     {"empty_value", "[General]\nIP=\n", "IP", ""},
     {"blank_value", "[General]\nIP=   \r\n", "IP", ""},
@@ -57,16 +56,12 @@ const IniCase kCases[] = {
     {"blank_inside_key", "[General]\nI P=1.2.3.4\n", "IP", kDefault},
     {"byte_255_is_ordinary", "[General]\nA=\xff\n\xff\xff\nIP=\xff\xfe\n", "IP", "\xff\xfe"},
     {"zero_byte_in_line", std::string("[General]\nA=\0\nIP=1.2.3.4\n", 25), "IP", "1.2.3.4"},
-    {"line_of_1023_read_whole", "[General]\n" + LineOfLength("IP=", 1023) + "\n", "IP",
-     std::string(1020, 'x')},
-    {"line_of_1024_skipped", "[General]\n" + LineOfLength("IP=", 1024) + "\nIP=1.2.3.4\n", "IP",
+    {"line_of_1023_read_whole", "[General]\n" + LineOfLength("IP=", 1023) + "\n", "IP", std::string(1020, 'x')},
+    {"line_of_1024_skipped", "[General]\n" + LineOfLength("IP=", 1024) + "\nIP=1.2.3.4\n", "IP", "1.2.3.4"},
+    {"comment_of_1023_then_key", "[General]\n" + std::string(1023, '#') + "\nIP=6.6.6.6\n", "IP", "6.6.6.6"},
+    {"key_in_tail_of_long_line_ignored", "[General]\n" + std::string(1024, 'x') + "IP=6.6.6.6\nIP=1.2.3.4\n", "IP",
      "1.2.3.4"},
-    {"comment_of_1023_then_key", "[General]\n" + std::string(1023, '#') + "\nIP=6.6.6.6\n", "IP",
-     "6.6.6.6"},
-    {"key_in_tail_of_long_line_ignored",
-     "[General]\n" + std::string(1024, 'x') + "IP=6.6.6.6\nIP=1.2.3.4\n", "IP", "1.2.3.4"},
-    {"long_header_skipped", "[General]" + std::string(1100, ' ') + "\nIP=1.2.3.4\n", "IP",
-     kDefault},
+    {"long_header_skipped", "[General]" + std::string(1100, ' ') + "\nIP=1.2.3.4\n", "IP", kDefault},
     {"long_last_line_skipped", "[General]\nIP=" + std::string(2000, 'x'), "IP", kDefault},
 };
 
@@ -98,15 +93,12 @@ TEST_P(IniFileCase, OneScanForSeveralKeysGivesWhatEachLookupGives) {
   for (size_t i = 0; i < 4; ++i) keys[i] = INI_KEY{kKeys[i], kDefault, {}, false};
   several.GetStrings("General", keys, 4);
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(std::string(keys[i].szValue), single.GetString("General", kKeys[i], kDefault))
-        << "key " << kKeys[i];
+    EXPECT_EQ(std::string(keys[i].szValue), single.GetString("General", kKeys[i], kDefault)) << "key " << kKeys[i];
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IniFileCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<IniCase>& info) {
-                           return std::string(info.param.pszName);
-                         });
+                         [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.pszName); });
 
 class IniFileTest : public testing::Test {
  protected:
@@ -118,8 +110,7 @@ TEST_F(IniFileTest, MissingFileGivesDefaultAndSaysSoAtEveryLookup) {
   testing::internal::CaptureStdout();
   std::string strFirst = ini.GetString("General", "IP", "127.0.0.1");
   std::string strSecond = ini.GetString("General", "Port", "8000");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "have   no   such   file \nhave   no   such   file \n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "have   no   such   file \nhave   no   such   file \n");
   EXPECT_EQ(strFirst, "127.0.0.1");
   EXPECT_EQ(strSecond, "8000");
 }

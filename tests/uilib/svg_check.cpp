@@ -32,7 +32,8 @@ std::string CheckCharData(Cursor& c, char chStop) {
   while (!c.AtEnd() && c.Peek() != chStop && !(chStop == '\0' && c.Peek() == '<')) {
     char ch = c.Peek();
     if (ch == '<') return "raw < in text" + c.Where();
-    if (static_cast<unsigned char>(ch) < 0x20 && ch != '\n' && ch != '\t' && ch != '\r') return "control character" + c.Where();
+    if (static_cast<unsigned char>(ch) < 0x20 && ch != '\n' && ch != '\t' && ch != '\r')
+      return "control character" + c.Where();
     if (ch == '&') {
       size_t nSemi = c.s.find(';', c.i);
       std::string strEntity = nSemi == std::string::npos ? "" : c.s.substr(c.i, nSemi - c.i + 1);
@@ -49,7 +50,9 @@ std::string CheckCharData(Cursor& c, char chStop) {
 
 std::string ReadName(Cursor& c) {
   size_t nStart = c.i;
-  while (!c.AtEnd() && (std::isalnum(static_cast<unsigned char>(c.Peek())) || c.Peek() == '-' || c.Peek() == ':' || c.Peek() == '_')) ++c.i;
+  while (!c.AtEnd() &&
+         (std::isalnum(static_cast<unsigned char>(c.Peek())) || c.Peek() == '-' || c.Peek() == ':' || c.Peek() == '_'))
+    ++c.i;
   return c.s.substr(nStart, c.i - nStart);
 }
 

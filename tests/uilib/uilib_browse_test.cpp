@@ -122,16 +122,17 @@ TEST_P(UiLibBrowseStops, StopsWithANote) {
   EXPECT_TRUE(record["closed"].asBool());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UiLibBrowseStops,
-    ::testing::Values(StopCase{"unknown_group", "FRUI_GROUP", "G9", 0, 0},
-                      StopCase{"unknown_file", "FRUI_FILE", "zz.cfg", 0, 0},
-                      StopCase{"group_without_files", "FRUI_GROUP", "G3", 0, 0},
-                      StopCase{"no_channel_answer", "FRUI_ANALOGUE_COUNT", "2", 1, 0},
-                      StopCase{"no_chart_answer", "FRUI_ANALOGUE_COUNT", "2", 1, 1},
-                      StopCase{"nothing_chosen", "FRUI_CHANNELS", "NOPE", 1, 0},
-                      StopCase{"bad_count", "FRUI_ANALOGUE_COUNT", "many", 1, 1}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Cases, UiLibBrowseStops,
+                         ::testing::Values(StopCase{"unknown_group", "FRUI_GROUP", "G9", 0, 0},
+                                           StopCase{"unknown_file", "FRUI_FILE", "zz.cfg", 0, 0},
+                                           StopCase{"group_without_files", "FRUI_GROUP", "G3", 0, 0},
+                                           StopCase{"no_channel_answer", "FRUI_ANALOGUE_COUNT", "2", 1, 0},
+                                           StopCase{"no_chart_answer", "FRUI_ANALOGUE_COUNT", "2", 1, 1},
+                                           StopCase{"nothing_chosen", "FRUI_CHANNELS", "NOPE", 1, 0},
+                                           StopCase{"bad_count", "FRUI_ANALOGUE_COUNT", "many", 1, 1}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.pszName);
+                         });
 
 TEST_F(UiLibBrowse, NoGroupsMeansNoQueries) {
   ui.table.count = 0;

@@ -86,7 +86,8 @@ TEST_P(UiLibChartSettings, AreHonoured) {
             std::string::npos);
   EXPECT_EQ(Count(strSvg, "class=\"grid\"") > 0, c.bGridLines);
   if (*c.pszTrace != '\0') {
-    EXPECT_NE(strSvg.find("class=\"trace\" fill=\"none\" stroke=\"" + std::string(c.pszTrace) + "\""), std::string::npos);
+    EXPECT_NE(strSvg.find("class=\"trace\" fill=\"none\" stroke=\"" + std::string(c.pszTrace) + "\""),
+              std::string::npos);
   } else {
     EXPECT_EQ(Count(strSvg, "class=\"trace\" fill=\"none\" stroke=\"rgb("), 1u);
   }
@@ -94,14 +95,15 @@ TEST_P(UiLibChartSettings, AreHonoured) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UiLibChartSettings,
-    ::testing::Values(SettingsCase{"grid_on", 1, "10,20,30", {"200,100,50"}, "rgb(10,20,30)", "rgb(200,100,50)", true},
-                      SettingsCase{"grid_off", 0, "10,20,30", {"200,100,50"}, "rgb(10,20,30)", "rgb(200,100,50)", false},
-                      SettingsCase{"grid_any_nonzero", 7, "255,255,255", {"0,0,0"}, "rgb(255,255,255)", "rgb(0,0,0)", true},
-                      SettingsCase{"blanks_in_colours", 1, " 1, 2 ,3", {" 4 ,5,6 "}, "rgb(1,2,3)", "rgb(4,5,6)", true},
-                      SettingsCase{"background_not_a_colour", 1, "navy", {"1,1,1"}, "rgb(7,54,80)", "rgb(1,1,1)", true},
-                      SettingsCase{"component_above_255", 1, "256,0,0", {"1,1,1"}, "rgb(7,54,80)", "rgb(1,1,1)", true},
-                      SettingsCase{"no_chart_colours", 1, "7,54,80", {}, "rgb(7,54,80)", "", true},
-                      SettingsCase{"chart_colour_not_a_colour", 1, "7,54,80", {"red"}, "rgb(7,54,80)", "", true}),
+    ::testing::Values(
+        SettingsCase{"grid_on", 1, "10,20,30", {"200,100,50"}, "rgb(10,20,30)", "rgb(200,100,50)", true},
+        SettingsCase{"grid_off", 0, "10,20,30", {"200,100,50"}, "rgb(10,20,30)", "rgb(200,100,50)", false},
+        SettingsCase{"grid_any_nonzero", 7, "255,255,255", {"0,0,0"}, "rgb(255,255,255)", "rgb(0,0,0)", true},
+        SettingsCase{"blanks_in_colours", 1, " 1, 2 ,3", {" 4 ,5,6 "}, "rgb(1,2,3)", "rgb(4,5,6)", true},
+        SettingsCase{"background_not_a_colour", 1, "navy", {"1,1,1"}, "rgb(7,54,80)", "rgb(1,1,1)", true},
+        SettingsCase{"component_above_255", 1, "256,0,0", {"1,1,1"}, "rgb(7,54,80)", "rgb(1,1,1)", true},
+        SettingsCase{"no_chart_colours", 1, "7,54,80", {}, "rgb(7,54,80)", "", true},
+        SettingsCase{"chart_colour_not_a_colour", 1, "7,54,80", {"red"}, "rgb(7,54,80)", "", true}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.pszName); });
 
 struct RowCase {
@@ -111,7 +113,7 @@ struct RowCase {
   size_t nMissing;
   double dMin;  // NAN when no value is numeric
   double dMax;
-  size_t nTraces;   // polylines
+  size_t nTraces;             // polylines
   size_t nSamplesDrawnAlone;  // circles: a sample without neighbours
   const char* pszMessage;     // the text drawn in place of samples, or ""
 };
@@ -219,8 +221,11 @@ TEST_F(UiLibChart, UnitsComeFromTheTableOrTheNameAndAreNeverGuessed) {
     const char* pszName;
     const char* pszTitle;
     const char* pszAxis;
-  } cases[] = {{"IA", ">IA / A<", ">A<"}, {"UA", ">UA / kV<", ">kV<"}, {"P (MW)", ">P (MW)<", ">MW<"},
-               {"IB", ">IB<", ">value<"}, {"3I0 \xe9\x9b\xb6", ">3I0 \xe9\x9b\xb6 / A<", ">A<"}};
+  } cases[] = {{"IA", ">IA / A<", ">A<"},
+               {"UA", ">UA / kV<", ">kV<"},
+               {"P (MW)", ">P (MW)<", ">MW<"},
+               {"IB", ">IB<", ">value<"},
+               {"3I0 \xe9\x9b\xb6", ">3I0 \xe9\x9b\xb6 / A<", ">A<"}};
   for (const auto& c : cases) {
     CUiLibHarness other;
     setenv("FRUI_UNITS", "IA=A, UA = kV,3I0 \xe9\x9b\xb6=A,bad", 1);

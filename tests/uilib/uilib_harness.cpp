@@ -12,8 +12,8 @@ CUiLibHarness* HarnessOf(CPlugFaultRecord* pPlug) { return reinterpret_cast<CUiL
 }  // namespace
 
 CUiLibHarness::CUiLibHarness() : m_strFolder(m_folder.Path().string()) {
-  for (const char* pszName : {"FRUI_GROUP", "FRUI_FILE", "FRUI_CHANNELS", "FRUI_ANALOGUE_COUNT",
-                              "FRUI_DIGITAL_COUNT", "FRUI_INTERVAL_UNIT", "FRUI_INTERACTIVE", "FRUI_UNITS"}) {
+  for (const char* pszName : {"FRUI_GROUP", "FRUI_FILE", "FRUI_CHANNELS", "FRUI_ANALOGUE_COUNT", "FRUI_DIGITAL_COUNT",
+                              "FRUI_INTERVAL_UNIT", "FRUI_INTERACTIVE", "FRUI_UNITS"}) {
     unsetenv(pszName);
   }
   setenv("FRUI_QUIET", "1", 1);

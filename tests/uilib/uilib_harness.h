@@ -46,8 +46,8 @@ class CUiLibHarness {
   // Adds an analogue channel to the channel answer (list and record alike).
   void AddAnalogue(const std::string& strName, float fMin, float fMax);
 
-  void Show(const std::list<std::string>& firstFiles, const std::list<std::string>& chartColours,
-            int32_t nGrid, const char* pszBkColor);
+  void Show(const std::list<std::string>& firstFiles, const std::list<std::string>& chartColours, int32_t nGrid,
+            const char* pszBkColor);
   // ShowDialog without placement, group table or background text.
   void ShowWithNullPointers();
   void Close();

@@ -114,8 +114,8 @@ void SetDecimalScale(std::string_view a, std::string_view b, CAnalogChannel& cha
   if (!ParseDecimalUnits(a, nA, nDigitsA) || !ParseDecimalUnits(b, nB, nDigitsB)) return;
   const int nDecimals = std::max(nDigitsA, nDigitsB);
   const int64_t nLimit = 1000000000000000;  // 10^15: the products below stay exact in a double
-  if (nDecimals > 15 || !ScaleUnits(nA, nDecimals - nDigitsA, nLimit) || !ScaleUnits(nB, nDecimals - nDigitsB, nLimit) ||
-      nA == 0) {
+  if (nDecimals > 15 || !ScaleUnits(nA, nDecimals - nDigitsA, nLimit) ||
+      !ScaleUnits(nB, nDecimals - nDigitsB, nLimit) || nA == 0) {
     return;
   }
   channel.m_nDecimals = nDecimals;
@@ -177,8 +177,7 @@ void ReadDigitalLine(CCfgCursor& cursor, ComtradeRevision revision, CDigitalChan
   if (ParseInt(FieldAt(fields, bShortForm ? 2 : 4), nState)) channel.m_nNormalState = nState;
 }
 
-bool ReadChannels(CCfgCursor& cursor, int nAnalogs, int nDigitals, CComtradeConfig& config,
-                  std::string& strError) {
+bool ReadChannels(CCfgCursor& cursor, int nAnalogs, int nDigitals, CComtradeConfig& config, std::string& strError) {
   config.m_analogs.assign(nAnalogs, CAnalogChannel());
   for (CAnalogChannel& channel : config.m_analogs) {
     if (cursor.AtEnd()) return cursor.Missing("last analogue channel", strError);
@@ -194,8 +193,8 @@ bool ReadChannels(CCfgCursor& cursor, int nAnalogs, int nDigitals, CComtradeConf
 
 bool ReadRateLine(CCfgCursor& cursor, CRateSegment& segment, std::string& strError) {
   const std::vector<std::string_view> fields = cursor.NextFields();
-  if (fields.size() < 2 || !ParseDouble(fields[0], segment.m_dRate) ||
-      !ParseInt64(fields[1], segment.m_nEndSample) || segment.m_dRate < 0 || segment.m_nEndSample < 0) {
+  if (fields.size() < 2 || !ParseDouble(fields[0], segment.m_dRate) || !ParseInt64(fields[1], segment.m_nEndSample) ||
+      segment.m_dRate < 0 || segment.m_nEndSample < 0) {
     return cursor.Fail("sample rate line is unreadable", strError);
   }
   return true;
@@ -260,8 +259,8 @@ bool ReadTriggerTime(CCfgCursor& cursor, CComtradeConfig& config) {
   ComtradeFormat format = ComtradeFormat::Ascii;
   if (!cursor.AtEnd() && !ParseFileType(FieldAt(SplitFields(cursor.Peek()), 0), format)) {
     const std::vector<std::string_view> fields = cursor.NextFields();
-    config.m_bTriggerRead =
-        ParseComtradeTime(FieldAt(fields, 0), FieldAt(fields, 1), config.m_revision, config.m_triggerTime);
+    config.m_bTriggerRead = ParseComtradeTime(FieldAt(fields, 0), FieldAt(fields, 1), config.m_revision,
+                                              config.m_triggerTime);
     if (config.m_bTriggerRead) return true;
   }
   config.m_triggerTime = config.m_startTime;
@@ -313,8 +312,8 @@ bool ParseComtradeConfig(std::string_view text, CComtradeConfig& config, std::st
   if (!ReadStationLine(cursor, parsed, strError) || !ReadCountLine(cursor, nAnalogs, nDigitals, strError) ||
       !ReadChannels(cursor, nAnalogs, nDigitals, parsed, strError) || !ReadRates(cursor, parsed, strError) ||
       !ReadTimeLine(cursor, "start time", parsed.m_startTime, parsed.m_revision, strError) ||
-      !ReadTriggerTime(cursor, parsed) ||
-      !ReadFileType(cursor, parsed, strError) || !ReadTrailer(cursor, parsed, strError)) {
+      !ReadTriggerTime(cursor, parsed) || !ReadFileType(cursor, parsed, strError) ||
+      !ReadTrailer(cursor, parsed, strError)) {
     return false;
   }
   config = std::move(parsed);

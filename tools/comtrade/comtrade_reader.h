@@ -29,5 +29,5 @@ bool IsRecordingName(std::string_view name);
 bool IsSingleFileName(std::string_view name);
 
 // Loads by extension: ".cff" alone, ".cfg" with the data file found beside it.
-bool LoadComtradeFile(const std::filesystem::path& path, const std::string& strEncoding,
-                      CComtradeRecording& recording, std::string& strError);
+bool LoadComtradeFile(const std::filesystem::path& path, const std::string& strEncoding, CComtradeRecording& recording,
+                      std::string& strError);

@@ -60,8 +60,7 @@ static bool ParseClock(std::string_view clock, CComtradeTime& time) {
   return true;
 }
 
-bool ParseComtradeTime(std::string_view date, std::string_view clock, ComtradeRevision revision,
-                       CComtradeTime& time) {
+bool ParseComtradeTime(std::string_view date, std::string_view clock, ComtradeRevision revision, CComtradeTime& time) {
   CComtradeTime parsed;
   if (!ParseDate(date, revision, parsed) || !ParseClock(clock, parsed)) return false;
   time = parsed;
@@ -78,8 +77,8 @@ static long long ScaledFraction(const CComtradeTime& time, int nDigits) {
 
 std::string FormatIsoTime(const CComtradeTime& time) {
   char szText[48];
-  std::snprintf(szText, sizeof szText, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", time.m_nYear, time.m_nMonth,
-                time.m_nDay, time.m_nHour, time.m_nMinute, time.m_nSecond, ScaledFraction(time, 6));
+  std::snprintf(szText, sizeof szText, "%04d-%02d-%02d %02d:%02d:%02d.%06lld", time.m_nYear, time.m_nMonth, time.m_nDay,
+                time.m_nHour, time.m_nMinute, time.m_nSecond, ScaledFraction(time, 6));
   return szText;
 }
 
@@ -87,13 +86,11 @@ std::string FormatCfgTime(const CComtradeTime& time, ComtradeRevision revision) 
   const int nDigits = time.m_nFractionDigits > 6 ? 9 : 6;
   char szText[64];
   if (revision == ComtradeRevision::Rev1991) {
-    std::snprintf(szText, sizeof szText, "%02d/%02d/%02d,%02d:%02d:%02d.%06lld", time.m_nMonth,
-                  time.m_nDay, time.m_nYear % 100, time.m_nHour, time.m_nMinute, time.m_nSecond,
-                  ScaledFraction(time, 6));
+    std::snprintf(szText, sizeof szText, "%02d/%02d/%02d,%02d:%02d:%02d.%06lld", time.m_nMonth, time.m_nDay,
+                  time.m_nYear % 100, time.m_nHour, time.m_nMinute, time.m_nSecond, ScaledFraction(time, 6));
   } else {
-    std::snprintf(szText, sizeof szText, "%02d/%02d/%04d,%02d:%02d:%02d.%0*lld", time.m_nDay,
-                  time.m_nMonth, time.m_nYear, time.m_nHour, time.m_nMinute, time.m_nSecond,
-                  nDigits, ScaledFraction(time, nDigits));
+    std::snprintf(szText, sizeof szText, "%02d/%02d/%04d,%02d:%02d:%02d.%0*lld", time.m_nDay, time.m_nMonth,
+                  time.m_nYear, time.m_nHour, time.m_nMinute, time.m_nSecond, nDigits, ScaledFraction(time, nDigits));
   }
   return szText;
 }

@@ -7,8 +7,7 @@
 
 // Reads "dd/mm/yyyy" (1999, 2013) or "mm/dd/yy" (1991) and "hh:mm:ss.ffffff" into time.
 // A day and month given in the other order are recognised when one of them exceeds 12.
-bool ParseComtradeTime(std::string_view date, std::string_view clock, ComtradeRevision revision,
-                       CComtradeTime& time);
+bool ParseComtradeTime(std::string_view date, std::string_view clock, ComtradeRevision revision, CComtradeTime& time);
 
 // "2026-03-14 09:26:53.589793": always six fraction digits; finer fractions are cut, not rounded.
 std::string FormatIsoTime(const CComtradeTime& time);

@@ -28,7 +28,8 @@ double SampleTimeMicroseconds(const CComtradeRecording& recording, size_t nIndex
   const int64_t nFirst = recording.m_timeStamps[0], nStamp = recording.m_timeStamps[nIndex];
   if (nFirst == kMissingStamp || nStamp == kMissingStamp) return dNaN;
   // In doubles: stamps may be negative, and their difference need not fit 64 bits.
-  return (static_cast<double>(nStamp) - static_cast<double>(nFirst)) * config.m_dTimeMult * config.StampUnitMicroseconds();
+  return (static_cast<double>(nStamp) - static_cast<double>(nFirst)) * config.m_dTimeMult *
+         config.StampUnitMicroseconds();
 }
 
 int32_t FirstIntervalMicroseconds(const CComtradeRecording& recording) {

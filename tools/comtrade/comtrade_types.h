@@ -77,10 +77,10 @@ constexpr uint8_t kMissingState = 0xFF;
 struct CComtradeRecording {
   CComtradeConfig m_config;
   size_t m_nSamples = 0;
-  std::vector<int64_t> m_timeStamps;                 // raw stamps, kMissingStamp where absent
-  std::vector<std::vector<double>> m_analogValues;   // a·x+b per channel; NaN where missing
-  std::vector<std::vector<uint8_t>> m_digitalValues; // 0 or 1 per channel; kMissingState where missing
-  bool m_bFloatValues = false;  // FLOAT32 data: each value is exactly a float
+  std::vector<int64_t> m_timeStamps;                  // raw stamps, kMissingStamp where absent
+  std::vector<std::vector<double>> m_analogValues;    // a·x+b per channel; NaN where missing
+  std::vector<std::vector<uint8_t>> m_digitalValues;  // 0 or 1 per channel; kMissingState where missing
+  bool m_bFloatValues = false;                        // FLOAT32 data: each value is exactly a float
   // When the stamps carry the time: why the first two samples have none (so no interval can be
   // given), naming the row; empty when they have.
   std::string m_strTimingFault;

@@ -22,10 +22,14 @@ std::string NumberText(double dValue) {
 
 const char* FormatName(ComtradeFormat format) {
   switch (format) {
-    case ComtradeFormat::Ascii: return "ASCII";
-    case ComtradeFormat::Binary: return "BINARY";
-    case ComtradeFormat::Binary32: return "BINARY32";
-    default: return "FLOAT32";
+    case ComtradeFormat::Ascii:
+      return "ASCII";
+    case ComtradeFormat::Binary:
+      return "BINARY";
+    case ComtradeFormat::Binary32:
+      return "BINARY32";
+    default:
+      return "FLOAT32";
   }
 }
 
@@ -37,9 +41,9 @@ void AppendLine(std::string& strText, const std::string& strLine, const CWriteOp
 }
 
 std::string AnalogLine(const CAnalogChannel& channel, const CWriteOptions& options) {
-  std::string strLine = std::to_string(channel.m_nIndex) + "," + channel.m_strName + "," + channel.m_strPhase +
-                        "," + channel.m_strCircuit + "," + channel.m_strUnit + "," + NumberText(channel.m_dA) +
-                        "," + NumberText(channel.m_dB) + "," + NumberText(channel.m_dSkew) + "," +
+  std::string strLine = std::to_string(channel.m_nIndex) + "," + channel.m_strName + "," + channel.m_strPhase + "," +
+                        channel.m_strCircuit + "," + channel.m_strUnit + "," + NumberText(channel.m_dA) + "," +
+                        NumberText(channel.m_dB) + "," + NumberText(channel.m_dSkew) + "," +
                         NumberText(channel.m_dMin) + "," + NumberText(channel.m_dMax);
   if (!Is1991(options)) {
     strLine += "," + NumberText(channel.m_dPrimary) + "," + NumberText(channel.m_dSecondary) + "," +
@@ -90,7 +94,8 @@ float StoredFloat(double dValue, const CAnalogChannel& channel) {
 int64_t StampOf(const CComtradeRecording& recording, size_t nIndex) {
   if (recording.m_timeStamps.size() == recording.m_nSamples) return recording.m_timeStamps[nIndex];
   const CComtradeConfig& config = recording.m_config;
-  return std::llround(SampleTimeMicroseconds(recording, nIndex) / (config.m_dTimeMult * config.StampUnitMicroseconds()));
+  return std::llround(SampleTimeMicroseconds(recording, nIndex) /
+                      (config.m_dTimeMult * config.StampUnitMicroseconds()));
 }
 
 void AppendAsciiRow(std::string& strText, const CComtradeRecording& recording, size_t nRow,
@@ -168,8 +173,10 @@ std::string CffText(const std::string& strCfg, const std::string& strDat, const 
   if (options.m_format == ComtradeFormat::Ascii) {
     AppendLine(strFile, "--- file type: DAT ASCII ---", options);
   } else {
-    AppendLine(strFile, std::string("--- file type: DAT ") + FormatName(options.m_format) + ": " +
-                            std::to_string(strDat.size()) + " ---", options);
+    AppendLine(strFile,
+               std::string("--- file type: DAT ") + FormatName(options.m_format) + ": " +
+                   std::to_string(strDat.size()) + " ---",
+               options);
   }
   return strFile + strDat;
 }
@@ -182,8 +189,10 @@ std::string ComposeCfgText(const CComtradeConfig& config, const CWriteOptions& o
   if (!Is1991(options)) strStation += "," + std::to_string(static_cast<int>(options.m_revision));
   AppendLine(strText, strStation, options);
   const size_t nAnalogs = config.m_analogs.size(), nDigitals = config.m_digitals.size();
-  AppendLine(strText, std::to_string(nAnalogs + nDigitals) + "," + std::to_string(nAnalogs) + "A," +
-                          std::to_string(nDigitals) + "D", options);
+  AppendLine(strText,
+             std::to_string(nAnalogs + nDigitals) + "," + std::to_string(nAnalogs) + "A," + std::to_string(nDigitals) +
+                 "D",
+             options);
   for (const CAnalogChannel& channel : config.m_analogs) AppendLine(strText, AnalogLine(channel, options), options);
   for (const CDigitalChannel& channel : config.m_digitals) AppendLine(strText, DigitalLine(channel, options), options);
   AppendLine(strText, NumberText(config.m_dLineFrequency), options);

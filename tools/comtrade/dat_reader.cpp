@@ -112,7 +112,8 @@ void ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CCom
   const CComtradeConfig& config = recording.m_config;
   ReadAsciiStamp(RowField(fields, 1), nRow, recording);
   for (size_t i = 0; i < config.m_analogs.size(); ++i) {
-    recording.m_analogValues[i].push_back(ReadAsciiAnalog(RowField(fields, 2 + i), config.m_analogs[i], config.m_revision));
+    recording.m_analogValues[i].push_back(
+        ReadAsciiAnalog(RowField(fields, 2 + i), config.m_analogs[i], config.m_revision));
   }
   const size_t nFirstDigital = 2 + config.m_analogs.size();
   for (size_t i = 0; i < config.m_digitals.size(); ++i) {
@@ -144,8 +145,8 @@ void ReadAsciiData(std::string_view text, CComtradeRecording& recording) {
 uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 uint32_t LoadU32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 size_t AnalogWidth(ComtradeFormat format) { return format == ComtradeFormat::Binary ? 2 : 4; }

@@ -43,8 +43,7 @@ bool ParseRect(const char* psz, HostOptions& opts) {
 }
 
 // Applies one option that takes a value; false with strError set when the value is bad.
-bool ApplyValueOption(const std::string& strName, const char* pszValue, HostOptions& opts,
-                      std::string& strError) {
+bool ApplyValueOption(const std::string& strName, const char* pszValue, HostOptions& opts, std::string& strError) {
   unsigned long ulValue = 0;
   if (strName == "--library") {
     opts.strLibraryPath = pszValue;
@@ -58,8 +57,7 @@ bool ApplyValueOption(const std::string& strName, const char* pszValue, HostOpti
     opts.strPlugInOutput = pszValue;
   } else if (strName == "--rect") {
     if (!ParseRect(pszValue, opts)) {
-      strError = "--rect wants left,top,right,bottom as four integers, got \"" +
-                 std::string(pszValue) + "\"";
+      strError = "--rect wants left,top,right,bottom as four integers, got \"" + std::string(pszValue) + "\"";
       return false;
     }
   } else if (strName == "--hwnd") {
@@ -80,8 +78,8 @@ bool ApplyValueOption(const std::string& strName, const char* pszValue, HostOpti
 
 // True for the options that take a value.
 bool IsValueOption(const std::string& strName) {
-  return strName == "--library" || strName == "--arg" || strName == "--rect" ||
-         strName == "--hwnd" || strName == "--launches" || strName == "--plugin-output";
+  return strName == "--library" || strName == "--arg" || strName == "--rect" || strName == "--hwnd" ||
+         strName == "--launches" || strName == "--plugin-output";
 }
 
 }  // namespace
@@ -128,7 +126,8 @@ std::string HostUsage(const char* pszProgram) {
       "Loads the fault-record plug-in, opens it in a host window and destroys it again.\n"
       "\n"
       "  --library PATH   the plug-in shared object (default, from this program's folder:\n"
-      "                   " FR_PLUGIN_FROM_BINDIR "/libfaultrecord.so when installed,\n"
+      "                   " FR_PLUGIN_FROM_BINDIR
+      "/libfaultrecord.so when installed,\n"
       "                   else ../lib/libfaultrecord.so)\n"
       "  --arg TEXT       the argument given to CreatePlugIn (default: empty)\n"
       "  --rect L,T,R,B   the window placement left,top,right,bottom (default: 0,0,1024,768)\n"

@@ -18,8 +18,7 @@ namespace {
 // Owns the dlopen handle, so the library is released on every path.
 class CLoadedLibrary {
  public:
-  explicit CLoadedLibrary(const std::string& strPath)
-      : m_hLib(dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  explicit CLoadedLibrary(const std::string& strPath) : m_hLib(dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (m_hLib == nullptr) {
       const char* pszError = dlerror();
       m_strError = pszError ? pszError : "unknown error";
@@ -48,8 +47,8 @@ class CLoadedLibrary {
 // Opens the plug-in nLaunches times in wnd; the first launch that answers 0 ends the series.
 HostExitCode ShowInWindow(CQPPlugInCore* pPlugIn, CWnd& wnd, const HostOptions& opts) {
   for (int i = 1; i <= opts.nLaunches; ++i) {
-    std::fprintf(stderr, "frhost: ShowPlugIn(window 0x%lx, %d, %d, %d, %d), launch %d\n",
-                 opts.ulWindowHandle, opts.nLeft, opts.nTop, opts.nRight, opts.nBottom, i);
+    std::fprintf(stderr, "frhost: ShowPlugIn(window 0x%lx, %d, %d, %d, %d), launch %d\n", opts.ulWindowHandle,
+                 opts.nLeft, opts.nTop, opts.nRight, opts.nBottom, i);
     BOOL bShown = pPlugIn->ShowPlugIn(&wnd, opts.nLeft, opts.nTop, opts.nRight, opts.nBottom, 0, 0, 0);
     if (!bShown) {
       std::fprintf(stderr,
@@ -92,9 +91,8 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   CPluginOutput plugInOutput;  // before the library: the last of its output is copied after it goes
   if (!SendPlugInOutput(opts, plugInOutput)) return HOST_USAGE;
   // A name without a folder would send dlopen to the system's search; the host loads by path.
-  std::string strPath = opts.strLibraryPath.find('/') == std::string::npos
-                            ? "./" + opts.strLibraryPath
-                            : opts.strLibraryPath;
+  std::string strPath = opts.strLibraryPath.find('/') == std::string::npos ? "./" + opts.strLibraryPath
+                                                                           : opts.strLibraryPath;
   CLoadedLibrary library(strPath);
   if (!library.IsLoaded()) {
     std::fprintf(stderr, "frhost: cannot load the plug-in %s: %s\n", opts.strLibraryPath.c_str(),
@@ -119,7 +117,9 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
     std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM%s\n", bHooked ? " or the live viewer's Close" : "");
     const int nSignal = WaitForStopSignal(viewerClosed.Descriptor());
     std::fprintf(stderr, "frhost: %s\n",
-                 nSignal == 0 ? "the live viewer was closed" : nSignal == SIGINT ? "SIGINT received" : "SIGTERM received");
+                 nSignal == 0        ? "the live viewer was closed"
+                 : nSignal == SIGINT ? "SIGINT received"
+                                     : "SIGTERM received");
   }
   // The object must go before its library: its destructor runs the library's code.
   delete pPlugIn;

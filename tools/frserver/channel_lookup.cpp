@@ -55,8 +55,8 @@ std::string ClientCut(const std::string& strName, const CTextCodec& codec) {
 // the plug-in makes of a longer name, when exactly one channel gives that cut. Channels whose
 // names differ but read alike in that encoding ("Ü A" and "Ö A" both as "? A") are not guessed
 // between; a name the file itself gives twice finds its first channel.
-bool FindOne(const std::vector<std::string>& names, const std::vector<std::string>& encoded,
-             const CTextCodec& codec, const std::string& strWanted, size_t& nIndex) {
+bool FindOne(const std::vector<std::string>& names, const std::vector<std::string>& encoded, const CTextCodec& codec,
+             const std::string& strWanted, size_t& nIndex) {
   bool bFound = false;
   for (size_t i = 0; i < encoded.size(); ++i) {
     if (encoded[i] != strWanted) continue;

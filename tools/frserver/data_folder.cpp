@@ -33,8 +33,8 @@ static int HexDigit(char ch) {
 std::string NameFromReply(const std::string& strName) {
   std::string strOut;
   for (size_t i = 0; i < strName.size(); ++i) {
-    const bool bEscape = strName.compare(i, 2, "\\x") == 0 && i + 3 < strName.size() &&
-                         HexDigit(strName[i + 2]) >= 0 && HexDigit(strName[i + 3]) >= 0;
+    const bool bEscape = strName.compare(i, 2, "\\x") == 0 && i + 3 < strName.size() && HexDigit(strName[i + 2]) >= 0 &&
+                         HexDigit(strName[i + 3]) >= 0;
     if (!bEscape) {
       strOut += strName[i];
       continue;
@@ -95,7 +95,8 @@ std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) 
   auto lacksData = [&dataNames](const fs::path& path) {
     return !IsSingleFileName(path.filename().string()) && !dataNames.count(LowerCase(path.stem().string()) + ".dat");
   };
-  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  std::sort(found.begin(), found.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
   // file under two names (a link), keeps its first name in byte order that has its data.
   std::vector<std::string> names;

@@ -51,4 +51,3 @@ void AppendJsonValueText(std::string& strOut, double dValue, bool bFloat) {
   *pEnd++ = '"';
   strOut.append(szBuffer, pEnd);
 }
-

@@ -32,8 +32,8 @@ void AppendTimes(std::string& strBody, const CComtradeConfig& config) {
   if (config.m_bTriggerRead) AppendJsonString(strBody, FormatIsoTimeAsWritten(config.m_triggerTime));
   else strBody += "null";
   int64_t nNanoseconds = 0;
-  const bool bOffset =
-      config.m_bTriggerRead && NanosecondsBetween(config.m_startTime, config.m_triggerTime, nNanoseconds);
+  const bool bOffset = config.m_bTriggerRead &&
+                       NanosecondsBetween(config.m_startTime, config.m_triggerTime, nNanoseconds);
   // Exact in a double below 2^53 ns (about 104 days), so the quotient is the one rounding.
   const double dOffset = static_cast<double>(nNanoseconds) / 1e9;
   AppendNumberMember(strBody, "triggerOffset", dOffset, bOffset);

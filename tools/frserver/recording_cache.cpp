@@ -28,9 +28,8 @@ void CRecordingCache::Store(Entry entry) {
   while (m_entries.size() > m_nCapacity) m_entries.pop_back();
 }
 
-std::shared_ptr<const CComtradeRecording> CRecordingCache::Get(const std::string& strKey,
-                                                               const std::string& strVersion, const Loader& load,
-                                                               std::string& strError) {
+std::shared_ptr<const CComtradeRecording> CRecordingCache::Get(const std::string& strKey, const std::string& strVersion,
+                                                               const Loader& load, std::string& strError) {
   if (m_nCapacity > 0) {
     if (auto cached = Lookup(strKey, strVersion)) return cached;
   }

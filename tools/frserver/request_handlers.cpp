@@ -196,8 +196,7 @@ CReply CRequestHandlers::Dispatch(const std::string& strRequestName, const Json:
 }
 
 // The group folder a request names, or the failure reply to give.
-static bool LocateGroup(const CDataFolder& folder, const Json::Value& request, fs::path& groupPath,
-                        CReply& failure) {
+static bool LocateGroup(const CDataFolder& folder, const Json::Value& request, fs::path& groupPath, CReply& failure) {
   std::string strGroup, strError;
   if (!ReadTextMember(request, "groupName", true, strGroup, strError)) {
     failure = FailureReply(kBadRequest, strError);
@@ -240,7 +239,8 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   if (!IsSingleFileName(filePath.filename().string())) {
     datPath = FindDataFile(filePath);
     if (datPath.empty() || !m_folder.IsInside(datPath)) {
-      failure = FailureReply(kUnreadable, "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
+      failure = FailureReply(kUnreadable,
+                             "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
       return nullptr;
     }
     strVersion += "," + FileVersion(datPath);

@@ -29,8 +29,8 @@ bool ApplyOption(const std::string& strName, const std::string& strValue, CServe
 }
 
 bool TakesValue(const std::string& strName) {
-  static const char* const kNames[] = {"--data",  "--listen",   "--port",
-                                       "--threads", "--cache", "--encoding", "--request-encoding"};
+  static const char* const kNames[] = {"--data",     "--listen",          "--port", "--threads", "--cache",
+                                       "--encoding", "--request-encoding"};
   for (const char* szName : kNames) {
     if (strName == szName) return true;
   }

@@ -13,8 +13,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFrequency = 50.0;
 constexpr double kOmega = 2.0 * kPi * kFrequency;
 const double kPhaseVoltagePeak = 220.0 / std::sqrt(3.0) * std::sqrt(2.0);  // kV
-const double kLoadCurrentPeak = 420.0 * std::sqrt(2.0);                     // A
-const double kFaultCurrentPeak = 8200.0 * std::sqrt(2.0);                   // A
+const double kLoadCurrentPeak = 420.0 * std::sqrt(2.0);                    // A
+const double kFaultCurrentPeak = 8200.0 * std::sqrt(2.0);                  // A
 constexpr double kLoadAngle = 20.0 * kPi / 180.0, kFaultAngle = 82.0 * kPi / 180.0;
 constexpr double kOffsetTau = 0.045;  // s: X/R of about 14
 constexpr double kFaultInception = 0.100, kTripDelay = 0.022, kBreakerDelay = 0.048;
@@ -115,7 +115,7 @@ CComtradeConfig BaseConfig(const CFaultScenario& scenario) {
   config.m_strTimeCode = "+8";
   config.m_strLocalCode = "+8";
   config.m_strTmqCode = "0";
-  config.m_digitals = {Digital(1, "保护启动 Start", "", 0),  Digital(2, "Trip A", "A", 0),
+  config.m_digitals = {Digital(1, "保护启动 Start", "", 0), Digital(2, "Trip A", "A", 0),
                        Digital(3, "Trip B", "B", 0),        Digital(4, "Trip C", "C", 0),
                        Digital(5, "CB 52a A", "A", 1),      Digital(6, "CB 52a B", "B", 1),
                        Digital(7, "CB 52a C", "C", 1),      Digital(8, "Reclose blocked", "", 0)};

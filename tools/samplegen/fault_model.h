@@ -11,7 +11,7 @@ struct CFaultScenario {
   std::string m_strFaultedPhases = "A";  // "A", "BC", "ABC", ...
   bool m_bToGround = true;
   std::vector<CRateSegment> m_rates = {{4000.0, 1600}};  // rate 0: stamps only
-  double m_dStampRate = 4000.0;  // the sampling when the rates leave time to the stamps
+  double m_dStampRate = 4000.0;                          // the sampling when the rates leave time to the stamps
   CComtradeTime m_startTime;
   unsigned m_nNoiseSeed = 1;
 };

@@ -133,11 +133,14 @@ bool WriteMissingMarkers(const fs::path& group, std::string& strError) {
   std::string strRow;
   for (size_t i = 0; i < fields.size(); ++i) strRow += (i ? "," : "") + std::string(i == 3 ? "99999" : fields[i]);
   strDat2013 = Replaced(strDat2013, std::string(rows[200]) + "\r\n", strRow + "\r\n");
-  return WriteFile(group / "FR04_19940401_110000_MISSING1991.cfg", ComposeCfgText(rec1991.m_config, options1991), strError) &&
+  return WriteFile(group / "FR04_19940401_110000_MISSING1991.cfg", ComposeCfgText(rec1991.m_config, options1991),
+                   strError) &&
          WriteFile(group / "FR04_19940401_110000_MISSING1991.dat", ComposeDatBytes(rec1991, options1991), strError) &&
-         WriteFile(group / "FR04_20260401_120000_MISSING1999.cfg", ComposeCfgText(rec1999.m_config, options1999), strError) &&
+         WriteFile(group / "FR04_20260401_120000_MISSING1999.cfg", ComposeCfgText(rec1999.m_config, options1999),
+                   strError) &&
          WriteFile(group / "FR04_20260401_120000_MISSING1999.dat", ComposeDatBytes(rec1999, options1999), strError) &&
-         WriteFile(group / "FR04_20260401_130000_MISSING2013.cfg", ComposeCfgText(rec2013.m_config, options2013), strError) &&
+         WriteFile(group / "FR04_20260401_130000_MISSING2013.cfg", ComposeCfgText(rec2013.m_config, options2013),
+                   strError) &&
          WriteFile(group / "FR04_20260401_130000_MISSING2013.dat", strDat2013, strError);
 }
 

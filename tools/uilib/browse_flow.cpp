@@ -17,9 +17,7 @@ constexpr size_t kBkColorBytes = 24;
 const char kStopping[] = "the host is stopping: no more queries or charts";
 
 // A fixed text field as a string: up to its first zero, never past its end.
-std::string FieldText(const char* pField, size_t nWidth) {
-  return std::string(pField, strnlen(pField, nWidth));
-}
+std::string FieldText(const char* pField, size_t nWidth) { return std::string(pField, strnlen(pField, nWidth)); }
 
 std::vector<GroupEntry> ReadGroups(const FR_GROUP_TABLE& table, std::vector<std::string>& notes) {
   std::vector<GroupEntry> groups;
@@ -30,8 +28,8 @@ std::vector<GroupEntry> ReadGroups(const FR_GROUP_TABLE& table, std::vector<std:
   }
   for (int32_t i = 0; i < nCount; ++i) {
     const FR_GROUP& group = table.groups[i];
-    groups.push_back({FieldText(group.code, sizeof(group.code)), FieldText(group.desc, sizeof(group.desc)),
-                      group.number});
+    groups.push_back(
+        {FieldText(group.code, sizeof(group.code)), FieldText(group.desc, sizeof(group.desc)), group.number});
   }
   return groups;
 }
@@ -111,8 +109,8 @@ void QueryWaveform(UiSession& session, const std::vector<std::string>& channels,
       DrawWaveformCharts(wave, session.inbox.chartRows, ctx, report);
     }
   } else {
-    report.notes.push_back(std::string("no waveform arrived for the ") +
-                           (nChannelType == 1 ? "digital" : "analogue") + " channels (see the plug-in's log)");
+    report.notes.push_back(std::string("no waveform arrived for the ") + (nChannelType == 1 ? "digital" : "analogue") +
+                           " channels (see the plug-in's log)");
   }
   report.waveforms.push_back(wave);
 }
@@ -143,7 +141,8 @@ bool ChooseGroupAndFile(UiSession& session, IBrowseChooser& chooser, const Brows
   }
   int nGroup = chooser.ChooseGroup(report.groups);
   if (nGroup < 0) {
-    report.notes.push_back("no recorder group chosen" + (opts.strGroup.empty() ? "" : " (FRUI_GROUP=" + opts.strGroup + " is not a group)"));
+    report.notes.push_back("no recorder group chosen" +
+                           (opts.strGroup.empty() ? "" : " (FRUI_GROUP=" + opts.strGroup + " is not a group)"));
     return false;
   }
   report.strGroup = report.groups[static_cast<size_t>(nGroup)].strCode;
@@ -159,7 +158,9 @@ bool ChooseGroupAndFile(UiSession& session, IBrowseChooser& chooser, const Brows
   }
   int nFile = chooser.ChooseFile(report.files);
   if (nFile < 0) {
-    report.notes.push_back("no file chosen" + (opts.strFile.empty() ? "" : " (FRUI_FILE=" + opts.strFile + " is not a file of " + report.strGroup + ")"));
+    report.notes.push_back(
+        "no file chosen" +
+        (opts.strFile.empty() ? "" : " (FRUI_FILE=" + opts.strFile + " is not a file of " + report.strGroup + ")"));
     return false;
   }
   report.strFile = report.files[static_cast<size_t>(nFile)];

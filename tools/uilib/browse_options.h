@@ -7,20 +7,20 @@
 #include "tools/uilib/browse_report.h"
 
 struct BrowseOptions {
-  std::string strGroup;               // FRUI_GROUP: group code; "" takes the first group
-  std::string strFile;                // FRUI_FILE: file name; "" takes the first file
-  std::vector<std::string> channels;  // FRUI_CHANNELS: comma-separated names (UTF-8); empty: defaults
-  int nAnalogueCount = 4;             // FRUI_ANALOGUE_COUNT: default analogue channels drawn
-  int nDigitalCount = 0;              // FRUI_DIGITAL_COUNT: default digital channels drawn
+  std::string strGroup;                      // FRUI_GROUP: group code; "" takes the first group
+  std::string strFile;                       // FRUI_FILE: file name; "" takes the first file
+  std::vector<std::string> channels;         // FRUI_CHANNELS: comma-separated names (UTF-8); empty: defaults
+  int nAnalogueCount = 4;                    // FRUI_ANALOGUE_COUNT: default analogue channels drawn
+  int nDigitalCount = 0;                     // FRUI_DIGITAL_COUNT: default digital channels drawn
   std::string strChartFolder = "fr-charts";  // FRUI_OUT
-  std::string strRecordPath;          // FRUI_RECORD: a JSON record of the browse, when set
-  double dIntervalSeconds = 1e-6;     // FRUI_INTERVAL_UNIT: s, ms, us or ns; what one "interval" is
-  bool bInteractive = false;          // FRUI_INTERACTIVE=1: ask on the terminal
-  bool bQuiet = false;                // FRUI_QUIET=1: no summary on the terminal
+  std::string strRecordPath;                 // FRUI_RECORD: a JSON record of the browse, when set
+  double dIntervalSeconds = 1e-6;            // FRUI_INTERVAL_UNIT: s, ms, us or ns; what one "interval" is
+  bool bInteractive = false;                 // FRUI_INTERACTIVE=1: ask on the terminal
+  bool bQuiet = false;                       // FRUI_QUIET=1: no summary on the terminal
   std::map<std::string, std::string> units;  // FRUI_UNITS: "name=unit,..."
-  bool bLive = false;                 // FRUI_LIVE=1: serve the live viewer instead of browsing
-  int nLivePort = 0;                  // FRUI_LIVE_PORT: its port on 127.0.0.1; 0 takes a free one
-  std::vector<std::string> warnings;  // settings that were not understood
+  bool bLive = false;                        // FRUI_LIVE=1: serve the live viewer instead of browsing
+  int nLivePort = 0;                         // FRUI_LIVE_PORT: its port on 127.0.0.1; 0 takes a free one
+  std::vector<std::string> warnings;         // settings that were not understood
 };
 
 BrowseOptions ReadBrowseOptions();

@@ -52,8 +52,7 @@ void PrintCharts(const BrowseReport& report, std::FILE* pOut) {
 void PrintDialogSummary(const BrowseReport& report, std::FILE* pOut) {
   const UI_PARAM& ui = report.placement;
   std::fprintf(pOut, "faultRecorduid: dialog in window %#lx at (%d,%d), %d x %d\n",
-               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(ui.hParentWnd)), ui.x, ui.y, ui.width,
-               ui.height);
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(ui.hParentWnd)), ui.x, ui.y, ui.width, ui.height);
   std::fprintf(pOut, "display: grid lines %s, background %s, chart colours %s\n",
                report.nGridLineVisible ? "on" : "off", report.strBkColor.c_str(),
                report.chartColours.empty() ? "(none, built-in palette)" : NameList(report.chartColours, 12).c_str());
@@ -69,7 +68,8 @@ void PrintDialogSummary(const BrowseReport& report, std::FILE* pOut) {
 void PrintRoundSummary(const BrowseReport& report, std::FILE* pOut) {
   if (!report.strGroup.empty()) {
     std::fprintf(pOut, "browsing group %s%s, file %s\n", report.strGroup.c_str(),
-                 report.bFilesQueried ? " (files asked for)" : "", report.strFile.empty() ? "(none)" : report.strFile.c_str());
+                 report.bFilesQueried ? " (files asked for)" : "",
+                 report.strFile.empty() ? "(none)" : report.strFile.c_str());
   }
   if (report.bChannelsAnswered) PrintChannels(report, pOut);
   if (!report.unknownChannels.empty()) {

@@ -98,8 +98,8 @@ void DrawWaveformCharts(const WaveformOutcome& wave, const std::list<std::string
   }
   auto itRow = rows.begin();
   for (size_t i = 0; i < wave.requested.size() && itRow != rows.end(); ++i, ++itRow) {
-    ChartOutcome outcome =
-        DrawOneChart(wave.requested[i], *itRow, wave.nChannelType, dIntervalSeconds, ctx, report.charts.size() + 1);
+    ChartOutcome outcome = DrawOneChart(wave.requested[i], *itRow, wave.nChannelType, dIntervalSeconds, ctx,
+                                        report.charts.size() + 1);
     if (!outcome.strError.empty()) report.notes.push_back(outcome.strError);
     report.charts.push_back(outcome);
   }

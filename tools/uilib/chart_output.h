@@ -20,8 +20,8 @@ struct ChartContext {
 
 // Draws one chart per row, paired by position with the channels asked for, and appends an
 // outcome per chart to report.charts (whose count numbers the charts and picks their colours).
-void DrawWaveformCharts(const WaveformOutcome& wave, const std::list<std::string>& rows,
-                        const ChartContext& ctx, BrowseReport& report);
+void DrawWaveformCharts(const WaveformOutcome& wave, const std::list<std::string>& rows, const ChartContext& ctx,
+                        BrowseReport& report);
 
 // "NN_<channel>.svg": the channel's letters, digits and "-", each run of other bytes as one "_".
 std::string ChartFileName(size_t nNumber, const std::string& strChannel);

@@ -9,7 +9,7 @@ namespace {
 const Rgb kDefaultBackground = {7, 54, 80};
 
 // Distinct colours that read on dark and light backgrounds alike.
-const Rgb kPalette[] = {{255, 200, 40}, {80, 220, 100}, {255, 90, 90},  {80, 200, 255},
+const Rgb kPalette[] = {{255, 200, 40},  {80, 220, 100}, {255, 90, 90},  {80, 200, 255},
                         {230, 130, 255}, {255, 150, 60}, {180, 230, 60}, {240, 240, 240}};
 
 // Reads one component of 0 to 255 at p, blanks around it allowed; advances p past it.

@@ -32,12 +32,23 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t nLeft) {
 // Appends one byte that stands for itself in XML, or its escape.
 void AppendEscaped(std::string& strOut, char ch) {
   switch (ch) {
-    case '&': strOut += "&amp;"; break;
-    case '<': strOut += "&lt;"; break;
-    case '>': strOut += "&gt;"; break;
-    case '"': strOut += "&quot;"; break;
-    case '\'': strOut += "&apos;"; break;
-    default: strOut += ch;
+    case '&':
+      strOut += "&amp;";
+      break;
+    case '<':
+      strOut += "&lt;";
+      break;
+    case '>':
+      strOut += "&gt;";
+      break;
+    case '"':
+      strOut += "&quot;";
+      break;
+    case '\'':
+      strOut += "&apos;";
+      break;
+    default:
+      strOut += ch;
   }
 }
 
@@ -109,8 +120,8 @@ void CSvgWriter::Text(double x, double y, const std::string& strText, const std:
   std::string strTransform;
   if (dRotate != 0.0) strTransform = " transform=\"rotate(" + Num(dRotate) + " " + Num(x) + " " + Num(y) + ")\"";
   m_strBody += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" fill=\"" + strFill + "\" font-size=\"" +
-               std::to_string(nSize) + "\" text-anchor=\"" + strAnchor + "\"" + strTransform + ">" +
-               XmlText(strText) + "</text>\n";
+               std::to_string(nSize) + "\" text-anchor=\"" + strAnchor + "\"" + strTransform + ">" + XmlText(strText) +
+               "</text>\n";
 }
 
 std::string CSvgWriter::Finish() { return m_strBody + "</svg>\n"; }

@@ -12,13 +12,12 @@ class CSvgWriter {
  public:
   CSvgWriter(int nWidth, int nHeight);
 
-  void Rect(double x, double y, double w, double h, const std::string& strFill,
-            const std::string& strStroke = "none");
-  void Line(double x1, double y1, double x2, double y2, const std::string& strStroke,
-            double dWidth = 1.0, const std::string& strClass = "");
+  void Rect(double x, double y, double w, double h, const std::string& strFill, const std::string& strStroke = "none");
+  void Line(double x1, double y1, double x2, double y2, const std::string& strStroke, double dWidth = 1.0,
+            const std::string& strClass = "");
   // One connected line through the points; fewer than two points draw nothing.
-  void Polyline(const std::vector<std::pair<double, double>>& points, const std::string& strStroke,
-                double dWidth, const std::string& strClass = "");
+  void Polyline(const std::vector<std::pair<double, double>>& points, const std::string& strStroke, double dWidth,
+                const std::string& strClass = "");
   void Circle(double cx, double cy, double r, const std::string& strFill, const std::string& strClass = "");
   // strAnchor is "start", "middle" or "end"; dRotate turns the text about its anchor point.
   void Text(double x, double y, const std::string& strText, const std::string& strFill, int nSize,

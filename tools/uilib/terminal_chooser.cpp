@@ -67,8 +67,8 @@ ChannelChoice CTerminalChooser::ChooseChannels(const std::vector<std::string>& a
   std::fprintf(m_pOut, "Channels:\n");
   for (size_t i = 0; i < aiNames.size(); ++i) std::fprintf(m_pOut, "  a%zu) %s\n", i + 1, aiNames[i].c_str());
   for (size_t i = 0; i < diNames.size(); ++i) std::fprintf(m_pOut, "  d%zu) %s\n", i + 1, diNames[i].c_str());
-  std::fprintf(m_pOut, "channels, comma-separated (a1,d2 or names) [Enter for the first %d analogue]: ",
-               m_opts.nAnalogueCount);
+  std::fprintf(m_pOut,
+               "channels, comma-separated (a1,d2 or names) [Enter for the first %d analogue]: ", m_opts.nAnalogueCount);
   std::string strLine;
   if (!ReadLine(strLine) || strLine.empty()) {
     ChannelChoice choice;

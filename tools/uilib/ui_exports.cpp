@@ -66,7 +66,8 @@ void ShowLive(const BrowseOptions& opts, UI_PARAM* pParam, FR_GROUP_TABLE* pGrou
 void SaveRecord(const BrowseReport& report) {
   if (g_strRecordPath.empty()) return;
   std::string strError;
-  if (!WriteBrowseRecord(report, g_strRecordPath, strError)) std::fprintf(stderr, "faultRecorduid: %s\n", strError.c_str());
+  if (!WriteBrowseRecord(report, g_strRecordPath, strError))
+    std::fprintf(stderr, "faultRecorduid: %s\n", strError.c_str());
 }
 
 // Runs rounds until the chooser is done; the record is saved after each round. Later rounds
@@ -128,7 +129,7 @@ void CloseDialog(HWND hParentWnd) {
     session.report.closedWindow = reinterpret_cast<uintptr_t>(hParentWnd);
     if (!g_bQuiet) {
       std::fprintf(UiOutput(), "faultRecorduid: dialog in window %#lx closed\n",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hParentWnd)));
+                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hParentWnd)));
       std::fflush(UiOutput());
     }
     SaveRecord(session.report);

@@ -32,8 +32,8 @@ void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd) {
   session.inbox.bFileList = true;
 }
 
-void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
-                    const FR_CHANNEL_INFO& channelInfo, HWND hParentWnd) {
+void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames, const FR_CHANNEL_INFO& channelInfo,
+                    HWND hParentWnd) {
   if (CallbackInbox* pLive = CLiveCapture::Current()) {
     pLive->aiNames = std::move(aiNames);
     pLive->diNames = std::move(diNames);

@@ -34,6 +34,6 @@ UiSession& TheSession();
 // The callbacks' work: store the answer, count the call, note a foreign window handle. Inside a
 // live dialog's query the answer goes to that query's own inbox instead.
 void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd);
-void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames,
-                    const FR_CHANNEL_INFO& channelInfo, HWND hParentWnd);
+void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames, const FR_CHANNEL_INFO& channelInfo,
+                    HWND hParentWnd);
 void ReceiveChart(std::list<std::string> chartRows, int32_t nInterval, HWND hParentWnd);

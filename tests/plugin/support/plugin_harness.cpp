@@ -68,9 +68,7 @@ std::vector<SERVER_REQUEST> CScriptedServer::Requests() {
   return m_requests;
 }
 
-std::string SharedLibraryPath(const char* pszFileName) {
-  return std::string(FR_TEST_LIB_DIR) + "/" + pszFileName;
-}
+std::string SharedLibraryPath(const char* pszFileName) { return std::string(FR_TEST_LIB_DIR) + "/" + pszFileName; }
 
 const PLUGIN_MODULE& PluginModule() {
   static const PLUGIN_MODULE module = [] {
@@ -79,20 +77,16 @@ const PLUGIN_MODULE& PluginModule() {
     m.pHandle = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m.pHandle == nullptr) throw std::runtime_error(dlerror());
     m.pfnCreatePlugIn = reinterpret_cast<PFN_CREATEPLUGIN>(dlsym(m.pHandle, "CreatePlugIn"));
-    m.pfnGetFRFileByGroupCode =
-        reinterpret_cast<PFN_GETFRFILEBYGROUPCODE>(dlsym(m.pHandle, "GetFRFileByGroupCode"));
+    m.pfnGetFRFileByGroupCode = reinterpret_cast<PFN_GETFRFILEBYGROUPCODE>(dlsym(m.pHandle, "GetFRFileByGroupCode"));
     m.pfnGetChannelInofByFileName = reinterpret_cast<PFN_GETCHANNELINOFBYFILENAME>(
         dlsym(m.pHandle, "GetChannelInofByFileName"));
-    m.pfnGetFRFileDetail =
-        reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(m.pHandle, "GetFRFileDetail"));
+    m.pfnGetFRFileDetail = reinterpret_cast<PFN_GETFRFILEDETAIL>(dlsym(m.pHandle, "GetFRFileDetail"));
     return m;
   }();
   return module;
 }
 
-PLUGIN_PTR NewPlugIn(const char* pszArg) {
-  return PLUGIN_PTR(PluginModule().pfnCreatePlugIn(pszArg));
-}
+PLUGIN_PTR NewPlugIn(const char* pszArg) { return PLUGIN_PTR(PluginModule().pfnCreatePlugIn(pszArg)); }
 
 CRecordingUi::CRecordingUi(const char* pszFileName) : m_strPath(SharedLibraryPath(pszFileName)) {
   m_hLib = LoadLibraryA(m_strPath.c_str());

@@ -10,8 +10,7 @@ SCRIPTED_TRANSPORT& ScriptedTransport() {
   return transport;
 }
 
-int SendHttpRequest(const std::string& strSendType, const std::string& /*strSenderStr*/,
-                    std::string& strCallback) {
+int SendHttpRequest(const std::string& strSendType, const std::string& /*strSenderStr*/, std::string& strCallback) {
   ScriptedTransport().requestNames.push_back(strSendType);
   if (ScriptedTransport().bThrow) throw std::bad_alloc();
   strCallback = ScriptedTransport().strReply;

@@ -32,9 +32,8 @@ TESTUI_RECORD g_record;
 TESTUI_EXPORT TESTUI_RECORD* TestUiRecord() { return &g_record; }
 
 #ifndef TESTUI_WITHOUT_SHOWDIALOG
-TESTUI_EXPORT void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable,
-                              std::list<std::string> fileNames, std::list<std::string> chartColors,
-                              int32_t gridLineVisible, const char* bkColor,
+TESTUI_EXPORT void ShowDialog(UI_PARAM* pParam, FR_GROUP_TABLE* pGroupTable, std::list<std::string> fileNames,
+                              std::list<std::string> chartColors, int32_t gridLineVisible, const char* bkColor,
                               CPlugFaultRecord* pPlug) {
   TESTUI_CALL call = NewCall("ShowDialog", pParam ? pParam->hParentWnd : nullptr);
   call.bParamNull = pParam == nullptr;
@@ -75,8 +74,7 @@ TESTUI_EXPORT void UpdateChannel(std::list<std::string> aiNames, std::list<std::
 #endif
 
 #ifndef TESTUI_WITHOUT_UPDATECHART
-TESTUI_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval,
-                               HWND hParentWnd) {
+TESTUI_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd) {
   TESTUI_CALL call = NewCall("UpdateChart", hParentWnd);
   call.lstChartRows = std::move(chartRows);
   call.nInterval = interval;
@@ -92,12 +90,10 @@ static_assert(std::is_same_v<decltype(&ShowDialog), PFN_SHOWDIALOG>, "ShowDialog
 static_assert(std::is_same_v<decltype(&CloseDialog), PFN_CLOSEDIALOG>, "CloseDialog signature");
 #endif
 #ifndef TESTUI_WITHOUT_UPDATEFRFILELIST
-static_assert(std::is_same_v<decltype(&UpdateFRFileList), PFN_UPDATEFRFILELIST>,
-              "UpdateFRFileList signature");
+static_assert(std::is_same_v<decltype(&UpdateFRFileList), PFN_UPDATEFRFILELIST>, "UpdateFRFileList signature");
 #endif
 #ifndef TESTUI_WITHOUT_UPDATECHANNEL
-static_assert(std::is_same_v<decltype(&UpdateChannel), PFN_UPDATECHANNEL>,
-              "UpdateChannel signature");
+static_assert(std::is_same_v<decltype(&UpdateChannel), PFN_UPDATECHANNEL>, "UpdateChannel signature");
 #endif
 #ifndef TESTUI_WITHOUT_UPDATECHART
 static_assert(std::is_same_v<decltype(&UpdateChart), PFN_UPDATECHART>, "UpdateChart signature");

@@ -221,7 +221,8 @@ LiveReply CLiveApi::Files(const std::string& strBody) {
   CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
   double dSeconds = 0.0;
-  if (!RunCaptured(m_worker, inbox, [&] { pfnQuery(strGroup.c_str(), pPlug); }, &dSeconds)) {
+  if (!RunCaptured(
+          m_worker, inbox, [&] { pfnQuery(strGroup.c_str(), pPlug); }, &dSeconds)) {
     return NotDelivered("no file list arrived: the viewer is closing");
   }
   if (!inbox.bFileList || inbox.fileNames.empty()) {
@@ -250,13 +251,13 @@ LiveReply CLiveApi::Channels(const std::string& strBody) {
   const std::string strServerBody = ServerRequestBody(strGroup, strFile);
   std::future<CServerAnswer> detailsAsked = AskForDetails(settings, strServerBody);
   double dSeconds = 0.0;
-  const bool bRan =
-      RunCaptured(m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); }, &dSeconds);
+  const bool bRan = RunCaptured(
+      m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); }, &dSeconds);
   const CServerAnswer details = detailsAsked.get();
   if (!bRan) return NotDelivered("no channels arrived: the viewer is closing");
   if (!inbox.bChannel || (inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0)) {
-    const CQueryCause cause =
-        DiagnoseQuery(settings, "getChannelInfo", strServerBody, strGroup, false, dSeconds, &details);
+    const CQueryCause cause = DiagnoseQuery(settings, "getChannelInfo", strServerBody, strGroup, false, dSeconds,
+                                            &details);
     return NotDelivered("no channels arrived for " + strFile + ": ", cause);
   }
   Json::Value root = ChannelReply(inbox);
@@ -291,14 +292,14 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
   const std::string strServerBody = WaveformRequestBody(strGroup, strFile, channels, nType);
   double dSeconds = 0.0;
-  if (!RunCaptured(m_worker, inbox,
-                   [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); },
-                   &dSeconds)) {
+  if (!RunCaptured(
+          m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); },
+          &dSeconds)) {
     return NotDelivered("no waveform arrived: the viewer is closing");
   }
   if (!inbox.bChart || inbox.chartRows.empty()) {
-    const CQueryCause cause =
-        DiagnoseQuery(ReadFaultServerSettings(), "getFileInfo", strServerBody, strGroup, false, dSeconds);
+    const CQueryCause cause = DiagnoseQuery(ReadFaultServerSettings(), "getFileInfo", strServerBody, strGroup, false,
+                                            dSeconds);
     return NotDelivered("no waveform arrived for " + strFile + ": ", cause);
   }
   LiveReply reply;

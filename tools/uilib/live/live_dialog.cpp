@@ -10,8 +10,7 @@ UiSession DialogOf(const LiveDialogData& data) {
   UiSession dialog;
   static const std::list<std::string> kNone;
   TakeDialogData(dialog, data.pParam, data.pGroupTable, data.pFileNames ? *data.pFileNames : kNone,
-                 data.pChartColors ? *data.pChartColors : kNone, data.gridLineVisible, data.pszBkColor,
-                 data.pPlug);
+                 data.pChartColors ? *data.pChartColors : kNone, data.gridLineVisible, data.pszBkColor, data.pPlug);
   return dialog;
 }
 

@@ -27,7 +27,7 @@ class CLiveDialog {
   // Copies what it needs; the worker starts. fnClosedByPage runs on the server's thread once the
   // page's Close has been answered: it must not stop the dialog there, only have it stopped.
   CLiveDialog(const LiveDialogData& data, std::function<void(const CLiveDialog&)> fnClosedByPage);
-  ~CLiveDialog();                                     // stops, as Stop does
+  ~CLiveDialog();  // stops, as Stop does
   CLiveDialog(const CLiveDialog&) = delete;
   CLiveDialog& operator=(const CLiveDialog&) = delete;
 

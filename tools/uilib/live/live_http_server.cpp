@@ -30,8 +30,7 @@ constexpr size_t kMaxLingerBytes = 1024 * 1024;
 
 class CLiveHttpServer::CConnection : public std::enable_shared_from_this<CConnection> {
  public:
-  CConnection(CLiveHttpServer& server, tcp::socket socket)
-      : m_server(server), m_stream(std::move(socket)) {
+  CConnection(CLiveHttpServer& server, tcp::socket socket) : m_server(server), m_stream(std::move(socket)) {
     error_code ec;
     m_client = m_stream.socket().remote_endpoint(ec).address();
   }
@@ -212,13 +211,12 @@ void CLiveHttpServer::Admit(tcp::socket socket) {
 // At a cap, the oldest connection that has shown nothing goes: a stranger's, since the page
 // sends its request as soon as it connects. When every one is the page's, the newcomer goes.
 bool CLiveHttpServer::MakeRoom(const asio::ip::address& client) {
-  const size_t nFromClient = static_cast<size_t>(std::count_if(
-      m_connections.begin(), m_connections.end(), [&](const auto& p) { return p->Client() == client; }));
+  const size_t nFromClient = static_cast<size_t>(
+      std::count_if(m_connections.begin(), m_connections.end(), [&](const auto& p) { return p->Client() == client; }));
   const bool bClientFull = nFromClient >= m_bounds.nMaxConnectionsPerClient;
   if (!bClientFull && m_connections.size() < m_bounds.nMaxConnections) return true;
-  auto it = std::find_if(m_connections.begin(), m_connections.end(), [&](const auto& p) {
-    return p->Unproven() && (!bClientFull || p->Client() == client);
-  });
+  auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                         [&](const auto& p) { return p->Unproven() && (!bClientFull || p->Client() == client); });
   if (it == m_connections.end()) return false;
   (*it)->Close();
   return true;

@@ -45,10 +45,10 @@ struct LiveHttpBounds {
   size_t nHandlerThreads = 8;
   size_t nMaxConnections = 256;           // in all; also the listen backlog
   size_t nMaxConnectionsPerClient = 128;  // per client address
-  int nHeadMs = 5000;     // from the connection, or the last answer, to a whole head
-  int nBodyMs = 10000;    // from the head to the whole body
-  int nAnswerMs = 120000;  // for an answer to be read by the client
-  int nStopGraceMs = 1000;  // answers still being sent when Join begins get this much more
+  int nHeadMs = 5000;                     // from the connection, or the last answer, to a whole head
+  int nBodyMs = 10000;                    // from the head to the whole body
+  int nAnswerMs = 120000;                 // for an answer to be read by the client
+  int nStopGraceMs = 1000;                // answers still being sent when Join begins get this much more
 };
 
 class CLiveHttpServer {

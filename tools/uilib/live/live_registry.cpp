@@ -57,7 +57,7 @@ unsigned long WindowValue(HWND hWnd) { return static_cast<unsigned long>(reinter
 
 void PrintClosed(HWND hWnd, const CLiveDialog& dialog) {
   std::fprintf(UiOutput(), "faultRecorduid: live viewer in window %#lx closed after %zu queries\n", WindowValue(hWnd),
-              dialog.QueriesRun());
+               dialog.QueriesRun());
   std::fflush(UiOutput());
 }
 
@@ -95,8 +95,8 @@ void ShowLiveDialog(const LiveDialogData& data, int nPort) {
   const HWND hWnd = pDialog->Window();
   if (std::unique_ptr<CLiveDialog> pEarlier = TakeDialog(hWnd)) {
     pEarlier->Stop();
-    std::fprintf(UiOutput(), "faultRecorduid: live viewer in window %#lx replaced after %zu queries\n", WindowValue(hWnd),
-                pEarlier->QueriesRun());
+    std::fprintf(UiOutput(), "faultRecorduid: live viewer in window %#lx replaced after %zu queries\n",
+                 WindowValue(hWnd), pEarlier->QueriesRun());
   }
   std::string strError;
   if (!pDialog->Start(nPort, strError)) {

@@ -65,8 +65,7 @@ LiveRefusal ScreenLiveRequest(const LiveHttpHead& head, int nPort, const std::st
   }
   const bool bOneEach = OneValue(head, "Origin", origin) && OneValue(head, "Sec-Fetch-Site", site);
   if (!bOneEach || (!origin.empty() && origin != "http://" + strOwnHost) ||
-      (!site.empty() && site != "same-origin" && site != "none") ||
-      (head.count("Origin") > 0 && origin.empty())) {
+      (!site.empty() && site != "same-origin" && site != "none") || (head.count("Origin") > 0 && origin.empty())) {
     return {403, "a request from another web origin"};
   }
   if (CarriesBody(head) && (!OneValue(head, "Content-Type", type) || !IsJsonType(type))) {

@@ -36,9 +36,7 @@ CQueryCause TimeoutCause(const std::string& strAddress, int nTimeoutSeconds) {
                               std::to_string(nTimeoutSeconds) + " s");
 }
 
-bool RanIntoTimeout(double dSeconds, int nTimeoutSeconds) {
-  return dSeconds >= std::max(0.5, nTimeoutSeconds - 1.0);
-}
+bool RanIntoTimeout(double dSeconds, int nTimeoutSeconds) { return dSeconds >= std::max(0.5, nTimeoutSeconds - 1.0); }
 
 bool IsUnknownGroupAnswer(const CServerAnswer& answer) {
   Json::Value root;
