@@ -121,11 +121,11 @@ const kFaults = {
 };
 
 // A phase's terms: one [rms, degrees] or a list of them (load plus fault).
-const terms = (spec) => (Array.isArray(spec[0]) ? spec : [spec]);
+const terms = (given) => (Array.isArray(given[0]) ? given : [given]);
 
 test('symmetrical components of the hand-worked faults', () => {
   for (const [name, { currents, sequence }] of Object.entries(kFaults)) {
-    const phasors = currents.map((spec) => terms(spec).map(([m, d]) => polar(m, d))
+    const phasors = currents.map((given) => terms(given).map(([m, d]) => polar(m, d))
       .reduce((s, z) => ({ re: s.re + z.re, im: s.im + z.im })));
     const components = sequenceComponents(...phasors);
     const got = [components.zero, components.positive, components.negative];
