@@ -36,8 +36,10 @@ bool CLiveDialog::Start(int nPort, std::string& strError) {
 }
 
 void CLiveDialog::Stop() {
-  // No new request; then the worker: the running query ends, waiting requests are answered
-  // "closing"; then every handler has written its answer.
+  // Waiting and later requests are refused ("closing") before the server stops taking new ones,
+  // so that no request queued behind the running query can run once the close has begun; then
+  // the running query ends, and every handler has written its answer.
+  m_worker.BeginStop();
   m_server.BeginStop();
   m_worker.Stop();
   m_server.Join();

@@ -36,17 +36,19 @@ bool CLiveWorker::Run(const std::function<void()>& fnJob) {
   return job.bRan;
 }
 
-void CLiveWorker::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bStopping = true;
-    for (CJob* pJob : m_queue) {
-      pJob->bDone = true;
-      pJob->ended.notify_one();
-    }
-    m_queue.clear();
-    m_wake.notify_one();
+void CLiveWorker::BeginStop() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_bStopping = true;
+  for (CJob* pJob : m_queue) {
+    pJob->bDone = true;
+    pJob->ended.notify_one();
   }
+  m_queue.clear();
+  m_wake.notify_one();
+}
+
+void CLiveWorker::Stop() {
+  BeginStop();
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 

@@ -18,8 +18,12 @@ class CLiveWorker {
   // False when the worker stopped before the job could start (the job then never runs).
   bool Run(const std::function<void()>& fnJob);
 
-  // Lets the running job finish, drops the waiting ones and joins the thread; after it no job
-  // runs. Safe to call more than once.
+  // Drops the waiting jobs and refuses new ones; the running job goes on. Safe to call more than
+  // once.
+  void BeginStop();
+
+  // BeginStop, then lets the running job finish and joins the thread; after it no job runs. Safe
+  // to call more than once.
   void Stop();
 
   // Jobs that have run to their end.
