@@ -4,23 +4,8 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
-
-// The answer's body as a JSON object; false when it is none.
-bool ParseObject(const std::string& strBody, Json::Value& root) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder.settings_["stackLimit"] = 64;
-  const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
-  std::string strErrors;
-  try {
-    return pReader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors) && root.isObject();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 CQueryCause Cause(const char* pszCause, const std::string& strText) { return {pszCause, strText}; }
 
@@ -40,8 +25,8 @@ bool RanIntoTimeout(double dSeconds, int nTimeoutSeconds) { return dSeconds >= s
 
 bool IsUnknownGroupAnswer(const CServerAnswer& answer) {
   Json::Value root;
-  return answer.exchange == ServerExchange::Replied && ParseObject(answer.strBody, root) && root["result"].isInt() &&
-         root["result"].asInt() == 404 && MessageOf(root).rfind("no recorder group", 0) == 0;
+  return answer.exchange == ServerExchange::Replied && ParseAnswerObject(answer.strBody, root) &&
+         root["result"].isInt() && root["result"].asInt() == 404 && MessageOf(root).rfind("no recorder group", 0) == 0;
 }
 
 CQueryCause CauseOfAnswer(const CServerAnswer& answer, const std::string& strGroup, bool bFileList) {
@@ -56,7 +41,7 @@ CQueryCause CauseOfAnswer(const CServerAnswer& answer, const std::string& strGro
       break;
   }
   Json::Value root;
-  if (!ParseObject(answer.strBody, root) || !root["result"].isInt()) {
+  if (!ParseAnswerObject(answer.strBody, root) || !root["result"].isInt()) {
     return Cause("unreadable", "the server's reply is not a document the plug-in can read");
   }
   if (IsUnknownGroupAnswer(answer)) {

@@ -5,7 +5,6 @@
 #include <json/json.h>
 
 #include <cmath>
-#include <memory>
 
 #include "tools/uilib/live/query_cause.h"
 
@@ -16,19 +15,6 @@ namespace {
 // The channel record's name field holds 63 bytes: a longer name arrives cut there, or before the
 // character that would not fit whole, so at least 60 bytes of it are left.
 constexpr size_t kShortestCutName = 60;
-
-bool ParseObject(const std::string& strBody, Json::Value& root) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder.settings_["stackLimit"] = 64;
-  const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
-  std::string strErrors;
-  try {
-    return pReader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors) && root.isObject();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 // A finite number, or null.
 Json::Value NumberOrNull(const Json::Value& value) {
@@ -204,7 +190,7 @@ std::vector<int> MatchChannelNames(const std::list<std::string>& pluginNames,
 void AddRecordDetails(const CServerAnswer& answer, const std::list<std::string>& aiNames,
                       const std::list<std::string>& diNames, Json::Value& root) {
   Json::Value reply, details;
-  const bool bParsed = answer.exchange == ServerExchange::Replied && ParseObject(answer.strBody, reply);
+  const bool bParsed = answer.exchange == ServerExchange::Replied && ParseAnswerObject(answer.strBody, reply);
   CQueryCause cause;
   try {
     if (bParsed && reply["result"].isInt() && reply["result"].asInt() == 200 && ReadDetails(reply, details)) {

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "transport/ini_file.h"
@@ -186,4 +187,17 @@ std::string WaveformRequestBody(const std::string& strGroup, const std::string& 
   list = Json::Value(Json::arrayValue);
   for (const std::string& strName : channels) list.append(strName);
   return CompactText(root);
+}
+
+bool ParseAnswerObject(const std::string& strBody, Json::Value& root) {
+  Json::CharReaderBuilder builder;
+  Json::CharReaderBuilder::strictMode(&builder.settings_);
+  builder.settings_["stackLimit"] = 64;
+  const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
+  std::string strErrors;
+  try {
+    return pReader->parse(strBody.data(), strBody.data() + strBody.size(), &root, &strErrors) && root.isObject();
+  } catch (const std::exception&) {
+    return false;
+  }
 }

@@ -1,6 +1,8 @@
 // The live viewer's own requests to the fault-record server, beside the plug-in's: at the address
 // and with the time-out of the platform's FaultRecordSet.ini, as the module reads them.
 #pragma once
+#include <json/json.h>
+
 #include <list>
 #include <string>
 
@@ -20,6 +22,10 @@ struct CServerAnswer {
   int nTimeoutSeconds = 0;  // the time-out the request had
   std::string strError;     // the connection's failure in words, when it failed
 };
+
+// The body of a server's answer as a JSON object: the strict reader with a bounded nesting, never
+// throwing; false when the body is no JSON object.
+bool ParseAnswerObject(const std::string& strBody, Json::Value& root);
 
 // The server's address and time-out from $KXROOT/cfg/FaultRecordSet.ini [General] IP, Port and
 // Timeout, with the module's defaults and rules.
