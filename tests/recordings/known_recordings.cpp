@@ -22,6 +22,7 @@
 
 #include <cmath>
 
+#include "tools/comtrade/comtrade_time.h"
 #include "tools/comtrade/comtrade_writer.h"
 
 namespace fs = std::filesystem;
@@ -30,20 +31,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 const double kRoot2 = std::sqrt(2.0);
-
-CComtradeTime Time(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int64_t nFraction,
-                   int nDigits) {
-  CComtradeTime time;
-  time.m_nYear = nYear;
-  time.m_nMonth = nMonth;
-  time.m_nDay = nDay;
-  time.m_nHour = nHour;
-  time.m_nMinute = nMinute;
-  time.m_nSecond = nSecond;
-  time.m_nFraction = nFraction;
-  time.m_nFractionDigits = nDigits;
-  return time;
-}
 
 CAnalogChannel Analog(int nIndex, const char* szName, const char* szPhase, const char* szCircuit, const char* szUnit,
                       double dA, double dB, double dPrimary, double dSecondary, char chPS) {
@@ -91,8 +78,8 @@ CComtradeRecording ThreeRate() {
   config.m_strDevice = "DFR-7";
   config.m_dLineFrequency = 60.0;
   config.m_rates = {{1200.0, 121}, {4800.0, 601}, {600.0, 781}};
-  config.m_startTime = Time(2026, 4, 1, 12, 0, 0, 123456789, 9);
-  config.m_triggerTime = Time(2026, 4, 1, 12, 0, 0, 173456789, 9);
+  config.m_startTime = MakeComtradeTime(2026, 4, 1, 12, 0, 0, 123456789, 9);
+  config.m_triggerTime = MakeComtradeTime(2026, 4, 1, 12, 0, 0, 173456789, 9);
   SetCodes(config);
   config.m_analogs = {Analog(1, "VA", "A", "Bus 1", "kV", 1.0, 0.0, 345000, 115, 'P'),
                       Analog(2, "IA", "A", "Feeder 2", "A", 1.0, 0.0, 2000, 5, 'P'),
@@ -121,8 +108,8 @@ CComtradeRecording Stamps() {
   config.m_dLineFrequency = 50.0;
   config.m_rates = {{0.0, 250}};
   config.m_dTimeMult = 10.0;
-  config.m_startTime = Time(2026, 4, 2, 8, 30, 0, 250000, 6);
-  config.m_triggerTime = Time(2026, 4, 2, 8, 30, 0, 300000, 6);
+  config.m_startTime = MakeComtradeTime(2026, 4, 2, 8, 30, 0, 250000, 6);
+  config.m_triggerTime = MakeComtradeTime(2026, 4, 2, 8, 30, 0, 300000, 6);
   SetCodes(config);
   config.m_analogs = {Analog(1, "UA", "A", "Bus 1", "kV", 0.01, 0.0, 110000, 100, 'P')};
   config.m_digitals = {Digital(1, "TRIP", "A", "Bus 1", 0)};
@@ -148,8 +135,8 @@ CComtradeRecording LowRate() {
   config.m_strDevice = "SLOW-1";
   config.m_dLineFrequency = 50.0;
   config.m_rates = {{100.0, 2000}};
-  config.m_startTime = Time(2026, 4, 3, 0, 0, 0, 0, 6);
-  config.m_triggerTime = Time(2026, 4, 3, 0, 0, 0, 500000, 6);
+  config.m_startTime = MakeComtradeTime(2026, 4, 3, 0, 0, 0, 0, 6);
+  config.m_triggerTime = MakeComtradeTime(2026, 4, 3, 0, 0, 0, 500000, 6);
   config.m_analogs = {Analog(1, "VA", "A", "Bus 1", "kV", 0.01, 0.0, 345000, 115, 'P')};
   recording.m_nSamples = 2000;
   recording.m_analogValues.assign(1, std::vector<double>(recording.m_nSamples));

@@ -94,3 +94,17 @@ std::string FormatCfgTime(const CComtradeTime& time, ComtradeRevision revision) 
   }
   return szText;
 }
+
+CComtradeTime MakeComtradeTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int64_t nFraction,
+                               int nDigits) {
+  CComtradeTime time;
+  time.m_nYear = nYear;
+  time.m_nMonth = nMonth;
+  time.m_nDay = nDay;
+  time.m_nHour = nHour;
+  time.m_nMinute = nMinute;
+  time.m_nSecond = nSecond;
+  time.m_nFraction = nFraction;
+  time.m_nFractionDigits = nDigits;
+  return time;
+}

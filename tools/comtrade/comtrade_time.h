@@ -9,6 +9,10 @@
 // A day and month given in the other order are recognised when one of them exceeds 12.
 bool ParseComtradeTime(std::string_view date, std::string_view clock, ComtradeRevision revision, CComtradeTime& time);
 
+// A time from its parts; nFraction counts units of 10^-nDigits seconds.
+CComtradeTime MakeComtradeTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int64_t nFraction,
+                               int nDigits = 6);
+
 // "2026-03-14 09:26:53.589793": always six fraction digits; finer fractions are cut, not rounded.
 std::string FormatIsoTime(const CComtradeTime& time);
 

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "tools/comtrade/comtrade_time.h"
 #include "tools/comtrade/comtrade_writer.h"
 #include "tools/samplegen/fault_model.h"
 #include "tools/samplegen/untidy_set.h"
@@ -24,20 +25,6 @@ struct CSampleFile {
   bool bEventsOnly;
 };
 
-CComtradeTime Time(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int64_t nFraction,
-                   int nDigits = 6) {
-  CComtradeTime time;
-  time.m_nYear = nYear;
-  time.m_nMonth = nMonth;
-  time.m_nDay = nDay;
-  time.m_nHour = nHour;
-  time.m_nMinute = nMinute;
-  time.m_nSecond = nSecond;
-  time.m_nFraction = nFraction;
-  time.m_nFractionDigits = nDigits;
-  return time;
-}
-
 std::vector<CSampleFile> SampleFiles() {
   using R = ComtradeRevision;
   using F = ComtradeFormat;
@@ -50,7 +37,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Binary,
        false,
        {{4000, 1600}},
-       Time(2026, 3, 14, 9, 26, 53, 589793),
+       MakeComtradeTime(2026, 3, 14, 9, 26, 53, 589793),
        false},
       {"FR01",
        "FR01_20260314_101502_BC",
@@ -60,7 +47,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Ascii,
        false,
        {{1200, 480}},
-       Time(2026, 3, 14, 10, 15, 2, 125000),
+       MakeComtradeTime(2026, 3, 14, 10, 15, 2, 125000),
        false},
       {"FR01",
        "FR01_20260315_034411_ABC",
@@ -70,7 +57,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Float32,
        true,
        {{4000, 1600}},
-       Time(2026, 3, 15, 3, 44, 11, 4200),
+       MakeComtradeTime(2026, 3, 15, 3, 44, 11, 4200),
        false},
       {"FR02",
        "FR02_20260310_141230_BCG",
@@ -80,7 +67,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Binary32,
        false,
        {{5000, 1500}, {1000, 2200}},
-       Time(2026, 3, 10, 14, 12, 30, 250000),
+       MakeComtradeTime(2026, 3, 10, 14, 12, 30, 250000),
        false},
       {"FR02",
        "FR02_19980607_081500_AG",
@@ -90,7 +77,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Ascii,
        false,
        {{1000, 400}},
-       Time(1998, 6, 7, 8, 15, 0, 0),
+       MakeComtradeTime(1998, 6, 7, 8, 15, 0, 0),
        false},
       {"FR02",
        "FR02_20260311_225959_CG",
@@ -100,7 +87,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Binary,
        false,
        {{2000, 800}},
-       Time(2026, 3, 11, 22, 59, 59, 100000),
+       MakeComtradeTime(2026, 3, 11, 22, 59, 59, 100000),
        false},
       {"FR03",
        "FR03_20260312_063015_AG",
@@ -110,7 +97,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Ascii,
        true,
        {{0, 1000}},
-       Time(2026, 3, 12, 6, 30, 15, 123456789, 9),
+       MakeComtradeTime(2026, 3, 12, 6, 30, 15, 123456789, 9),
        false},
       {"FR03",
        "FR03_20260312_063015_SOE",
@@ -120,7 +107,7 @@ std::vector<CSampleFile> SampleFiles() {
        F::Ascii,
        false,
        {{1000, 400}},
-       Time(2026, 3, 12, 6, 30, 15, 123456),
+       MakeComtradeTime(2026, 3, 12, 6, 30, 15, 123456),
        true},
   };
 }
