@@ -9,6 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
+import { openViewerPage } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kCycleMs = 20;
@@ -23,11 +24,7 @@ before(async () => {
   // frserver lists a group's folder at every request: recordings written now are listed.
   execFileSync(requireEnv('FR_FAULTGEN'), [join(stack.root, 'data', kGroup)], { stdio: 'inherit' });
   browser = await launchChromium({ width: 1400, height: 1000 });
-  page = await browser.context.newPage();
-  page.on('pageerror', (e) => consoleErrors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
-  await page.goto(stack.url);
-  await page.waitForSelector('body[data-ready="true"]');
+  page = await openViewerPage(browser, stack.url, consoleErrors);
 });
 
 after(async () => {

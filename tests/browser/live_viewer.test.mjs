@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { close, PageSteps } from './page_steps.mjs';
+import { close, openViewerPage, PageSteps } from './page_steps.mjs';
 
 // 80 samples a 50 Hz cycle; "Pulse" changes at samples 1000 and 2000.
 const kSine = { group: 'FR03', name: 'SINE_50HZ', channels: 3, samples: 4000, rate: 4000 };
@@ -25,16 +25,11 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   stack = await new LiveStack([kSine]).start();
   browser = await launchChromium();
-  page = await browser.context.newPage();
-  page.on('pageerror', (e) => consoleErrors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
-  page.on('request', (r) => {
+  page = await openViewerPage(browser, stack.url, consoleErrors, (opened) => opened.on('request', (r) => {
     const m = /\/api\/(files|channels|waveform)$/.exec(new URL(r.url()).pathname);
     if (m) queries.push(m[1]);
-  });
+  }));
   steps = new PageSteps(page);
-  await page.goto(stack.url);
-  await page.waitForSelector('body[data-ready="true"]');
 });
 
 after(async () => {

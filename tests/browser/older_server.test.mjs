@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { close, PageSteps } from './page_steps.mjs';
+import { close, openViewerPage, PageSteps } from './page_steps.mjs';
 
 const kNoDetails = 'no recording details from the server: times from the reply\'s interval';
 
@@ -19,12 +19,8 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   stack = await new LiveStack([], { knownRecordings: 'FR03', olderServer: true }).start();
   browser = await launchChromium();
-  page = await browser.context.newPage();
-  page.on('pageerror', (e) => consoleErrors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page = await openViewerPage(browser, stack.url, consoleErrors);
   steps = new PageSteps(page);
-  await page.goto(stack.url);
-  await page.waitForSelector('body[data-ready="true"]');
 });
 
 after(async () => {

@@ -6,6 +6,18 @@ export function close(actual, expected, relative, what) {
   assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * relative, `${what}: ${actual}, expected ${expected}`);
 }
 
+// A new page of the viewer at url, loaded and ready; its script errors and console errors go to
+// errors. beforeLoad may attach more listeners first.
+export async function openViewerPage(browser, url, errors, beforeLoad = () => {}) {
+  const page = await browser.context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  beforeLoad(page);
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
 export class PageSteps {
   constructor(page) {
     this.page = page;

@@ -10,7 +10,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { close, PageSteps } from './page_steps.mjs';
+import { close, openViewerPage, PageSteps } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kStart = { ns: 123456789n, text: '2026-04-01 12:00:00.' };  // of KNOWN_3RATE_60HZ
@@ -38,12 +38,8 @@ before(async () => {
   // The operator's unit table overrides the recording's own "A" of IN.
   stack = await new LiveStack([], { knownRecordings: kGroup, units: 'VA=kV,IN=mA' }).start();
   browser = await launchChromium();
-  page = await browser.context.newPage();
-  page.on('pageerror', (e) => consoleErrors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+  page = await openViewerPage(browser, stack.url, consoleErrors);
   steps = new PageSteps(page);
-  await page.goto(stack.url);
-  await page.waitForSelector('body[data-ready="true"]');
 });
 
 after(async () => {
