@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "tools/comtrade/cff_splitter.h"
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/comtrade/text_codec.h"
-#include "tools/frserver/record_info.h"
+#include "standins/comtrade/cff_splitter.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/comtrade/text_codec.h"
+#include "standins/frserver/record_info.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "tools/uilib/live/live_api.h"
-#include "tools/uilib/live/live_worker.h"
+#include "viewer/live/live_api.h"
+#include "viewer/live/live_worker.h"
 
 namespace {
 

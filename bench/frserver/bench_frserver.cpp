@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "bench/support/median_reporter.h"
-#include "tools/comtrade/comtrade_writer.h"
-#include "tools/frserver/fr_server.h"
+#include "standins/comtrade/comtrade_writer.h"
+#include "standins/frserver/fr_server.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 // read, the channel request's own time and the fault analysis' own part ("error: ..." when it
 // failed).
 import { createInterface } from 'node:readline';
-import { launchChromium } from '../../tests/browser/browser.mjs';
+import { launchChromium } from '../../tests/viewer/web/browser.mjs';
 
 const url = process.argv[2];
 const browser = await launchChromium();

@@ -7,7 +7,7 @@
 
 #include "plugin/fr_queries.h"
 #include "tests/bounds/bounds_fixture.h"
-#include "tools/samplegen/model_db.h"
+#include "standins/samplegen/model_db.h"
 #include "transport/http_client.h"
 
 namespace {

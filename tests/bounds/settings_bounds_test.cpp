@@ -5,7 +5,7 @@
 
 #include "plugin/fr_queries.h"
 #include "tests/bounds/bounds_fixture.h"
-#include "tools/samplegen/model_db.h"
+#include "standins/samplegen/model_db.h"
 #include "transport/ini_file.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The sections of a .cff single file, and the code-page conversion used for channel names.
 #include <gtest/gtest.h>
 
-#include "tools/comtrade/cff_splitter.h"
-#include "tools/comtrade/text_codec.h"
+#include "standins/comtrade/cff_splitter.h"
+#include "standins/comtrade/text_codec.h"
 
 namespace {
 

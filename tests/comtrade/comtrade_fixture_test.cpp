@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "support/temp_root.h"
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/comtrade/comtrade_time.h"
-#include "tools/comtrade/comtrade_timing.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/comtrade/comtrade_time.h"
+#include "standins/comtrade/comtrade_timing.h"
 
 namespace {
 

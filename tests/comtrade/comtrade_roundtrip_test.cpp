@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "support/temp_root.h"
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/comtrade/comtrade_time.h"
-#include "tools/comtrade/comtrade_timing.h"
-#include "tools/comtrade/comtrade_writer.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/comtrade/comtrade_time.h"
+#include "standins/comtrade/comtrade_timing.h"
+#include "standins/comtrade/comtrade_writer.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/comtrade/comtrade_time.h"
-#include "tools/comtrade/comtrade_timing.h"
-#include "tools/comtrade/text_codec.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/comtrade/comtrade_time.h"
+#include "standins/comtrade/comtrade_timing.h"
+#include "standins/comtrade/text_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/comtrade/text_fields.h"
+#include "standins/comtrade/text_fields.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Configuration times at the precision written, and exact differences across the calendar.
 #include <gtest/gtest.h>
 
-#include "tools/comtrade/comtrade_time.h"
-#include "tools/comtrade/time_precision.h"
+#include "standins/comtrade/comtrade_time.h"
+#include "standins/comtrade/time_precision.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/comtrade/comtrade_reader.h"
+#include "standins/comtrade/comtrade_reader.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include "support/temp_root.h"
 #include "tests/frserver/server_fixture.h"
 #include "tests/recordings/known_recordings.h"
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/samplegen/sample_set.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/samplegen/sample_set.h"
 
 namespace fs = std::filesystem;
 

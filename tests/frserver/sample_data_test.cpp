@@ -10,9 +10,9 @@
 #include <set>
 
 #include "support/temp_root.h"
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/samplegen/sample_set.h"
-#include "tools/samplegen/untidy_set.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/samplegen/sample_set.h"
+#include "standins/samplegen/untidy_set.h"
 
 namespace fs = std::filesystem;
 

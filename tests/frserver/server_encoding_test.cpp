@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/frserver/server_fixture.h"
-#include "tools/comtrade/comtrade_writer.h"
-#include "tools/comtrade/text_codec.h"
+#include "standins/comtrade/comtrade_writer.h"
+#include "standins/comtrade/text_codec.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <json/writer.h>
 
 #include "support/compact_json.h"
-#include "tools/comtrade/comtrade_reader.h"
-#include "tools/samplegen/sample_set.h"
+#include "standins/comtrade/comtrade_reader.h"
+#include "standins/samplegen/sample_set.h"
 
 CPosted PostRequest(int nPort, const std::string& strName, const std::string& strBody) {
   httplib::Client client("127.0.0.1", nPort);

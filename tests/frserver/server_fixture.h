@@ -8,8 +8,8 @@
 #include <json/value.h>
 
 #include "support/temp_root.h"
-#include "tools/comtrade/comtrade_types.h"
-#include "tools/frserver/fr_server.h"
+#include "standins/comtrade/comtrade_types.h"
+#include "standins/frserver/fr_server.h"
 
 // One reply as the client saw it.
 struct CPosted {

@@ -8,7 +8,7 @@
 
 #include "support/loopback_socket.h"
 #include "tests/frserver/server_fixture.h"
-#include "tools/comtrade/comtrade_writer.h"
+#include "standins/comtrade/comtrade_writer.h"
 
 namespace fs = std::filesystem;
 

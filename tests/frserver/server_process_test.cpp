@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/frserver/server_fixture.h"
-#include "tools/samplegen/sample_set.h"
+#include "standins/samplegen/sample_set.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/frserver/server_fixture.h"
-#include "tools/comtrade/comtrade_time.h"
+#include "standins/comtrade/comtrade_time.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <httplib.h>
 
 #include "tests/frserver/server_fixture.h"
-#include "tools/comtrade/comtrade_writer.h"
+#include "standins/comtrade/comtrade_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/frserver/server_fixture.h"
-#include "tools/comtrade/text_codec.h"
+#include "standins/comtrade/text_codec.h"
 
 namespace fs = std::filesystem;
 

@@ -42,7 +42,7 @@ foreach(line ${lines})
 endforeach()
 # A path that climbs out of the including file's folder ("../plugin/x.h") is found beside that
 # file, whatever the include path says: no code of a layer may spell one.
-foreach(layer platform debuglog transport plugin tools)
+foreach(layer platform debuglog transport plugin viewer standins)
   file(GLOB_RECURSE sources ${SOURCE_ROOT}/${layer}/*.h ${SOURCE_ROOT}/${layer}/*.cpp ${SOURCE_ROOT}/${layer}/*.c)
   foreach(source ${sources})
     file(STRINGS ${source} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")

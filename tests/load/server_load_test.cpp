@@ -22,7 +22,7 @@
 #include "support/compact_json.h"
 #include "support/quiet_stdout.h"
 #include "support/temp_root.h"
-#include "tools/samplegen/sample_set.h"
+#include "standins/samplegen/sample_set.h"
 #include "transport/http_client.h"
 
 namespace fs = std::filesystem;

@@ -22,8 +22,8 @@
 
 #include <cmath>
 
-#include "tools/comtrade/comtrade_time.h"
-#include "tools/comtrade/comtrade_writer.h"
+#include "standins/comtrade/comtrade_time.h"
+#include "standins/comtrade/comtrade_writer.h"
 
 namespace fs = std::filesystem;
 

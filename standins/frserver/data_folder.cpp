@@ -1,0 +1,126 @@
+// The server's data folder and the checks that keep every request inside it.
+#include "standins/frserver/data_folder.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "standins/comtrade/comtrade_reader.h"
+
+namespace fs = std::filesystem;
+
+CDataFolder::CDataFolder(const fs::path& root) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(root, ec);
+  if (!ec && fs::is_directory(canonical, ec)) m_root = canonical;
+}
+
+bool IsSafeName(const std::string& strName) {
+  if (strName.empty() || strName.find("..") != std::string::npos) return false;
+  for (char ch : strName) {
+    if (ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20) return false;
+  }
+  return strName != ".";
+}
+
+static int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
+
+std::string NameFromReply(const std::string& strName) {
+  std::string strOut;
+  for (size_t i = 0; i < strName.size(); ++i) {
+    const bool bEscape = strName.compare(i, 2, "\\x") == 0 && i + 3 < strName.size() && HexDigit(strName[i + 2]) >= 0 &&
+                         HexDigit(strName[i + 3]) >= 0;
+    if (!bEscape) {
+      strOut += strName[i];
+      continue;
+    }
+    strOut += static_cast<char>(HexDigit(strName[i + 2]) * 16 + HexDigit(strName[i + 3]));
+    i += 3;
+  }
+  return strOut;
+}
+
+bool CDataFolder::IsInside(const fs::path& path) const {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec || !IsOpen()) return false;
+  // Compare whole components, so that "/data2" is not taken to lie inside "/data".
+  const auto mismatch = std::mismatch(m_root.begin(), m_root.end(), canonical.begin(), canonical.end());
+  return mismatch.first == m_root.end() && mismatch.second != canonical.end();
+}
+
+bool CDataFolder::FindGroup(const std::string& strGroup, fs::path& groupPath) const {
+  if (!IsOpen() || !IsSafeName(strGroup)) return false;
+  const fs::path candidate = m_root / strGroup;
+  std::error_code ec;
+  if (!fs::is_directory(candidate, ec) || !IsInside(candidate)) return false;
+  groupPath = candidate;
+  return true;
+}
+
+namespace {
+
+std::string LowerCase(std::string strText) {
+  for (char& ch : strText) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return strText;
+}
+
+bool IsDataFileName(const std::string& strName) {
+  return strName.size() > 4 && LowerCase(strName.substr(strName.size() - 4)) == ".dat";
+}
+
+}  // namespace
+
+std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) const {
+  std::vector<fs::path> found;
+  std::set<std::string> dataNames;  // lower case: FindDataFile takes a data file in any letter case
+  std::error_code ec;
+  for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string strName = it->path().filename().string();
+    std::error_code ecType;
+    if (IsDataFileName(strName)) dataNames.insert(LowerCase(strName));
+    if (IsRecordingName(strName) && fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
+      found.push_back(it->path());
+    }
+  }
+  // A .cfg without its data file, which a .cff of the same recording would stand in for. Looked
+  // up in the one listing rather than by FindDataFile, which would list the folder once per file.
+  auto lacksData = [&dataNames](const fs::path& path) {
+    return !IsSingleFileName(path.filename().string()) && !dataNames.count(LowerCase(path.stem().string()) + ".dat");
+  };
+  std::sort(found.begin(), found.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
+  // file under two names (a link), keeps its first name in byte order that has its data.
+  std::vector<std::string> names;
+  std::set<std::string> stems, files;
+  for (int nPass = 0; nPass < 2; ++nPass) {
+    for (const fs::path& path : found) {
+      if (nPass == 0 && lacksData(path)) continue;
+      std::error_code ecCanonical;
+      const std::string strFile = fs::canonical(path, ecCanonical).string();
+      if (stems.count(LowerCase(path.stem().string())) || (!ecCanonical && files.count(strFile))) continue;
+      stems.insert(LowerCase(path.stem().string()));
+      if (!ecCanonical) files.insert(strFile);
+      names.push_back(path.filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool CDataFolder::FindRecording(const fs::path& groupPath, const std::string& strFile, fs::path& filePath) const {
+  if (!IsSafeName(strFile) || !IsRecordingName(strFile)) return false;
+  const fs::path candidate = groupPath / strFile;
+  std::error_code ec;
+  if (!fs::is_regular_file(candidate, ec) || !IsInside(candidate)) return false;
+  filePath = candidate;
+  return true;
+}

@@ -1,0 +1,49 @@
+// The fault-record server: the three requests over HTTP, on an address and port of choice.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "standins/frserver/request_handlers.h"
+
+namespace httplib {
+class Server;
+}
+
+struct CServerOptions {
+  std::string m_strDataDir;
+  std::string m_strListen = "127.0.0.1";
+  int m_nPort = 8000;  // 0: the system picks a free port
+  int m_nThreads = 0;  // 0: one per processor, at least 8
+  size_t m_nMaxBodyBytes = 1 << 20;
+  CServerSettings m_settings;
+};
+
+class CFrServer {
+ public:
+  explicit CFrServer(const CServerOptions& options);
+  ~CFrServer();
+  CFrServer(const CFrServer&) = delete;
+  CFrServer& operator=(const CFrServer&) = delete;
+
+  // Opens the listening socket; afterwards Port() tells the port, and clients may connect.
+  bool Bind(std::string& strError);
+  int Port() const { return m_nPort; }
+
+  // Serves until Stop(); answers false when serving could not start.
+  bool Run();
+  // Safe from any thread, also before Run() has started or after it has ended.
+  void Stop();
+
+ private:
+  void InstallRoutes();
+
+  CServerOptions m_options;
+  CRequestHandlers m_handlers;
+  std::unique_ptr<httplib::Server> m_server;
+  int m_nPort = -1;
+  int m_nSocket = -1;
+  std::mutex m_mutex;  // orders Stop() against the start and end of Run()
+  bool m_bStopRequested = false;
+  bool m_bRunEnded = false;
+};

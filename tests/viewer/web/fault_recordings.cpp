@@ -1,0 +1,311 @@
+// fr_fault_recordings: writes COMTRADE recordings of power-system faults whose answers are known
+// (phases, sequence components, harmonics, breaker and trip times, two ends of one line), for the
+// browser test of the viewer's fault analysis and for bench_live.
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "standins/comtrade/comtrade_timing.h"
+#include "standins/comtrade/comtrade_writer.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFrequency = 50.0;
+
+const char kUsage[] =
+    "Usage: fr_fault_recordings FOLDER\n"
+    "       fr_fault_recordings --large BASE_PATH CHANNELS SAMPLES\n"
+    "Writes into FOLDER the recordings FLT_AG, FLT_BC, FLT_BCG, FLT_ABC, BRK_60MS, HARM_U, END_A\n"
+    "and END_B (.cfg and FLOAT32 .dat, 50 Hz). Load before the fault: 400 A at -30 degrees from\n"
+    "each phase voltage of 60 kV; the fault from the trigger on, 24 kV on the faulted phases;\n"
+    "after clearing no current (the breaker open) and the voltages back. Digital channels: Start\n"
+    "5 ms and Trip 20 ms after inception, CB 52a opening at clearing. --large writes one A-G\n"
+    "recording of CHANNELS analogue channels (sets UA..IC of circuits Line 1, Line 2, ... and\n"
+    "auxiliary channels after them) and SAMPLES samples at 4 kHz, the fault 1 s after the start\n"
+    "(CHANNELS 1 to 256, SAMPLES 8000 to 2000000).\n";
+
+// One cosine of a phase: RMS, angle at t = 0 in degrees, harmonic order.
+struct CTerm {
+  double dRms;
+  double dDegrees;
+  int nOrder;
+};
+using CTerms = std::vector<CTerm>;
+
+// A recording: its rates, times and what each phase holds before, during and after the fault.
+struct CFaultCase {
+  const char* szName;
+  const char* szStation;
+  std::vector<CRateSegment> rates;
+  CComtradeTime startTime;
+  double dTrigger;  // seconds from the first sample
+  double dFault, dClearing;
+  std::string strFaulted;  // phases whose voltage falls to 24 kV
+  CTerms faultCurrents[3];
+  bool bNeutral;  // a measured neutral current IN
+};
+
+const CTerms kLoad[3] = {{{400, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}};
+const double kVoltageAngle[3] = {0, -120, 120};
+
+// Hand-worked figures for each are in tests/viewer/web/fault_analysis.test.mjs.
+const CFaultCase kCases[] = {
+    {"FLT_AG",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 9, 26, 53, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "A",
+     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
+    {"FLT_BC",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 10, 2, 11, 500000, 6},
+     0.1,
+     0.1,
+     0.18,
+     "BC",
+     {{{400, -30, 1}}, {{400, -150, 1}, {5000, -120, 1}}, {{400, 90, 1}, {5000, 60, 1}}},
+     false},
+    {"FLT_BCG",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 11, 40, 0, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "BC",
+     {{{400, -30, 1}}, {{5400, -150, 1}}, {{5400, 90, 1}}},
+     true},
+    {"FLT_ABC",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 12, 0, 0, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "ABC",
+     {{{7000, -30, 1}}, {{7000, -150, 1}}, {{7000, 90, 1}}},
+     false},
+    // 5 kHz for 0.2 s, then 1 kHz: the breaker opens in the fast part, the record goes on slow.
+    {"BRK_60MS",
+     "Station A",
+     {{5000, 1000}, {1000, 1300}},
+     {2026, 3, 14, 13, 0, 0, 0, 6},
+     0.1,
+     0.1,
+     0.16,
+     "A",
+     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
+    // One A-G fault at 09:30:00.100 seen from both ends: A triggers at it, B 3 ms later and
+    // started 23 ms after A, so its trigger lies 80 ms after its first sample.
+    {"END_A",
+     "Station A",
+     {{4000, 1600}},
+     {2026, 3, 14, 9, 30, 0, 0, 6},
+     0.1,
+     0.1,
+     0.18,
+     "A",
+     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
+    {"END_B",
+     "Station B",
+     {{4000, 1600}},
+     {2026, 3, 14, 9, 30, 0, 23000, 6},
+     0.08,
+     0.077,
+     0.157,
+     "A",
+     {{{3000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
+     false},
+};
+
+double CosineSum(const CTerms& terms, double t, double dShiftDegrees = 0.0) {
+  double dValue = 0.0;
+  for (const CTerm& term : terms) {
+    const double dAngle = (term.dDegrees + term.nOrder * dShiftDegrees) * kPi / 180.0;
+    dValue += std::sqrt(2.0) * term.dRms * std::cos(2.0 * kPi * kFrequency * term.nOrder * t + dAngle);
+  }
+  return dValue;
+}
+
+// The time dSeconds (at most a minute) after a time, in microseconds.
+CComtradeTime Later(CComtradeTime time, double dSeconds) {
+  time.m_nFraction += std::llround(dSeconds * 1e6);
+  time.m_nSecond += static_cast<int>(time.m_nFraction / 1000000);
+  time.m_nFraction %= 1000000;
+  time.m_nMinute += time.m_nSecond / 60;
+  time.m_nSecond %= 60;
+  return time;
+}
+
+CComtradeRecording EmptyRecording(const std::string& strStation, const std::string& strDevice,
+                                  const std::vector<CRateSegment>& rates, const CComtradeTime& start,
+                                  double dTriggerSeconds) {
+  CComtradeRecording recording;
+  CComtradeConfig& config = recording.m_config;
+  config.m_strStation = strStation;
+  config.m_strDevice = strDevice;
+  config.m_revision = ComtradeRevision::Rev2013;
+  config.m_dLineFrequency = kFrequency;
+  config.m_rates = rates;
+  config.m_startTime = start;
+  config.m_triggerTime = Later(start, dTriggerSeconds);
+  config.m_strTimeCode = config.m_strLocalCode = "0";
+  config.m_strTmqCode = "0";
+  recording.m_nSamples = static_cast<size_t>(rates.back().m_nEndSample);
+  recording.m_bFloatValues = true;
+  return recording;
+}
+
+// The time of every sample, seconds from the first, by the recording's rate segments.
+std::vector<double> SampleTimes(const CComtradeRecording& recording) {
+  std::vector<double> times(recording.m_nSamples);
+  for (size_t i = 0; i < times.size(); ++i) times[i] = SampleTimeMicroseconds(recording, i) / 1e6;
+  return times;
+}
+
+void AddAnalog(CComtradeRecording& recording, const std::string& strName, const std::string& strPhase,
+               const std::string& strCircuit, const std::string& strUnit, std::vector<double> values) {
+  CAnalogChannel channel;
+  channel.m_nIndex = static_cast<int>(recording.m_config.m_analogs.size()) + 1;
+  channel.m_strName = strName;
+  channel.m_strPhase = strPhase;
+  channel.m_strCircuit = strCircuit;
+  channel.m_strUnit = strUnit;
+  channel.m_dMin = -3.4e38;
+  channel.m_dMax = 3.4e38;
+  for (double& dValue : values) dValue = static_cast<float>(dValue);
+  recording.m_config.m_analogs.push_back(channel);
+  recording.m_analogValues.push_back(std::move(values));
+}
+
+// A digital channel in its normal state, changed from dFrom seconds on.
+void AddDigital(CComtradeRecording& recording, const std::string& strName, const std::string& strCircuit, int nNormal,
+                double dFrom, const std::vector<double>& times) {
+  CDigitalChannel channel;
+  channel.m_nIndex = static_cast<int>(recording.m_config.m_digitals.size()) + 1;
+  channel.m_strName = strName;
+  channel.m_strCircuit = strCircuit;
+  channel.m_nNormalState = nNormal;
+  std::vector<uint8_t> states(times.size());
+  for (size_t i = 0; i < times.size(); ++i) {
+    states[i] = static_cast<uint8_t>(times[i] >= dFrom - 1e-12 ? 1 - nNormal : nNormal);
+  }
+  recording.m_config.m_digitals.push_back(channel);
+  recording.m_digitalValues.push_back(std::move(states));
+}
+
+// UA..UC, IA..IC (and IN) of one circuit through the fault of c.
+void AddCircuit(CComtradeRecording& recording, const CFaultCase& c, const std::string& strPrefix,
+                const std::string& strCircuit, const std::vector<double>& times) {
+  const char* kPhases[3] = {"A", "B", "C"};
+  std::vector<std::vector<double>> voltages(3, std::vector<double>(times.size()));
+  std::vector<std::vector<double>> currents(3, std::vector<double>(times.size()));
+  std::vector<double> neutral(times.size(), 0.0);
+  for (int k = 0; k < 3; ++k) {
+    const bool bFaulted = c.strFaulted.find(kPhases[k]) != std::string::npos;
+    for (size_t i = 0; i < times.size(); ++i) {
+      const double t = times[i];
+      const bool bDuring = t >= c.dFault - 1e-12 && t < c.dClearing - 1e-12;
+      voltages[k][i] = CosineSum({{bDuring && bFaulted ? 24.0 : 60.0, kVoltageAngle[k], 1}}, t);
+      currents[k][i] = t < c.dFault - 1e-12 ? CosineSum(kLoad[k], t) : bDuring ? CosineSum(c.faultCurrents[k], t) : 0.0;
+      neutral[i] += currents[k][i];
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    AddAnalog(recording, strPrefix + "U" + kPhases[k], kPhases[k], strCircuit, "kV", voltages[k]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    AddAnalog(recording, strPrefix + "I" + kPhases[k], kPhases[k], strCircuit, "A", currents[k]);
+  }
+  if (c.bNeutral) AddAnalog(recording, strPrefix + "IN", "N", strCircuit, "A", std::move(neutral));
+}
+
+void AddProtection(CComtradeRecording& recording, const CFaultCase& c, const std::vector<double>& times) {
+  AddDigital(recording, "Start", "Line 1", 0, c.dFault + 0.005, times);
+  AddDigital(recording, "Trip", "Line 1", 0, c.dFault + 0.020, times);
+  AddDigital(recording, "CB 52a", "Line 1", 1, c.dClearing, times);
+}
+
+CComtradeRecording FaultRecording(const CFaultCase& c) {
+  CComtradeRecording recording = EmptyRecording(c.szStation, c.szName, c.rates, c.startTime, c.dTrigger);
+  const std::vector<double> times = SampleTimes(recording);
+  AddCircuit(recording, c, "", "Line 1", times);
+  AddProtection(recording, c, times);
+  return recording;
+}
+
+// 100 V fundamental with 20 % third, 10 % fifth and 2 V DC on each phase (THD 22.36 %).
+CComtradeRecording HarmonicRecording() {
+  CComtradeRecording recording = EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6},
+                                                0.1);
+  const std::vector<double> times = SampleTimes(recording);
+  const CTerms terms = {{100, 0, 1}, {20, -60, 3}, {10, 45, 5}};
+  const char* kPhases[3] = {"A", "B", "C"};
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double> values(times.size());
+    for (size_t i = 0; i < times.size(); ++i) values[i] = 2.0 + CosineSum(terms, times[i], kVoltageAngle[k]);
+    AddAnalog(recording, std::string("U") + kPhases[k], kPhases[k], "Bus 1", "V", std::move(values));
+  }
+  return recording;
+}
+
+// nChannels analogue channels: sets of six for Line 1, Line 2, ..., then auxiliaries "AUXk".
+CComtradeRecording LargeRecording(int nChannels, int nSamples) {
+  const CFaultCase& c = kCases[0];
+  CFaultCase large = c;
+  large.dTrigger = large.dFault = 1.0;
+  large.dClearing = 1.08;
+  CComtradeRecording recording = EmptyRecording("Station A", "LARGE", {{4000, nSamples}}, c.startTime, large.dTrigger);
+  const std::vector<double> times = SampleTimes(recording);
+  for (int nSet = 1; 6 * nSet <= nChannels; ++nSet) {
+    AddCircuit(recording, large, "L" + std::to_string(nSet) + " ", "Line " + std::to_string(nSet), times);
+  }
+  for (int k = static_cast<int>(recording.m_config.m_analogs.size()) + 1; k <= nChannels; ++k) {
+    std::vector<double> values(times.size());
+    for (size_t i = 0; i < times.size(); ++i) values[i] = CosineSum({{10.0 * k, 0, 1}}, times[i]);
+    AddAnalog(recording, "AUX" + std::to_string(k), "", "", "V", std::move(values));
+  }
+  AddProtection(recording, large, times);
+  return recording;
+}
+
+bool Write(const CComtradeRecording& recording, const std::string& strBase) {
+  CWriteOptions options;
+  options.m_format = ComtradeFormat::Float32;
+  std::string strError;
+  if (WriteComtrade(recording, strBase, options, strError)) return true;
+  std::cerr << "fr_fault_recordings: " << strBase << ": " << strError << "\n";
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--large") {
+    const int nChannels = std::atoi(argv[3]), nSamples = std::atoi(argv[4]);
+    // Bounded, so that a mistyped count cannot ask for gigabytes.
+    if (nChannels < 1 || nChannels > 256 || nSamples < 4000 * 2 || nSamples > 2000000) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    return Write(LargeRecording(nChannels, nSamples), argv[2]) ? 0 : 1;
+  }
+  if (argc != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string strFolder = argv[1];
+  bool bWritten = Write(HarmonicRecording(), strFolder + "/HARM_U");
+  for (const CFaultCase& c : kCases) bWritten = Write(FaultRecording(c), strFolder + "/" + c.szName) && bWritten;
+  return bWritten ? 0 : 1;
+}

@@ -1,0 +1,259 @@
+// The connections of the live viewer's server: each one a small state machine on the I/O
+// thread, whose every wait has a deadline that Beast's stream enforces by closing the socket.
+#include "viewer/live/http/live_http_server.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using boost::system::error_code;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// A refused request's body is read and dropped for a moment after the answer, so that closing
+// with bytes unread does not reset the connection before the client has read the answer.
+constexpr std::chrono::milliseconds kLingerTime(500);
+constexpr size_t kMaxLingerBytes = 1024 * 1024;
+
+}  // namespace
+
+class CLiveHttpServer::CConnection : public std::enable_shared_from_this<CConnection> {
+ public:
+  CConnection(CLiveHttpServer& server, tcp::socket socket) : m_server(server), m_stream(std::move(socket)) {
+    error_code ec;
+    m_client = m_stream.socket().remote_endpoint(ec).address();
+  }
+
+  void Begin(CConnections::iterator self) {
+    m_self = self;
+    ReadHead();
+  }
+
+  const asio::ip::address& Client() const { return m_client; }
+  // Not yet shown to be the page's (a refusal being sent or lingered over included): what gives
+  // way at a cap. Such a connection is never given a request to serve.
+  bool Unproven() const { return !m_bProven; }
+  bool Busy() const { return m_eState == kServing || m_eState == kWriting; }
+
+  // Ends the connection at once; what it waits for completes as aborted.
+  void Close() {
+    if (m_bClosed) return;
+    m_bClosed = true;
+    error_code ec;
+    m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    m_stream.socket().close(ec);
+    m_server.Forget(m_self);
+  }
+
+ private:
+  enum EState { kHead, kBody, kServing, kWriting, kLingering };
+
+  void ReadHead() {
+    m_eState = kHead;
+    m_parser.emplace();
+    m_parser->header_limit(static_cast<std::uint32_t>(m_server.m_bounds.nMaxHeadBytes));
+    m_parser->body_limit(m_server.m_bounds.nMaxBodyBytes);
+    m_stream.expires_after(std::chrono::milliseconds(m_server.m_bounds.nHeadMs));
+    http::async_read_header(m_stream, m_buffer, *m_parser,
+                            [self = shared_from_this()](error_code ec, size_t) { self->OnHead(ec); });
+  }
+
+  void OnHead(error_code ec) {
+    if (m_bClosed) return;
+    if (ec) return Fail(ec);
+    if (std::optional<LiveHttpResponse> refusal = m_server.m_routes.fnScreen(m_parser->get().base())) {
+      return Send(LiveHttpAnswer{std::move(*refusal), nullptr}, false);
+    }
+    m_bProven = true;
+    if (m_server.m_bStopping) return Close();
+    m_eState = kBody;
+    m_stream.expires_after(std::chrono::milliseconds(m_server.m_bounds.nBodyMs));
+    http::async_read(m_stream, m_buffer, *m_parser,
+                     [self = shared_from_this()](error_code ec, size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(error_code ec) {
+    if (m_bClosed) return;
+    if (ec) return Fail(ec);
+    if (m_server.m_bStopping) return Close();
+    m_eState = kServing;
+    m_stream.expires_never();
+    auto pRequest = std::make_shared<LiveHttpRequest>(m_parser->release());
+    asio::post(*m_server.m_pHandlers, [self = shared_from_this(), pRequest] {
+      auto pAnswer = std::make_shared<LiveHttpAnswer>(self->m_server.m_routes.fnServe(*pRequest));
+      asio::post(self->m_server.m_io, [self, pAnswer, bKeepAlive = pRequest->keep_alive()] {
+        if (!self->m_bClosed) self->Send(std::move(*pAnswer), bKeepAlive);
+      });
+    });
+  }
+
+  // A broken bound is answered; a time-out, an end or a stop is not.
+  void Fail(error_code ec) {
+    if (ec == http::error::body_limit) return Send(LiveHttpAnswer{m_server.m_routes.fnFailure(413), nullptr}, false);
+    const bool bBroken = ec.category() == http::make_error_code(http::error::bad_version).category() &&
+                         ec != http::error::end_of_stream && ec != http::error::partial_message;
+    if (bBroken) return Send(LiveHttpAnswer{m_server.m_routes.fnFailure(400), nullptr}, false);
+    Close();
+  }
+
+  void Send(LiveHttpAnswer answer, bool bKeepAlive) {
+    m_eState = kWriting;
+    m_answer = std::move(answer);
+    m_bKeepAlive = bKeepAlive && !m_server.m_bStopping;
+    m_answer.response.keep_alive(m_bKeepAlive);
+    m_answer.response.prepare_payload();
+    m_stream.expires_after(std::chrono::milliseconds(m_server.m_bounds.nAnswerMs));
+    http::async_write(m_stream, m_answer.response,
+                      [self = shared_from_this()](error_code ec, size_t) { self->OnSent(ec); });
+  }
+
+  void OnSent(error_code ec) {
+    if (m_bClosed) return;
+    if (!ec && m_answer.fnSent) m_answer.fnSent();
+    m_answer = LiveHttpAnswer();  // a waveform's tens of megabytes go now, not with the connection
+    if (ec) return Close();
+    if (m_bKeepAlive && !m_server.m_bStopping) return ReadHead();
+    Linger();
+  }
+
+  void Linger() {
+    m_eState = kLingering;
+    error_code ec;
+    m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    m_stream.expires_after(kLingerTime);
+    m_stream.async_read_some(asio::buffer(m_drop), [self = shared_from_this()](error_code ec, size_t nGot) {
+      if (self->m_bClosed) return;
+      self->m_nLingered += nGot;
+      if (ec || self->m_nLingered > kMaxLingerBytes) return self->Close();
+      self->Linger();
+    });
+  }
+
+  CLiveHttpServer& m_server;
+  boost::beast::tcp_stream m_stream;
+  asio::ip::address m_client;
+  CConnections::iterator m_self;
+  boost::beast::flat_buffer m_buffer;
+  std::optional<http::request_parser<http::string_body>> m_parser;
+  LiveHttpAnswer m_answer;
+  EState m_eState = kHead;
+  bool m_bProven = false;
+  bool m_bKeepAlive = false;
+  bool m_bClosed = false;
+  size_t m_nLingered = 0;
+  std::array<char, 4096> m_drop;
+};
+
+CLiveHttpServer::CLiveHttpServer(LiveHttpRoutes routes, LiveHttpBounds bounds)
+    : m_routes(std::move(routes)), m_bounds(bounds) {}
+
+CLiveHttpServer::~CLiveHttpServer() {
+  BeginStop();
+  Join();
+}
+
+bool CLiveHttpServer::Start(int nPort, std::string& strError) {
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(nPort));
+  error_code ec;
+  m_acceptor.open(endpoint.protocol(), ec);
+  if (!ec) m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (!ec) m_acceptor.listen(static_cast<int>(m_bounds.nMaxConnections), ec);
+  if (ec) {
+    error_code ignored;
+    m_acceptor.close(ignored);  // the acceptor's own socket, closed once, by its owner
+    strError = "cannot listen on 127.0.0.1 port " + std::to_string(nPort) + ": " + ec.message();
+    return false;
+  }
+  m_nPort = m_acceptor.local_endpoint(ec).port();
+  m_pHandlers = std::make_unique<asio::thread_pool>(m_bounds.nHandlerThreads);
+  m_keepRunning.emplace(m_io.get_executor());
+  Accept();
+  m_ioThread = std::thread([this] { m_io.run(); });
+  return true;
+}
+
+void CLiveHttpServer::Accept() {
+  m_acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+    if (m_bStopping || !m_acceptor.is_open()) return;
+    if (!ec) {
+      Admit(std::move(socket));
+      return Accept();
+    }
+    // Out of descriptors, say: a moment's pause rather than a loop that spins on the error.
+    m_retryTimer.expires_after(std::chrono::milliseconds(50));
+    m_retryTimer.async_wait([this](error_code waitError) {
+      if (!waitError) Accept();
+    });
+  });
+}
+
+void CLiveHttpServer::Admit(tcp::socket socket) {
+  error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);  // an answer's last bytes go out at once
+  auto pConnection = std::make_shared<CConnection>(*this, std::move(socket));
+  if (!MakeRoom(pConnection->Client())) return;  // the socket closes with the connection
+  m_connections.push_back(pConnection);
+  pConnection->Begin(std::prev(m_connections.end()));
+}
+
+// At a cap, the oldest connection that has shown nothing goes: a stranger's, since the page
+// sends its request as soon as it connects. When every one is the page's, the newcomer goes.
+bool CLiveHttpServer::MakeRoom(const asio::ip::address& client) {
+  const size_t nFromClient = static_cast<size_t>(
+      std::count_if(m_connections.begin(), m_connections.end(), [&](const auto& p) { return p->Client() == client; }));
+  const bool bClientFull = nFromClient >= m_bounds.nMaxConnectionsPerClient;
+  if (!bClientFull && m_connections.size() < m_bounds.nMaxConnections) return true;
+  auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                         [&](const auto& p) { return p->Unproven() && (!bClientFull || p->Client() == client); });
+  if (it == m_connections.end()) return false;
+  (*it)->Close();
+  return true;
+}
+
+void CLiveHttpServer::Forget(CConnections::iterator it) {
+  m_connections.erase(it);
+  if (m_bGrace && m_connections.empty()) m_graceTimer.cancel();
+}
+
+void CLiveHttpServer::CloseAll(bool bBusyToo) {
+  for (auto it = m_connections.begin(); it != m_connections.end();) {
+    auto pConnection = *it++;  // Close erases it from the list
+    if (bBusyToo || !pConnection->Busy()) pConnection->Close();
+  }
+}
+
+void CLiveHttpServer::BeginStop() {
+  if (!m_ioThread.joinable()) return;
+  asio::post(m_io, [this] {
+    m_bStopping = true;
+    error_code ec;
+    m_acceptor.close(ec);
+    m_retryTimer.cancel();
+    CloseAll(false);
+  });
+}
+
+void CLiveHttpServer::Join() {
+  if (!m_ioThread.joinable()) return;
+  m_pHandlers->join();  // every request under way has its answer; they are being sent now
+  asio::post(m_io, [this] {
+    m_bGrace = true;
+    if (m_connections.empty()) return;
+    m_graceTimer.expires_after(std::chrono::milliseconds(m_bounds.nStopGraceMs));
+    m_graceTimer.async_wait([this](error_code) { CloseAll(true); });
+  });
+  m_keepRunning.reset();
+  m_ioThread.join();  // the I/O thread ends when nothing is left to wait for
+}

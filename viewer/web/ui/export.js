@@ -1,0 +1,230 @@
+// Export of what the waveform shows: a PNG picture, an SVG drawing and the shown samples as CSV.
+import { cssColour } from './colours.js';
+import { channelLabel } from '../analysis/units.js';
+import { digitalRowMiddle } from './charts.js';
+import { firstAtOrAfter } from '../analysis/timebase.js';
+import { timestampAt } from '../analysis/timeline.js';
+import { drawFigure, figureSvgText } from './figure.js';
+
+export function download(blob, fileName) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = fileName;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+}
+
+// A chart's title; the time axis has none.
+function titleOf(chart) {
+  if (chart.kind === 'axis') return '';
+  if (chart.kind === 'digital') return 'Digital channels';
+  const title = chart.channels.map((c) => channelLabel(c.name, c.unit)).join(' · ');
+  return chart.compareTag ? `${chart.compareTag}: ${title}` : title;
+}
+
+const kTitleHeight = 20;
+
+// The height, in CSS pixels, of the analysis figures placed side by side below the charts.
+function figuresHeight(figures) {
+  return figures.length ? Math.max(...figures.map((f) => f.figure.height)) + 8 : 0;
+}
+
+// The heading, then the charts' canvases one below the other, each under its title, on the
+// background; the analysis figures (phasor diagrams, harmonics) side by side below them.
+export function exportPng(view, background, ink, fileName, heading = [], figures = []) {
+  const ratio = devicePixelRatio;
+  const titleHeight = (chart) => (chart.kind === 'axis' ? 0 : kTitleHeight * ratio);
+  const figuresWidth = figures.reduce((w, f) => w + f.figure.width + 8, 0) * ratio;
+  const width = Math.max(figuresWidth, ...view.charts.map((c) => c.u.ctx.canvas.width));
+  const chartsHeight = view.charts.reduce((h, c) => h + c.u.ctx.canvas.height + titleHeight(c),
+                                          heading.length * kTitleHeight * ratio);
+  const height = chartsHeight + figuresHeight(figures) * ratio;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d');
+  ctx.fillStyle = cssColour(background);
+  ctx.fillRect(0, 0, width, height);
+  ctx.fillStyle = cssColour(ink);
+  ctx.font = `${13 * ratio}px sans-serif`;
+  ctx.textBaseline = 'middle';
+  let y = 0;
+  for (const line of heading) {
+    ctx.fillText(line, 8 * ratio, y + (kTitleHeight * ratio) / 2);
+    y += kTitleHeight * ratio;
+  }
+  for (const chart of view.charts) {
+    ctx.fillText(titleOf(chart), 8 * ratio, y + titleHeight(chart) / 2);
+    y += titleHeight(chart);
+    ctx.drawImage(chart.u.ctx.canvas, 0, y);
+    y += chart.u.ctx.canvas.height;
+  }
+  let x = 0;
+  for (const { figure } of figures) {
+    drawFigure(ctx, figure, x, y + 4 * ratio, ratio);
+    x += (figure.width + 8) * ratio;
+  }
+  canvas.toBlob((blob) => download(blob, fileName), 'image/png');
+}
+
+function escapeXml(text) {
+  return String(text).replace(/[&<>"']/g, (ch) => `&#${ch.charCodeAt(0)};`);
+}
+
+// Round tick values from low to high, about count of them.
+function ticks(low, high, count) {
+  const rough = (high - low) / Math.max(1, count);
+  const power = 10 ** Math.floor(Math.log10(rough));
+  const f = rough / power;
+  const step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
+  const out = [];
+  for (let v = Math.ceil(low / step) * step; v <= high + step * 1e-9 && out.length < 100; v += step) out.push(v);
+  return out;
+}
+
+function svgLine(x, top, bottom, colour, dash) {
+  const dashes = dash.length ? ` stroke-dasharray="${dash.join(' ')}"` : '';
+  return `<line x1="${x.toFixed(1)}" x2="${x.toFixed(1)}" y1="${top}" y2="${bottom}" stroke="${escapeXml(colour)}"${dashes}/>`;
+}
+
+// The same charts as vector drawing: a heading (lines of text: recording, station, start), each
+// series of the shown (reduced) data as a polyline, the trigger and both cursors as lines.
+export function exportSvg(view, background, ink, grid, fileName, heading = [], figures = []) {
+  const svg = svgDrawing(view, background, ink, grid, heading, figures);
+  download(new Blob([svg], { type: 'image/svg+xml' }), fileName);
+}
+
+export function svgDrawing(view, background, ink, grid, heading, figures = []) {
+  const width = Math.max(view.width(), figures.reduce((w, f) => w + f.figure.width + 8, 0));
+  const parts = [];
+  const inkCss = cssColour(ink);
+  let y = 0;
+  for (const line of heading) {
+    parts.push(`<text class="heading" x="8" y="${y + 15}" fill="${inkCss}" font-size="13">${escapeXml(line)}</text>`);
+    y += 18;
+  }
+  const markers = view.markers();
+  const xTicks = ticks(view.range.min, view.range.max, 8);
+  const { scale } = view.timeUnit();
+  for (const chart of view.charts) {
+    const u = chart.u;
+    const { left, top, width: w, height: h } = u.bbox;
+    const r = devicePixelRatio;
+    const box = { left: left / r, top: top / r, width: w / r, height: h / r };
+    const axis = chart.kind === 'axis';
+    if (!axis) {
+      parts.push(`<text x="8" y="${y + 14}" fill="${inkCss}" font-size="13">${escapeXml(titleOf(chart))}</text>`);
+      y += kTitleHeight;
+    }
+    parts.push(`<g transform="translate(0 ${y})">`);
+    if (!axis) parts.push(`<rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}" fill="none" stroke="${cssColour(ink, 0.4)}"/>`);
+    for (const t of xTicks) {
+      const x = u.valToPos(t, 'x') + box.left;
+      if (grid && !axis) parts.push(`<line x1="${x}" x2="${x}" y1="${box.top}" y2="${box.top + box.height}" stroke="${cssColour(ink, 0.18)}"/>`);
+      if (axis) {
+        parts.push(`<text x="${x}" y="${box.top + box.height + 14}" fill="${inkCss}" font-size="11" text-anchor="middle">${escapeXml(+(t / scale).toPrecision(10))}</text>`);
+      }
+    }
+    if (axis) {
+      parts.push(`<text x="${width / 2}" y="${box.top + box.height + 32}" fill="${inkCss}" font-size="12" text-anchor="middle">${escapeXml(view.axisLabel())}</text>`);
+    }
+    // Each chart's traces stay inside its plot box, as on the screen.
+    const clipId = `plot${parts.length}`;
+    parts.push(`<clipPath id="${clipId}"><rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}"/></clipPath>`);
+    if (chart.kind === 'analog') {
+      const [yMin, yMax] = [u.scales.y0.min, u.scales.y0.max];
+      for (const v of ticks(yMin, yMax, 4)) {
+        const y = u.valToPos(v, 'y0') + box.top;
+        parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(+v.toPrecision(10))}</text>`);
+        if (grid) parts.push(`<line x1="${box.left}" x2="${box.left + box.width}" y1="${y}" y2="${y}" stroke="${cssColour(ink, 0.18)}"/>`);
+      }
+    }
+    if (chart.kind === 'digital') {
+      chart.digital.forEach((channel, k) => {
+        const y = u.valToPos(digitalRowMiddle(chart.digital.length, k), 'y') + box.top;
+        parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(channel.name)}</text>`);
+      });
+    }
+    parts.push(`<g clip-path="url(#${clipId})">`);
+    const data = chart.data;
+    for (let s = 1; s < data.length && !axis; s++) {
+      const stroke = u.series[s].stroke;
+      const colour = typeof stroke === 'function' ? stroke(u, s) : stroke;
+      let points = '';
+      for (let i = 0; i < data[0].length; i++) {
+        if (data[s][i] === null) continue;
+        const x = u.valToPos(data[0][i], 'x') + box.left, y = u.valToPos(data[s][i], u.series[s].scale ?? 'y') + box.top;
+        points += `${x.toFixed(1)},${y.toFixed(1)} `;
+      }
+      parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
+    }
+    for (const marker of markers) {
+      const x = u.valToPos(marker.ms, 'x') + box.left;
+      if (x < box.left || x > box.left + box.width) continue;
+      if (axis) {
+        parts.push(`<text class="marker" x="${x.toFixed(1)}" y="${box.top + box.height - 2}" fill="${escapeXml(marker.colour)}" font-size="11" font-weight="bold" text-anchor="middle">${escapeXml(marker.flag)}</text>`);
+      } else {
+        parts.push(svgLine(x, box.top, box.top + box.height, marker.colour, marker.dash).replace('<line', `<line class="marker-${marker.flag}"`));
+      }
+    }
+    parts.push('</g>');
+    parts.push('</g>');
+    y += u.height;
+  }
+  y += 4;
+  let x = 0;
+  for (const { figure, className } of figures) {
+    parts.push(figureSvgText(figure, x, y, className));
+    x += figure.width + 8;
+  }
+  y += figuresHeight(figures);
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y}" viewBox="0 0 ${width} ${y}">` +
+    `<rect width="100%" height="100%" fill="${cssColour(background)}"/>${parts.join('')}</svg>`;
+}
+
+// A spreadsheet takes a cell that starts with one of these for a formula.
+const kFormulaLead = /^[=+\-@\t\r]/;
+
+// A text cell: quoted where it holds a separator or quote; one a spreadsheet would run as a
+// formula gets a leading apostrophe, which spreadsheets show as text and do not evaluate.
+export function csvText(text) {
+  let s = String(text);
+  if (kFormulaLead.test(s)) s = `'${s}`;
+  return /[",\n\r]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
+}
+
+// A number cell: left as a number (a negative value is a number, not a formula); a gap stays empty.
+function csvNumber(v) {
+  return Number.isFinite(v) ? String(v) : '';
+}
+
+// The CSV of samples first..last: the time from the chosen zero in ms, the date and time of day,
+// then every channel. Starts with a byte-order mark so that spreadsheets read it as UTF-8.
+export function samplesCsv(timeline, channels, first, last) {
+  const zero = timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
+  const lines = [[`time (ms) from ${zero}`, 'date and time', ...channels.map((c) => c.label)].map(csvText).join(',')];
+  for (let i = first; i <= last; i++) {
+    const fields = [csvNumber(+timeline.axis[i].toPrecision(12)), csvText(timestampAt(timeline, i))];
+    for (const c of channels) fields.push(csvNumber(c.values[i]));
+    lines.push(fields.join(','));
+  }
+  return '\uFEFF' + lines.join('\r\n') + '\r\n';
+}
+
+// The samples inside the shown time range at full resolution.
+export function shownSamplesCsv(view) {
+  const { data, range } = view;
+  const { axis } = data.timeline;
+  const tolerance = (range.max - range.min) * 1e-9;
+  const first = firstAtOrAfter(axis, range.min - tolerance);
+  const last = Math.min(data.nSamples, firstAtOrAfter(axis, range.max + tolerance)) - 1;
+  const channels = [...data.analog.map((c) => ({ label: channelLabel(c.name, c.unit), values: c.values })),
+                    ...data.digital.map((c) => ({ label: c.name, values: c.values }))];
+  return samplesCsv(data.timeline, channels, first, last);
+}
+
+export function exportCsv(view, fileName) {
+  download(new Blob([shownSamplesCsv(view)], { type: 'text/csv;charset=utf-8' }), fileName);
+}
