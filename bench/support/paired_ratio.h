@@ -117,26 +117,47 @@ inline const char* Verdict(const CSpread& spread, const CGoal& goal) {
   return "within the spread";
 }
 
-// The ratio's line: its median with minimum and maximum, and what it is made of; then the goal
-// line when it has a goal.
-inline void PrintRatio(const std::string& strName, const CSpread& ratio, const CGoal& goal,
-                       const std::string& strDetail = "") {
-  std::printf("ratio %s: %.2f (min %.2f, max %.2f, %zu pairs)%s%s\n", strName.c_str(), ratio.dMedian, ratio.dMin,
-              ratio.dMax, ratio.nCount, strDetail.empty() ? "" : "; ", strDetail.c_str());
+// The line of a ratio or a figure: its median with minimum and maximum, and what it is made of;
+// then the goal line when it has a goal.
+inline void PrintSpread(const char* pszKind, const std::string& strName, const CSpread& spread, const CGoal& goal,
+                        const char* pszUnit, const std::string& strDetail) {
+  std::printf("%s %s: %.2f%s (min %.2f, max %.2f, %zu %s)%s%s\n", pszKind, strName.c_str(), spread.dMedian, pszUnit,
+              spread.dMin, spread.dMax, spread.nCount, *pszUnit ? "samples" : "pairs", strDetail.empty() ? "" : "; ",
+              strDetail.c_str());
   if (goal.eKind != CGoal::kNone) {
-    std::printf("goal %s: %s %.2f: %s\n", strName.c_str(), goal.eKind == CGoal::kAtMost ? "at most" : "at least",
-                goal.dBound, Verdict(ratio, goal));
+    std::printf("goal %s: %s %.2f%s: %s\n", strName.c_str(), goal.eKind == CGoal::kAtMost ? "at most" : "at least",
+                goal.dBound, pszUnit, Verdict(spread, goal));
   }
   std::fflush(stdout);
+}
+
+inline void PrintRatio(const std::string& strName, const CSpread& ratio, const CGoal& goal,
+                       const std::string& strDetail = "") {
+  PrintSpread("ratio", strName, ratio, goal, "", strDetail);
+}
+
+// A figure in pszUnit (" ms", say) whose goal is a bound of its own rather than a ratio.
+inline void PrintFigure(const std::string& strName, const CSpread& figure, const CGoal& goal, const char* pszUnit,
+                        const std::string& strDetail = "") {
+  PrintSpread("figure", strName, figure, goal, pszUnit, strDetail);
+}
+
+// A figure with three significant digits, in full below a million: 0.107, 10.8, 296, 29450.
+inline std::string FigureText(double d) {
+  char szText[32];
+  const double dSize = std::fabs(d);
+  const int nDecimals = dSize >= 100 ? 0 : dSize >= 10 ? 1 : dSize >= 1 ? 2 : 3;
+  if (dSize < 1e6) std::snprintf(szText, sizeof szText, "%.*f", nDecimals, d);
+  else std::snprintf(szText, sizeof szText, "%.3g", d);
+  return szText;
 }
 
 // The pairs' ratio line with both sides' medians, named pszA and pszB, in pszUnit.
 inline void PrintPairs(const std::string& strName, const CPairs& pairs, const CGoal& goal, const char* pszA,
                        const char* pszB, const char* pszUnit) {
-  char szDetail[256];
-  std::snprintf(szDetail, sizeof szDetail, "medians %s %.3g %s, %s %.3g %s", pszA, pairs.MedianA(), pszUnit, pszB,
-                pairs.MedianB(), pszUnit);
-  PrintRatio(strName, pairs.Ratio(), goal, szDetail);
+  PrintRatio(strName, pairs.Ratio(), goal,
+             std::string("medians ") + pszA + " " + FigureText(pairs.MedianA()) + " " + pszUnit + ", " + pszB + " " +
+                 FigureText(pairs.MedianB()) + " " + pszUnit);
 }
 
 // True when the program was started with --quick: the short cases only.

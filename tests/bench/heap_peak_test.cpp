@@ -10,9 +10,12 @@ namespace {
 const size_t kMiB = 1024 * 1024;
 const size_t kSlack = 64 * 1024;  // what malloc may round a block up to
 
+char* volatile g_pSeen = nullptr;
+
+// The block escapes through a volatile, so the compiler cannot leave out its new and delete.
 std::unique_ptr<char[]> Allocate(size_t nBytes) {
   std::unique_ptr<char[]> p(new char[nBytes]);
-  p[0] = p[nBytes - 1] = 1;  // touched, so the allocation is not left out
+  g_pSeen = p.get();
   return p;
 }
 
@@ -30,11 +33,12 @@ TEST(HeapPeak, CountsWhatIsAllocatedAndHeld) {
 }
 
 TEST(HeapPeak, IsTheHighestLevelNotTheLast) {
-  const size_t nPeak = frbench::PeakHeapOf([] {}, [] {
-    auto big = Allocate(6 * kMiB);
-    big.reset();
-    auto small = Allocate(kMiB);
-  });
+  const size_t nPeak = frbench::PeakHeapOf([] {},
+                                           [] {
+                                             auto big = Allocate(6 * kMiB);
+                                             big.reset();
+                                             auto small = Allocate(kMiB);
+                                           });
   ExpectAbout(nPeak, 6 * kMiB);
   EXPECT_LE(frbench::PeakHeapOf([] {}, [] {}), kSlack);
 }
