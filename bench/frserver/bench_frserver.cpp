@@ -294,7 +294,7 @@ double ProcessGetFileInfoLarge(std::vector<double>& peaks, size_t& nReplyBytes) 
   return dMs;
 }
 
-// Seconds that each ratio of the long case may take beyond its three pairs.
+// Seconds that each ratio of the long case may take; its first three pairs are taken in any case.
 const double kLongBudgetSeconds = 60;
 
 void PairLarge() {

@@ -52,7 +52,7 @@ const CCase kCases[] = {{"32x20000", 32, 20000, 3, false, false},
                         // up to 9 digits, so that 96 x 300,000 would pass the request client's
                         // 256 MiB reply limit.
                         {"96x200000", 96, 200000, 1, false, true}};
-// Seconds that the long case's pairs may take beyond the first three.
+// Seconds that the long case's pairs may take; its first three are taken in any case.
 const double kLongBudgetSeconds = 90;
 const char kGroup[] = "FR01";
 

@@ -46,7 +46,7 @@ struct BENCH_CASE {
 };
 
 const BENCH_CASE kCases[] = {{"32x20000", 32, 20000, false}, {"96x300000", 96, 300000, true}};
-// Seconds that each ratio of the long case may take beyond its three pairs.
+// Seconds that each ratio of the long case may take; its first three pairs are taken in any case.
 const double kLongBudgetSeconds = 60;
 const BENCH_CASE* g_pCase = &kCases[0];
 const char kRequestBody[] =

@@ -34,8 +34,8 @@ inline CSpread SpreadOf(std::vector<double> values) {
   return spread;
 }
 
-// How many pairs: nMinPairs always; then, while dBudgetSeconds lasts (another pair as long as
-// the last took fits in it), up to nMaxPairs.
+// How many pairs: nMinPairs always; then up to nMaxPairs, as long as one more pair of the mean
+// length so far still ends within dBudgetSeconds from the first.
 struct CPairPlan {
   int nMinPairs = 7;
   int nMaxPairs = 7;
