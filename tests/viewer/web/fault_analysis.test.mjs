@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { openViewerPage } from './page_steps.mjs';
+import { drawAndWait, holdNext, hookCount, openViewerPage, waitForHookCount } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kCycleMs = 20;
@@ -37,9 +37,7 @@ async function openAndDraw(name) {
   await page.click(`#groups button[data-code="${kGroup}"]`);
   await page.click(`#files button[data-file="${name}.cfg"]`);
   await page.waitForSelector('#channels-section:not([hidden])');
-  const count = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
-  await page.click('#draw');
-  await page.waitForSelector(`body[data-draw-count="${count + 1}"]`);
+  await drawAndWait(page);
   await page.waitForSelector('#analysis:not([hidden])');
 }
 
@@ -229,6 +227,33 @@ test('one fault seen from both ends: aligned on the triggers the cursor\'s clock
   assert.ok(svg.includes('>B: IA (A)</text>'), 'the compared strips in the SVG export');
   await page.click('#compare-drop');
   assert.equal(await page.locator('.strip[data-compare="B"]').count(), 0);
+});
+
+test('a Draw clicked while a Compare runs waits and then runs; a Compare clicked while a Draw runs is refused', async () => {
+  await openAndDraw('END_A');
+  await page.selectOption('#compare-group', kGroup);
+  await page.waitForSelector('#compare-file option[value="END_B.cfg"]', { state: 'attached' });
+  await page.selectOption('#compare-file', 'END_B.cfg');
+  const drawn = await hookCount(page, 'draws');
+  let held = holdNext(page, 'waveform');
+  await page.click('#compare');
+  await held.seen;
+  await page.click('#draw');
+  assert.equal(await page.textContent('#message .text'), 'Draw waits for the comparison under way and runs once it is drawn.');
+  assert.equal(await hookCount(page, 'draws'), drawn, 'not yet drawn');
+  held.release();
+  await waitForHookCount(page, 'draws', drawn + 1);
+  assert.equal(await page.locator('.strip[data-compare="B"]').count(), 6, 'the comparison stays below the new Draw');
+  assert.ok(await page.isHidden('#message'), await page.textContent('#message'));
+
+  held = holdNext(page, 'waveform');
+  await page.click('#draw');
+  await held.seen;
+  await page.click('#compare');
+  assert.equal(await page.textContent('#message .text'), 'A Draw is under way: compare once it is drawn.');
+  held.release();
+  await waitForHookCount(page, 'draws', drawn + 2);
+  await page.click('#compare-drop');
 });
 
 async function exported(button) {

@@ -10,7 +10,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { close, openViewerPage, PageSteps } from './page_steps.mjs';
+import { close, holdNext, hookCount, openViewerPage, PageSteps, waitForHookCount } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kStart = { ns: 123456789n, text: '2026-04-01 12:00:00.' };  // of KNOWN_3RATE_60HZ
@@ -220,36 +220,17 @@ test('at 1280 x 800 every strip of the demo\'s recording and the time values bel
   for (const box of boxes) assert.ok(box.top >= 0 && box.bottom <= viewport.height, `${JSON.stringify(box)} in sight`);
 });
 
-// Holds the page's next answer from path until release() is called; answered() resolves once
-// the held answer went to the page.
-function holdNext(path) {
-  let release, answered;
-  const released = new Promise((resolve) => { release = resolve; });
-  const delivered = new Promise((resolve) => { answered = resolve; });
-  const seen = new Promise((resolve) => {
-    page.route(`**/api/${path}`, async (route) => {
-      resolve();
-      const response = await route.fetch();
-      await released;
-      await route.fulfill({ response });
-      answered();
-      await page.unroute(`**/api/${path}`);
-    }, { times: 1 });
-  });
-  return { seen, release, answered: () => delivered };
-}
-
 test('a channel list that arrives after the operator picked another group is dropped', async () => {
-  const dropped = Number(await page.getAttribute('body', 'data-stale-answers') ?? 0);
+  const dropped = await hookCount(page, 'staleAnswers');
   await page.click(`#groups button[data-code="${kGroup}"]`);
-  const held = holdNext('channels');
+  const held = holdNext(page, 'channels');
   await page.click('#files button[data-file="KNOWN_3RATE_60HZ.cfg"]');
   await held.seen;
   await page.click('#groups button[data-code="FR01"]');
   await page.waitForSelector('#files button[data-file="FR01_20260314_092653_AG.cfg"]');
   held.release();
   await held.answered();
-  await page.waitForSelector(`body[data-stale-answers="${dropped + 1}"]`);
+  await waitForHookCount(page, 'staleAnswers', dropped + 1);
   assert.ok(await page.isHidden('#channels-section'), 'no channel list under FR01');
   assert.ok(await page.isHidden('#message'), await page.textContent('#message'));
   assert.equal(await page.textContent('#group-title'), 'of FR01');
@@ -267,8 +248,8 @@ test('while the waveform is on its way Draw is disabled and the wait is counted 
   const waveforms = [];
   const count = (r) => { if (r.url().endsWith('/api/waveform')) waveforms.push(r.url()); };
   page.on('request', count);
-  const drawn = Number(await page.getAttribute('body', 'data-draw-count'));
-  const held = holdNext('waveform');
+  const drawn = await hookCount(page, 'draws');
+  const held = holdNext(page, 'waveform');
   await page.click('#draw');
   await held.seen;
   assert.ok(await page.isDisabled('#draw'));
@@ -280,7 +261,7 @@ test('while the waveform is on its way Draw is disabled and the wait is counted 
   await page.keyboard.press('Enter');
   held.release();
   await held.answered();
-  await page.waitForSelector(`body[data-draw-count="${drawn + 1}"]`);
+  await waitForHookCount(page, 'draws', drawn + 1);
   await page.waitForSelector('#busy', { state: 'hidden' });
   assert.ok(await page.isEnabled('#draw'));
   assert.equal(waveforms.length, 1);
