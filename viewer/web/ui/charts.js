@@ -36,6 +36,13 @@ function fitText(ctx, text, room) {
   return cut + '…';
 }
 
+// The shortest step between two samples of an axis (Infinity with fewer than two).
+function smallestStep(axis) {
+  let step = Infinity;
+  for (let i = 1; i < axis.length; i++) step = Math.min(step, axis[i] - axis[i - 1] || Infinity);
+  return step;
+}
+
 export class WaveformView {
   // options: {background, ink, grid, digitalColour(k), stripHeight, onCursor(k, index), onRange(min, max)}
   constructor(container, options) {
@@ -48,6 +55,20 @@ export class WaveformView {
     this.pendingDraws = 0;
     this.drawWaiters = [];
     this.resizeObserver = new ResizeObserver(() => this.resize());
+    this.known = new WeakMap(); // values or axis array -> what was worked out of it once
+  }
+
+  // What make(array) gives, worked out once per array: the caller's channel objects stay as
+  // they are, and a regroup or a new comparison does not go through every sample again.
+  once(array, key, make) {
+    let entry = this.known.get(array);
+    if (!entry) this.known.set(array, (entry = {}));
+    if (!(key in entry)) entry[key] = make(array);
+    return entry[key];
+  }
+
+  fullRange(channel) {
+    return this.once(channel.values, 'range', valueRange);
   }
 
   get cursors() {
@@ -73,7 +94,6 @@ export class WaveformView {
     this.strips = element('div', 'strips');
     this.axisBox = element('div', 'time-axis');
     this.container.append(this.strips, this.axisBox);
-    for (const channel of data.analog) channel.fullRange = valueRange(channel.values);
     this.groups = groups ?? data.analog.map((_, i) => [i]);
     this.showWidth = this.width();
     try {
@@ -92,13 +112,12 @@ export class WaveformView {
   // The times to draw on; the shown span moves with a new zero, so the same samples stay in view.
   setTimeline(timeline) {
     const { axis } = timeline;
-    const shift = this.data.timeline && this.axisStart !== undefined ? axis[0] - this.axisStart : 0;
+    const shift = this.timeline && this.axisStart !== undefined ? axis[0] - this.axisStart : 0;
     this.axisStart = axis[0];
-    this.data.timeline = timeline;
+    this.timeline = timeline;
     const n = axis.length;
     this.whole = { min: axis[0], max: n > 1 ? axis[n - 1] : axis[0] + 1 };
-    let step = Infinity;
-    for (let i = 1; i < n; i++) step = Math.min(step, axis[i] - axis[i - 1] || Infinity);
+    const step = this.once(axis, 'step', smallestStep);
     this.smallestSpan = Math.min(this.whole.max - this.whole.min, 4 * (Number.isFinite(step) ? step : 1));
     if (this.range && this.charts.length) this.setRange(this.range.min + shift, this.range.max + shift);
   }
@@ -123,7 +142,7 @@ export class WaveformView {
 
   // "time (ms) from the trigger", "time (s) from the first sample".
   axisLabel() {
-    const from = this.data.timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
+    const from = this.timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
     return `time (${this.timeUnit().unit}) from ${from}`;
   }
 
@@ -197,7 +216,8 @@ export class WaveformView {
                      this.yButton('−', 'Zoom out vertically', info, 0.5, name),
                      this.yButton('fit', 'Fit vertically', info, 0, name)];
     if (g > 0) {
-      buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, () => this.options.onJoin?.(g, g - 1)));
+      const join = () => this.options.onJoin?.(g, g - 1);
+      buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, join));
     }
     if (channels.length > 1) {
       buttons.push(this.groupButton('split', `One strip each for ${name}`, () => this.options.onSplit?.(g)));
@@ -315,7 +335,6 @@ export class WaveformView {
     const head = element('div', 'compare-head', `${compare.tag}: ${compare.label}`);
     this.strips.append(head);
     for (const channel of compare.analog) {
-      channel.fullRange = valueRange(channel.values);
       const chart = this.makeAnalogStrip([channel], -1);
       chart.axis = compare.axis;
       chart.compareTag = compare.tag;
@@ -342,7 +361,8 @@ export class WaveformView {
   setStripHeight(height) {
     this.stripHeight = height;
     for (const chart of this.charts) {
-      if (chart.kind === 'analog') chart.u.setSize({ width: chart.u.width, height: height + 2 + kPadding[0] + kPadding[2] });
+      if (chart.kind !== 'analog') continue;
+      chart.u.setSize({ width: chart.u.width, height: height + 2 + kPadding[0] + kPadding[2] });
     }
   }
 
@@ -358,7 +378,7 @@ export class WaveformView {
   // The whole range of the strip's channels of one unit, padded, narrowed by the strip's
   // vertical zoom around the middle.
   yRange(info, unit) {
-    const ranges = info.channels.filter((c) => (c.unit ?? '') === unit).map((c) => c.fullRange);
+    const ranges = info.channels.filter((c) => (c.unit ?? '') === unit).map((c) => this.fullRange(c));
     let lo = Math.min(...ranges.map((r) => r[0])), hi = Math.max(...ranges.map((r) => r[1]));
     if (!Number.isFinite(lo) || !Number.isFinite(hi)) [lo, hi] = [0, 0];
     if (!(hi > lo)) { const pad = lo === 0 ? 1 : Math.abs(lo) * 0.1; lo -= pad; hi += pad; }
@@ -427,12 +447,12 @@ export class WaveformView {
 
   // The sample nearest to a time on the axis.
   indexAt(ms) {
-    return nearestIndex(this.data.timeline.axis, ms);
+    return nearestIndex(this.timeline.axis, ms);
   }
 
   // A sample's time on the axis.
   timeOf(index) {
-    return this.data.timeline.axis[index];
+    return this.timeline.axis[index];
   }
 
   // Zooms time by factor (above 1: out) keeping centreMs where it is.
@@ -472,7 +492,7 @@ export class WaveformView {
   // The data of every chart for the current range, reduced to its pixel columns.
   refresh() {
     if (!this.charts.length) return;
-    const { axis } = this.data.timeline;
+    const { axis } = this.timeline;
     const span = visibleSpan(this.range.min, this.range.max, axis);
     const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth;
     const plan = planColumns(span, axis, columns);
@@ -570,10 +590,11 @@ export class WaveformView {
   markers() {
     if (!this.data) return [];
     const out = [];
-    const trigger = triggerOnAxis(this.data.timeline);
+    const trigger = triggerOnAxis(this.timeline);
     if (trigger !== null) out.push({ ms: trigger, colour: kTriggerColour, dash: [2, 3], flag: 'T' });
     this.cursor.indices.forEach((index, k) => {
-      if (index !== null) out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash: k === 0 ? [] : [6, 4], flag: String(k + 1) });
+      if (index === null) return;
+      out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash: k === 0 ? [] : [6, 4], flag: String(k + 1) });
     });
     return out;
   }
