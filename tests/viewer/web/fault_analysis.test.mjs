@@ -229,7 +229,7 @@ test('one fault seen from both ends: aligned on the triggers the cursor\'s clock
   assert.equal(await page.locator('.strip[data-compare="B"]').count(), 0);
 });
 
-test('a Draw clicked while a Compare runs waits and then runs; a Compare clicked while a Draw runs is refused', async () => {
+test('a Draw clicked during a Compare waits, then runs; a Compare clicked during a Draw is refused', async () => {
   await openAndDraw('END_A');
   await page.selectOption('#compare-group', kGroup);
   await page.waitForSelector('#compare-file option[value="END_B.cfg"]', { state: 'attached' });
@@ -239,7 +239,8 @@ test('a Draw clicked while a Compare runs waits and then runs; a Compare clicked
   await page.click('#compare');
   await held.seen;
   await page.click('#draw');
-  assert.equal(await page.textContent('#message .text'), 'Draw waits for the comparison under way and runs once it is drawn.');
+  assert.equal(await page.textContent('#message .text'),
+               'Draw waits for the comparison under way and runs once it is drawn.');
   assert.equal(await hookCount(page, 'draws'), drawn, 'not yet drawn');
   held.release();
   await waitForHookCount(page, 'draws', drawn + 1);

@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { compareChannels, pairRows, setChannelNames, withExtra } from '../../../viewer/web/analysis/channel_pick.js';
-import { joinGroups, overlayOf, setsOverlay, splitGroup, stripGroups } from '../../../viewer/web/analysis/strip_groups.js';
+import { joinGroups, overlayOf, setsOverlay, splitGroup, stripGroups }
+  from '../../../viewer/web/analysis/strip_groups.js';
 import { RunGate } from '../../../viewer/web/analysis/run_gate.js';
 import { detailsNote, exportHeading, exportName, formatRange, recordingInfo, recordingTitle }
   from '../../../viewer/web/analysis/recording_text.js';
@@ -83,7 +84,8 @@ test('the texts about a recording: details, their absence, title, export heading
   const details = { station: 'North', device: 'R1', start: '2026-01-01 00:00:00.5', lineFrequency: 50,
                     rates: [{ rate: 1000, lastSample: 10 }] };
   assert.equal(recordingInfo({ ...bare, details }),
-               'North · R1 · Start 2026-01-01 00:00:00.5 · 10 samples · 1 analogue, 0 digital · 1000 Hz to sample 10 · line 50 Hz');
+               'North · R1 · Start 2026-01-01 00:00:00.5 · 10 samples · 1 analogue, 0 digital · ' +
+               '1000 Hz to sample 10 · line 50 Hz');
   assert.equal(detailsNote({ ...bare, details }), '');
   const data = { group: 'FR01', file: 'a.b.cfg', details, timeline: { startText: '', triggerText: 'T' } };
   assert.equal(recordingTitle(data), 'FR01 / a.b.cfg — North · R1');

@@ -54,7 +54,8 @@ test('a recording of three rates: its units, phases, 60 Hz, station, start and t
   assert.match(details[0], /kV · phase A, circuit Bus 1$/);
   assert.match(details[1], / A · phase A, circuit Feeder 2$/);
   assert.match(details[2], / mA · phase N, circuit Feeder 2$/);
-  assert.match(await page.textContent('#recording-info'), /Lakeside 345kV · DFR-7 · .*1200 Hz to sample 121, 4800 Hz to sample 601, 600 Hz to sample 781 · line 60 Hz/);
+  const rates = '1200 Hz to sample 121, 4800 Hz to sample 601, 600 Hz to sample 781 · line 60 Hz';
+  assert.match(await page.textContent('#recording-info'), new RegExp(`Lakeside 345kV · DFR-7 · .*${rates}`));
   assert.ok(await page.isHidden('#details-note'));
   await steps.draw();
   assert.deepEqual(await page.locator('.strip-head .channel-name').allTextContents(), ['VA', 'IA', 'IN']);
@@ -78,7 +79,8 @@ test('the trigger is marked where the axis reads 0', async () => {
     const plots = document.querySelectorAll('.time-axis .u-over');
     const canvas = document.querySelector('.time-axis canvas');
     const over = plots[0].getBoundingClientRect();
-    const [min, max] = [Number(document.getElementById('range-info').dataset.min), Number(document.getElementById('range-info').dataset.max)];
+    const info = document.getElementById('range-info').dataset;
+    const [min, max] = [Number(info.min), Number(info.max)];
     const canvasBox = canvas.getBoundingClientRect();
     const ratio = canvas.width / canvasBox.width;
     const x = (over.left - canvasBox.left + (over.width * (0 - min)) / (max - min) + 4) * ratio;
@@ -190,7 +192,8 @@ test('samples by their stamps only, a rate of 100 Hz refused for RMS, seconds on
   for (const part of ['rms', 'magnitude', 'angle']) {
     const cell = steps.cell('VA', `c1-${part}`);
     assert.equal(await cell.textContent(), '—');
-    assert.match(await cell.getAttribute('title'), /^2 samples in one 50 Hz cycle here \(100 Hz sampling\): RMS and phasor need at least 8$/);
+    assert.match(await cell.getAttribute('title'),
+                 /^2 samples in one 50 Hz cycle here \(100 Hz sampling\): RMS and phasor need at least 8$/);
   }
   const svg = (await steps.exported('#export-svg')).toString('utf8');
   assert.ok(svg.includes('>time (s) from the trigger</text>'), 'seconds on the axis');
@@ -215,7 +218,8 @@ test('the demo\'s recording of 5 kHz then 1 kHz is drawn at its true length of a
 
 test('at 1280 x 800 every strip of the demo\'s recording and the time values below them are in sight', async () => {
   const viewport = page.viewportSize();
-  const boxes = await page.locator('.strip, .time-axis').evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().toJSON()));
+  const boxes = await page.locator('.strip, .time-axis')
+    .evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().toJSON()));
   assert.equal(boxes.length, 6 + 1 + 1);
   for (const box of boxes) assert.ok(box.top >= 0 && box.bottom <= viewport.height, `${JSON.stringify(box)} in sight`);
 });
@@ -278,6 +282,7 @@ test('at 640 wide Draw brings the chart into sight', async () => {
     top: v.getBoundingClientRect().top, scrolled: window.scrollY,
     room: document.documentElement.scrollHeight - window.innerHeight }));
   assert.ok(scrolled > 0, 'the page scrolled');
-  assert.ok(Math.abs(top) < 2 || Math.abs(scrolled - room) < 2, `the viewer's top at ${top}, scrolled ${scrolled} of ${room}`);
+  assert.ok(Math.abs(top) < 2 || Math.abs(scrolled - room) < 2,
+            `the viewer's top at ${top}, scrolled ${scrolled} of ${room}`);
   await page.setViewportSize({ width: 1280, height: 800 });
 });

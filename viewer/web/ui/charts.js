@@ -594,7 +594,8 @@ export class WaveformView {
     if (trigger !== null) out.push({ ms: trigger, colour: kTriggerColour, dash: [2, 3], flag: 'T' });
     this.cursor.indices.forEach((index, k) => {
       if (index === null) return;
-      out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash: k === 0 ? [] : [6, 4], flag: String(k + 1) });
+      const dash = k === 0 ? [] : [6, 4];
+      out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash, flag: String(k + 1) });
     });
     return out;
   }

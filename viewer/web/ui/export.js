@@ -93,7 +93,8 @@ function svgLine(x, top, bottom, colour, dash, className = '') {
 
 function svgText(x, y, fill, size, text, extra = '', className = '') {
   const cls = className ? ` class="${className}"` : '';
-  return `<text${cls} x="${x}" y="${y}" fill="${escapeXml(fill)}" font-size="${size}"${extra}>${escapeXml(text)}</text>`;
+  const look = `fill="${escapeXml(fill)}" font-size="${size}"${extra}`;
+  return `<text${cls} x="${x}" y="${y}" ${look}>${escapeXml(text)}</text>`;
 }
 
 // The same charts as vector drawing: a heading (lines of text: recording, station, start), each
