@@ -106,8 +106,26 @@ test('each segment\'s samples at their true times at the cursors, with RMS and p
     close(await steps.cellValue('IA', 'c1-rms'), iaRms, 0.002, `IA RMS at sample ${n}`);
     close(await steps.cellValue('IA', 'c1-magnitude'), iaRms, 0.002, `IA phasor at sample ${n}`);
     close(await steps.cellValue('IA', 'c1-angle'), -30, 0.01, `IA against VA at sample ${n}`);
-    close(await steps.cellValue('IN', 'c1-rms'), 10, 0.002, `IN RMS at sample ${n}`);
+    // IN is stored on the secondary side (2000/5): primary by default, 10 A x 400.
+    close(await steps.cellValue('IN', 'c1-rms'), 4000, 0.002, `IN RMS at sample ${n}`);
   }
+});
+
+test('primary values by default, secondary on the switch, from each channel\'s ratings and P/S flag', async () => {
+  assert.equal(await page.inputValue('#value-scale'), 'primary');
+  assert.ok(await page.isEnabled('#value-scale'));
+  await steps.clickAtMs(0);
+  await steps.cursorTo(1, 60);
+  // [channel, primary, secondary]: VA 345000/115 and IA 2000/5 stored primary, IN 2000/5 secondary.
+  const cases = [['VA', 127, 127 * 115 / 345000], ['IA', 1000, 2.5], ['IN', 4000, 10]];
+  for (const [side, k] of [['secondary', 2], ['primary', 1]]) {
+    await page.selectOption('#value-scale', side);
+    assert.equal(await page.getAttribute('#scale-note', 'data-side'), side);
+    for (const row of cases) close(await steps.cellValue(row[0], 'c1-rms'), row[k], 0.002, `${row[0]} ${side}`);
+    assert.equal((await steps.cursor(1)).index, 60, 'the cursor stays');
+    close(await steps.cellValue('IA', 'c1-angle'), -30, 0.01, `IA against VA, ${side}`);
+  }
+  assert.equal(await page.textContent('#scale-note'), '', 'every channel follows the switch');
 });
 
 test('Shift+click places the other cursor and the active one stays', async () => {

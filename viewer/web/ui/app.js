@@ -4,7 +4,7 @@
 // cursor_flow and export_flow; this module starts the page and binds its controls.
 import * as api from './api.js';
 import { backgroundColour, chartColour, cssColour, inkFor } from './colours.js';
-import { kStripHeights, WaveformView } from './charts.js';
+import { kAxisWidths, kStripHeights, WaveformView } from './charts.js';
 import { formatMs } from './readout.js';
 import { axisUnit } from '../analysis/timeline.js';
 import { AnalysisPanel } from './analysis_panel.js';
@@ -18,6 +18,7 @@ import { addSet, joinStrips, splitStrip, toggleSetStrips } from './sets_flow.js'
 import { cursorTo, jumpToChange, updateReadout } from './cursor_flow.js';
 import { csvExport, pngExport, svgExport } from './export_flow.js';
 import { onKey } from './keys.js';
+import { chooseSide } from './scale_flow.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -82,6 +83,8 @@ function bindControls() {
   on('overlay-sets', 'click', toggleSetStrips);
   on('time-zero', 'change', () => pickZero($('time-zero').value));
   on('strip-height', 'change', () => state.view.setStripHeight(kStripHeights[$('strip-height').value]));
+  on('axis-width', 'change', () => state.view.setAxisWidth(kAxisWidths[$('axis-width').value]));
+  on('value-scale', 'change', () => chooseSide($('value-scale').value));
   on('reference', 'change', () => {
     state.reference = $('reference').value;
     updateReadout();
@@ -102,6 +105,7 @@ function makeViews(session) {
     grid: Number(session.gridLineVisible) !== 0,
     digitalColour: (k) => chartColour(session.chartColors, k),
     stripHeight: kStripHeights[$('strip-height').value],
+    axisWidth: kAxisWidths[$('axis-width').value],
     onCursor: () => updateReadout(),
     onRange: updateRangeInfo,
     onJoin: joinStrips,
@@ -114,6 +118,7 @@ async function start() {
   bindControls();
   const session = await api.getSession();
   state.session = session;
+  state.scale = $('value-scale').value;
   applyDisplaySettings(session);
   makeViews(session);
   const groups = Array.isArray(session.groups) ? session.groups : [];

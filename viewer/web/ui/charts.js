@@ -11,12 +11,15 @@ import { element } from './dom.js';
 import { nearestIndex } from '../analysis/timebase.js';
 import { axisUnit, triggerOnAxis } from '../analysis/timeline.js';
 import { CursorState } from '../analysis/cursor_state.js';
+import { tickTexts, valueTicks } from '../analysis/axis_ticks.js';
 
 // Plot heights of an analogue strip the operator can choose; compact fits a dozen at 1280 x 800.
 export const kStripHeights = { compact: 40, normal: 96, tall: 160 };
 const kPadding = [4, 16, 2, 0];  // top, right, bottom, left around each plot, the axes aside
 const kDigitalRowHeight = 20;
-const kAxisWidth = 104;
+// Widths of the value axis column, which holds the digital channels' names too: the operator
+// may widen it for long names.
+export const kAxisWidths = { narrow: 104, wide: 220 };
 const kTimeAxisHeight = 34;
 const kTimeLabelSize = 16;
 const kMarkerBandHeight = 14;  // above the time axis: the flags of the trigger and the cursors
@@ -52,6 +55,7 @@ export class WaveformView {
     this.cursorColours = [cssColour(options.ink), 'rgb(255,64,200)'];
     this.cursor = new CursorState();
     this.stripHeight = options.stripHeight ?? kStripHeights.compact;
+    this.axisWidth = options.axisWidth ?? kAxisWidths.narrow;
     this.pendingDraws = 0;
     this.drawWaiters = [];
     this.resizeObserver = new ResizeObserver(() => this.resize());
@@ -195,10 +199,29 @@ export class WaveformView {
       stroke: cssColour(ink),
       grid: { show: grid, stroke: cssColour(ink, 0.18), width: 1 },
       ticks: { stroke: cssColour(ink, 0.4) },
-      size: kAxisWidth,
+      size: this.axisWidth,
       space: 14,
       ...extra,
     };
+  }
+
+  // Round values on every strip however low (uPlot's own choice leaves a compact strip one "0");
+  // the first axis' texts go into the strip's data-ticks.
+  valueTicks(strip, record) {
+    return {
+      splits: (u, axisIdx, min, max) => valueTicks(min, max, this.stripHeight),
+      values: (u, splits) => {
+        const texts = tickTexts(splits);
+        if (record) strip.dataset.ticks = texts.join('|');
+        return texts;
+      },
+    };
+  }
+
+  // The value axis column's width in CSS pixels: every strip is drawn again, as it was.
+  setAxisWidth(width) {
+    this.axisWidth = width;
+    if (this.data) this.regroup(this.groups);
   }
 
   // The head of a strip: per channel its colour, name, unit and phase; then the strip's buttons.
@@ -259,15 +282,15 @@ export class WaveformView {
     this.strips.append(strip);
 
     const opts = this.baseOptions(this.stripHeight, false);
-    const width = Math.floor(kAxisWidth / units.length);
+    const width = Math.floor(this.axisWidth / units.length);
     opts.axes = [this.timeAxis(false)];
     units.forEach((unit, k) => {
       const key = `y${k}`;
       opts.scales[key] = { auto: false, range: () => this.yRange(info, unit) };
-      const size = k === units.length - 1 ? kAxisWidth - width * (units.length - 1) : width;
+      const size = k === units.length - 1 ? this.axisWidth - width * (units.length - 1) : width;
       const grid = { show: this.options.grid && k === 0, stroke: cssColour(this.options.ink, 0.18), width: 1 };
-      opts.axes.push(this.valueAxis({ scale: key, size, grid,
-                                      ...(units.length > 1 ? { label: unit, labelSize: 12, labelGap: 0 } : {}) }));
+      const labelled = units.length > 1 ? { label: unit, labelSize: 12, labelGap: 0 } : {};
+      opts.axes.push(this.valueAxis({ scale: key, size, grid, ...labelled, ...this.valueTicks(strip, k === 0) }));
     });
     opts.series = [{}, ...channels.map((channel) => ({
       stroke: cssColour(channel.colour), width: 1, points: { show: false },
@@ -305,7 +328,18 @@ export class WaveformView {
     const u = new uPlot(opts, [[], ...digital.map(() => [])], plot);
     const chart = { u, digital, kind: 'digital', strip: band };
     this.bindPointer(chart, plot);
+    this.nameOnHover(u, plot, digital);
     return chart;
+  }
+
+  // The names are cut to the axis column: the row under the pointer gives its whole name on hover.
+  nameOnHover(u, plot, digital) {
+    const n = digital.length;
+    plot.addEventListener('mousemove', (e) => {
+      const y = u.posToVal(e.clientY - u.over.getBoundingClientRect().top, 'y');
+      const k = Math.min(n - 1, Math.max(0, Math.round(n - 1 - (y - 0.4) / kDigitalPitch)));
+      if (plot.title !== digital[k].name) plot.title = digital[k].name;
+    });
   }
 
   // The time axis below the scrolling strips, with a band of flags for the trigger and cursors.
@@ -345,6 +379,13 @@ export class WaveformView {
     if (axis.length) {
       this.whole = { min: Math.min(this.whole.min, axis[0]), max: Math.max(this.whole.max, axis[axis.length - 1]) };
     }
+  }
+
+  // Other values of the same channels (the other side of their transformers): the cursors and
+  // the shown span stay.
+  replaceData(data, groups) {
+    this.data = data;
+    this.regroup(groups);
   }
 
   // The same channels in other strips: the cursors and the shown span stay.
@@ -494,7 +535,7 @@ export class WaveformView {
     if (!this.charts.length) return;
     const { axis } = this.timeline;
     const span = visibleSpan(this.range.min, this.range.max, axis);
-    const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth;
+    const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - this.axisWidth;
     const plan = planColumns(span, axis, columns);
     this.plan = plan;
     // A compared recording's strips have samples of their own.
@@ -627,7 +668,7 @@ export class WaveformView {
     ctx.font = `${12 * devicePixelRatio}px sans-serif`;
     ctx.textBaseline = 'middle';
     ctx.textAlign = 'right';
-    const room = (kAxisWidth - 8) * devicePixelRatio;
+    const room = (this.axisWidth - 8) * devicePixelRatio;
     digital.forEach((channel, k) => {
       const y = u.valToPos(digitalRowMiddle(n, k), 'y', true);
       ctx.fillText(fitText(ctx, channel.name, room), u.bbox.left - 4 * devicePixelRatio, y);

@@ -9,6 +9,7 @@ import { fillOptions } from './dom.js';
 import { updateReadout } from './cursor_flow.js';
 import { fetchChannels, fetchRows } from './recording_fetch.js';
 import { runFlow } from './flow_gate.js';
+import { onChosenSide } from './scale_flow.js';
 import { clearMessage, showMessage, whileWaiting } from './messages.js';
 import { picks, state } from './state.js';
 
@@ -49,7 +50,7 @@ async function compareWith(group, file) {
                                          zero: state.data.timeline.zero });
   if (!rows.timeline) throw new api.ApiError(`${file} delivered no samples for these channels.`);
   const first = state.data.analog;
-  const analog = rows.analog.map((c) => ({ ...c, phaseText: phaseText(c),
+  const analog = rows.analog.map((c) => onChosenSide({ ...c, phaseText: phaseText(c),
     colour: first.find((f) => f.name === c.name)?.colour ?? chartColour(state.session.chartColors, 0) }));
   const station = reply.details?.station ? ` — ${reply.details.station}` : '';
   state.compare = { group, file, tag: 'B', label: `${group} / ${file}${station}`, timeline: rows.timeline, analog,

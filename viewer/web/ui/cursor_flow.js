@@ -1,5 +1,6 @@
 // The cursors: the readout and the analysis follow them; the keys and the change jumps move them.
 import { nextChange } from '../analysis/signal.js';
+import { faultCursors, firstInception } from '../analysis/fault_cursors.js';
 import { renderReadout } from './readout.js';
 import { renderCompare } from './compare_readout.js';
 import { clearMessage, showMessage } from './messages.js';
@@ -63,4 +64,14 @@ export function jumpToChange(direction) {
   clearMessage();
   view.setCursor(k, index);
   view.reveal(index);
+}
+
+// After Draw, where the summary found a fault: cursor 1 a cycle into it, cursor 2 a cycle before
+// it, so that the phasors, the sequence table and the harmonics show it at once.
+export function placeFaultCursors() {
+  const { view } = state;
+  const cursors = faultCursors(state.data.timeline.axis, firstInception(state.analysis.summary), state.frequency);
+  if (!cursors) return;
+  cursors.forEach((index, k) => view.setCursor(k, index));
+  setActiveCursor(0);
 }

@@ -7,12 +7,13 @@ import { digitalKind } from '../analysis/fault_summary.js';
 import { recordingTitle } from '../analysis/recording_text.js';
 import { setZero } from '../analysis/timeline.js';
 import { element, fillOptions } from './dom.js';
-import { analysisContext, setActiveCursor, updateReadout } from './cursor_flow.js';
+import { analysisContext, placeFaultCursors, setActiveCursor, updateReadout } from './cursor_flow.js';
 import { placeCompare } from './compare_flow.js';
 import { checkedIndices } from './pick_flow.js';
 import { currentGroups } from './sets_flow.js';
 import { fetchRows } from './recording_fetch.js';
 import { runFlow } from './flow_gate.js';
+import { onChosenSide, showSideNote } from './scale_flow.js';
 import { clearMessage, showMessage } from './messages.js';
 import { picks, state } from './state.js';
 import { testHook } from './test_hook.js';
@@ -57,7 +58,8 @@ async function drawChannels(analogMeta, digitalMeta) {
   const rows = await fetchRows(ticket, { group, file, reply, analog: analogAsked, digital: digitalAsked,
                                          zero: state.zero });
   const colours = state.session.chartColors;
-  const analogAll = rows.analog.map((c, i) => ({ ...c, phaseText: phaseText(c), colour: chartColour(colours, i) }));
+  const analogAll = rows.analog.map((c, i) => onChosenSide({ ...c, phaseText: phaseText(c),
+                                                            colour: chartColour(colours, i) }));
   const analog = analogAll.slice(0, analogMeta.length);
   const digital = rows.digital.slice(0, digitalMeta.length);
   if (!Math.max(0, ...[...analog, ...digital].map((c) => c.values.length))) {
@@ -65,7 +67,8 @@ async function drawChannels(analogMeta, digitalMeta) {
     return;
   }
   state.data = { timeline: rows.timeline, nSamples: rows.nSamples, analog, digital, group, file,
-                 details: reply.details ?? null, protection,
+                 details: reply.details ?? null, protection, scale: state.scale,
+                 extra: analogAll.slice(analogMeta.length),
                  series: new Map(analogAll.map((c) => [c.name, c.values])),
                  digitalSeries: new Map(rows.digital.map((c) => [c.name, c.values])) };
   await showDrawn(started, rows.fetched);
@@ -83,7 +86,9 @@ async function showDrawn(started, fetched) {
   testHook.draws++;
   showTitle();
   fillWaveformControls();
+  placeFaultCursors();
   updateReadout();
+  showSideNote();
   // In the one-column layout the chart lies below the picker: bring it into sight.
   if (window.matchMedia('(max-width: 800px)').matches) $('viewer').scrollIntoView({ block: 'start' });
 }

@@ -5,6 +5,7 @@ import { digitalRowMiddle } from './charts.js';
 import { firstAtOrAfter } from '../analysis/timebase.js';
 import { timestampAt } from '../analysis/timeline.js';
 import { drawFigure, figureSvgText } from './figure.js';
+import { niceTicks } from '../analysis/axis_ticks.js';
 
 export function download(blob, fileName) {
   const a = document.createElement('a');
@@ -73,17 +74,6 @@ function escapeXml(text) {
   return String(text).replace(/[&<>"']/g, (ch) => `&#${ch.charCodeAt(0)};`);
 }
 
-// Round tick values from low to high, about count of them.
-function ticks(low, high, count) {
-  const rough = (high - low) / Math.max(1, count);
-  const power = 10 ** Math.floor(Math.log10(rough));
-  const f = rough / power;
-  const step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
-  const out = [];
-  for (let v = Math.ceil(low / step) * step; v <= high + step * 1e-9 && out.length < 100; v += step) out.push(v);
-  return out;
-}
-
 function svgLine(x, top, bottom, colour, dash, className = '') {
   const dashes = dash.length ? ` stroke-dasharray="${dash.join(' ')}"` : '';
   const cls = className ? ` class="${className}"` : '';
@@ -108,7 +98,7 @@ export function exportSvg(view, background, ink, grid, fileName, heading = [], f
 export function svgDrawing(view, background, ink, grid, heading, figures = []) {
   const width = Math.max(view.width(), figures.reduce((w, f) => w + f.figure.width + 8, 0));
   const look = { ink: cssColour(ink), faint: cssColour(ink, 0.18), frame: cssColour(ink, 0.4), grid, width,
-                 markers: view.markers(), xTicks: ticks(view.range.min, view.range.max, 8),
+                 markers: view.markers(), xTicks: niceTicks(view.range.min, view.range.max, 8),
                  timeScale: view.timeUnit().scale, timeLabel: view.axisLabel() };
   const parts = [];
   let y = 0;
@@ -181,7 +171,7 @@ function timeTicksSvg(chart, box, look) {
 function valueTicksSvg(chart, box, look) {
   const u = chart.u;
   const parts = [];
-  for (const v of ticks(u.scales.y0.min, u.scales.y0.max, 4)) {
+  for (const v of niceTicks(u.scales.y0.min, u.scales.y0.max, 4)) {
     const y = u.valToPos(v, 'y0') + box.top;
     parts.push(svgText(box.left - 6, y + 4, look.ink, 11, +v.toPrecision(10), ' text-anchor="end"'));
     if (look.grid) {

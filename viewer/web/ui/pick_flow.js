@@ -7,6 +7,7 @@ import { element } from './dom.js';
 import { dropCompare } from './compare_flow.js';
 import { fetchChannels } from './recording_fetch.js';
 import { renderSets } from './sets_flow.js';
+import { offerSides } from './scale_flow.js';
 import { attempt, clearMessage, whileWaiting } from './messages.js';
 import { fresh, picks, state } from './state.js';
 
@@ -89,6 +90,7 @@ async function pickFile(name) {
   state.channels = reply;
   state.meta = meta;
   renderChannels(reply);
+  offerSides(meta);
   setFrequency(powerFrequencyOf(reply.details?.lineFrequency), reply.details?.lineFrequency);
   state.sets = findPhaseSets(state.meta.analog);
   state.overlay = null;

@@ -6,6 +6,7 @@ import { joinGroups, overlayOf, setsOverlay, splitGroup, stripGroups } from '../
 import { element, fillOptions } from './dom.js';
 import { analysisContext } from './cursor_flow.js';
 import { clearMessage, showMessage } from './messages.js';
+import { foldedNote } from './folded_note.js';
 import { state } from './state.js';
 
 const $ = (id) => document.getElementById(id);
@@ -69,6 +70,8 @@ function setsChanged() {
   renderSets();
   if (!state.data) return;
   const missing = [...setChannelNames(state.sets)].filter((n) => !state.data.series.has(n));
-  if (missing.length) showMessage(`Draw again to fetch ${missing.join(', ')} for the sets.`);
+  if (missing.length) {
+    showMessage('Draw again for the sets.', '', [foldedNote('span', ' To fetch', 'channels to fetch', missing)]);
+  }
   state.analysis.show(state.data, state.sets, analysisContext());
 }
