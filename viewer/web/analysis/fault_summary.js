@@ -140,8 +140,10 @@ function byCurrent(c, w, currents) {
   const last = clearing ? clearing.index : c.times.length - 1;
   const ground = groundOf(chosen.p, c, w.inception, last, phases);
   const others = currents.filter((o) => o !== chosen).map((o) => largestChange(o.deltas));
-  const reason = `largest superimposed current: ${largestChange(chosen.deltas).toPrecision(4)} ` +
-    (others.length ? `(others at most ${Math.max(...others).toPrecision(4)})` : '(the only current set that rose)');
+  const unit = chosen.p.set.unit ? ` ${chosen.p.set.unit}` : '';
+  const reason = `largest superimposed current: ${largestChange(chosen.deltas).toPrecision(4)}${unit} ` +
+    (others.length ? `(others at most ${Math.max(...others).toPrecision(4)}${unit})`
+      : '(the only current set that rose)');
   return { chosen, phases, ground, clearing, reason, judgedBy: 'current', neutral: null };
 }
 
@@ -178,8 +180,9 @@ function isolatedNeutral(c, w, chosen) {
   };
   const currents = c.judged.filter((p) => p.quantity === 'current');
   const carrier = currents.length ? currents.reduce((x, y) => (residualChange(y) > residualChange(x) ? y : x)) : null;
-  const reason = `3U0 rose to ${r.rms[w.judge].toPrecision(4)} (from ${r.before.toPrecision(4)}) with the phases ` +
-    'unchanged between them' + (carrier ? `; largest change of 3I0: ${residualChange(carrier).toPrecision(4)}` : '');
+  const reason = `3U0 rose to ${r.rms[w.judge].toPrecision(4)} (from ${r.before.toPrecision(4)}) with the ` +
+    'phase-to-phase voltages unchanged' +
+    (carrier ? `; largest change of 3I0: ${residualChange(carrier).toPrecision(4)}` : '');
   return { chosen, carrier, phases: [lowest.phase], ground, clearing, reason, judgedBy: 'residual',
            neutral: 'isolated or compensated' };
 }
@@ -193,7 +196,10 @@ function judgeFault(c, found) {
   const w = { times, frequency: c.frequency, inception, judge, pre: Math.max(c.refEnd, inception - 1) };
   const sets = found.involved.map((o) => ({ ...o, deltas: deltasOf(o.p, w) })).filter((o) => o.deltas);
   const currents = sets.filter((o) => o.onset.kind === 'current');
-  const voltages = sets.filter((o) => o.p.quantity === 'voltage');
+  // 3U0 alone is a fault where the neutral moved; a phase's own change must pass the dip rule.
+  const dipped = (p) => p.phases.some((q) => q.live && q.rms[judge] < q.onset);
+  const voltages = sets.filter((o) => o.p.quantity === 'voltage' &&
+                                      (o.onset.kind === 'voltage' || dipped(o.p) || residualOnly(o.deltas)));
   if (currents.length) return { w, sets, ...byCurrent(c, w, currents) };
   const judged = voltages.length ? byVoltage(c, w, voltages) : null;
   return judged ? { w, sets, ...judged } : { w, sets, deenergised: voltages.length > 0 };
