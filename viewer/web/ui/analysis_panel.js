@@ -15,7 +15,7 @@ import { spectrumAt } from '../analysis/harmonics.js';
 import { summarizeFault } from '../analysis/fault_summary.js';
 import { ruleTexts } from '../analysis/fault_rules.js';
 import { nameParts, quantityOfUnit } from '../analysis/phase_sets.js';
-import { foldAngle, kMinSamplesPerCycle } from '../analysis/signal.js';
+import { cycleRefusal, foldAngle } from '../analysis/signal.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -259,11 +259,11 @@ export class AnalysisPanel {
   }
 
   // The phasor of a channel at a cursor, its angle against the reference's at the same cursor.
-  // None where one cycle holds fewer than 8 samples, as in the cursor table.
+  // None where the cycle is refused, by the cursor table's rule.
   phasorOf(values, index) {
     if (index === null || !values) return null;
     const window = spanWindow(this.seconds, index, 1 / this.context.frequency);
-    if (!window || window.end - window.lead < kMinSamplesPerCycle) return null;
+    if (cycleRefusal(this.seconds, window, this.context.frequency)) return null;
     return fundamentalAt(values, this.seconds, index, this.context.frequency);
   }
 
