@@ -218,8 +218,8 @@ test('what each recording tells beyond its verdict: noise sets, every fault with
   near(ia(r.faults[0]).largest.rms, 8000, 8, 'first fault IA');
   near(ia(r.faults[1]).largest.rms, 10000, 10, 'reclose IA');
   near(Math.abs(ia(r.faults[0]).peak.value), 8000 * Math.SQRT2, 30, 'first fault peak');
-  // The steady span: window ends from a cycle after inception to the last sample before clearing.
-  assert.deepEqual(r.faults[0].steady, { first: 0.12 * kRate, last: 0.18 * kRate - 1 });
+  // The steady span: from a cycle after inception (0.12 s) to a cycle before clearing (0.16 s).
+  assert.deepEqual(r.faults[0].steady, { first: 0.12 * kRate, last: 0.16 * kRate });
   assert.equal(r.preFault.index, 0.1 * kRate - 1);
 
   const open = poleOpen();

@@ -217,7 +217,10 @@ function faultRecord(c, judged, n) {
   const carrier = judged.carrier ?? chosen.p;
   const inceptionTime = times[w.inception];
   const first = firstAfter(times, inceptionTime + seconds - 2e-9);
-  const last = clearing ? clearing.index - 1 : times.length - 1;
+  // The steady span: from a cycle after inception to a cycle before clearing (or the end), clear
+  // of the transients at both ends; the cycles that lie wholly inside it are judged steady.
+  const end = clearing ? firstAfter(times, clearing.time - seconds + 2e-9) - 1 : times.length - 1;
+  const last = Math.min(end, times.length - 1);
   const onset = chosen.onset;
   return {
     n, kind: faultKind(phases, judged.neutral ? true : ground?.involved ?? null), faulted: phases,
@@ -372,8 +375,10 @@ function whatIsMissing(c, input, faults) {
     c.notes.push('no phase current rose above its threshold: phases and ground from the voltages (a fault beyond ' +
                  'this circuit, or an isolated or compensated neutral)');
   }
-  if (faults.some((f) => !f.steady)) c.notes.push('a fault shorter than a cycle: its phases are judged on a cycle ' +
-                                                  'that holds part of its clearing');
+  if (faults.some((f) => !f.steady)) {
+    c.notes.push('a fault shorter than two cycles: no steady cycle in it, and its phases are judged on a cycle ' +
+                 'that may hold part of its clearing');
+  }
 }
 
 // input: {times (seconds, ascending), frequency, currentSets, voltageSets, digital, trigger} with
