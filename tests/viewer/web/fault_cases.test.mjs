@@ -37,7 +37,7 @@ function set(times, label, circuit, stages, options = {}) {
   for (const p of ['A', 'B', 'C']) {
     phases[p] = { name: `${circuit} ${label}${p}`, values: channel(times, stages[p], options.noise ?? 0) };
   }
-  const out = { label: `${circuit} ${label}`, circuit, phases };
+  const out = { label: `${circuit} ${label}`, circuit, phases, unit: options.unit ?? '' };
   if (options.n) out.n = { name: `${circuit} 3${label}0`, values: channel(times, options.n) };
   return out;
 }
@@ -169,6 +169,16 @@ function twoCurrentSets() {
   return { times, currentSets: [set(times, 'I', 'Line 1', step), set(times, 'I', 'Line 2', fault)], voltageSets: [] };
 }
 
+// Line 2 in kA (load 0.4, an 8 kA A-G fault 0.10-0.18 s) beside a transformer's 300 A in A: the
+// floor is 5 % of 8000 A, not of 8 "A", and Line 2's 0.4 kA is far from noise beside 300 A.
+function kiloamperes() {
+  const times = sampleTimes(0.4);
+  const line = set(times, 'I', '线路2', three(0.4, -30, { A: [{ from: 0.1, to: 0.18, rms: 8, deg: -80 }] }),
+                   { unit: 'KA' });
+  const tx = set(times, 'I', 'TX', three(300, -30), { unit: 'Amps' });
+  return { times, currentSets: [tx, line], voltageSets: [] };
+}
+
 // [recording, verdict, inception s, clearing s (null: none), faulted circuit]
 const kCases = [
   ['ten-bay bus recorder', tenBayBus, 'A-G', 0.1, 0.18, 'Line 2'],
@@ -179,6 +189,7 @@ const kCases = [
   ['trigger at the first sample', triggerAtStart, 'A-G', 0.15, 0.23, 'Line 1'],
   ['isolated neutral, 3U0 5 → 21 V for 110 ms', isolatedNeutral, 'A-G', 0.1, 0.21, 'Line 3'],
   ['two current sets, a load step beside the fault', twoCurrentSets, 'A-G', 0.15, 0.23, 'Line 2'],
+  ['kA beside A', kiloamperes, 'A-G', 0.1, 0.18, '线路2'],
 ];
 
 test('the table of recordings: verdict, inception, clearing, faulted circuit', () => {

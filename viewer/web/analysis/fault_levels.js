@@ -4,6 +4,7 @@
 import { firstAfter, oneCycleRmsSeries, spanWindow, valueAtTime } from './cycle_fourier.js';
 import { kMinSamplesPerCycle } from './signal.js';
 import { kThresholds as t } from './fault_rules.js';
+import { unitFactor } from './name_spellings.js';
 
 export const kPhases = ['A', 'B', 'C'];
 
@@ -29,13 +30,15 @@ function residualOf(set, times, frequency) {
   return { name: `3U0 of ${set.label}`, measured: false, values, rms: rmsOf(values, times, frequency) };
 }
 
-// {set, quantity, label, circuit, phases: [{phase, channel, rms}], residual, largest, noise}.
+// {set, quantity, label, circuit, phases: [{phase, channel, rms}], residual, largest, noise,
+// scale (the factor from the set's unit to volts or amperes, so that sets compare)}.
 export function prepareSet(set, quantity, times, frequency) {
   const phases = kPhases.map((phase) => ({ phase, channel: set.phases[phase],
                                            rms: rmsOf(set.phases[phase].values, times, frequency) }));
   const residual = quantity === 'voltage' ? residualOf(set, times, frequency) : null;
   const largest = Math.max(...phases.map((p) => largestOf(p.rms).value));
-  return { set, quantity, label: set.label, circuit: set.circuit ?? '', phases, residual, largest, noise: false };
+  return { set, quantity, label: set.label, circuit: set.circuit ?? '', phases, residual, largest, noise: false,
+           scale: unitFactor(set.unit) };
 }
 
 // The first sample where every phase of every set has a one-cycle RMS: the reference cycle's
@@ -52,19 +55,20 @@ export function firstJudgedCycle(prepared, n) {
 export function markNoise(prepared, refEnd) {
   for (const quantity of ['current', 'voltage']) {
     const sets = prepared.filter((p) => p.quantity === quantity);
-    const top = Math.max(0, ...sets.flatMap((p) => p.phases.map((q) => q.rms[refEnd])));
-    for (const p of sets) p.noise = p.largest < t.noiseShare * top;
+    const top = Math.max(0, ...sets.flatMap((p) => p.phases.map((q) => q.rms[refEnd] * p.scale)));
+    for (const p of sets) p.noise = p.largest * p.scale < t.noiseShare * top;
   }
 }
 
-// The thresholds of each channel of a set from its levels at sample `at` and the reference.
+// The thresholds of each channel of a set from its levels at sample `at` and the reference;
+// largestCurrent in amperes.
 export function watchFrom(p, at, refEnd, largestCurrent) {
   for (const q of p.phases) {
     q.before = q.rms[at];
     q.reference = q.rms[refEnd];
     if (p.quantity === 'current') {
       q.onset = Math.max(t.currentRise * q.before, t.currentRise * q.reference,
-                         q.before + t.currentFloor * largestCurrent);
+                         q.before + (t.currentFloor * largestCurrent) / p.scale);
     } else {
       q.live = q.before > 0 && q.before >= t.voltageDead * q.reference;
       q.onset = t.voltageDip * q.before;

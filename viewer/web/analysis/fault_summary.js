@@ -85,6 +85,8 @@ function deltasOf(p, c) {
 }
 
 const largestChange = (deltas) => Math.max(...kPhases.map((ph) => magnitude(deltas[ph])));
+// The same in volts or amperes, to compare sets of different units.
+const changeOf = (o) => largestChange(o.deltas) * o.p.scale;
 
 // The next disturbance after sample `at`: the earliest onset of any judged set and every set
 // whose own onset follows within a cycle; inception the earliest of their departures. null when
@@ -131,7 +133,7 @@ function clearingOf(c, inception, watched, isBack) {
 
 // A fault carried by a current set: the one with the largest superimposed current.
 function byCurrent(c, w, currents) {
-  const chosen = currents.reduce((x, y) => (largestChange(y.deltas) > largestChange(x.deltas) ? y : x));
+  const chosen = currents.reduce((x, y) => (changeOf(y) > changeOf(x) ? y : x));
   const { phases } = selectPhases(chosen.deltas);
   const watched = chosen.p.phases.filter((q) => phases.includes(q.phase));
   const t = kThresholds;
@@ -139,7 +141,7 @@ function byCurrent(c, w, currents) {
     q.rms[i] <= Math.max(t.currentBackToLoad * q.before, t.currentBackToZero * q.rms[w.judge])));
   const last = clearing ? clearing.index : c.times.length - 1;
   const ground = groundOf(chosen.p, c, w.inception, last, phases);
-  const others = currents.filter((o) => o !== chosen).map((o) => largestChange(o.deltas));
+  const others = currents.filter((o) => o !== chosen).map((o) => changeOf(o) / chosen.p.scale);
   const unit = chosen.p.set.unit ? ` ${chosen.p.set.unit}` : '';
   const reason = `largest superimposed current: ${largestChange(chosen.deltas).toPrecision(4)}${unit} ` +
     (others.length ? `(others at most ${Math.max(...others).toPrecision(4)}${unit})`
@@ -176,7 +178,7 @@ function isolatedNeutral(c, w, chosen) {
   const ground = { ...groundAt(chosen.p, c, w.judge), involved: true };
   const residualChange = (p) => {
     const d = deltasOf(p, w);
-    return d ? magnitude({ re: d.A.re + d.B.re + d.C.re, im: d.A.im + d.B.im + d.C.im }) : -1;
+    return d ? magnitude({ re: d.A.re + d.B.re + d.C.re, im: d.A.im + d.B.im + d.C.im }) * p.scale : -1;
   };
   const currents = c.judged.filter((p) => p.quantity === 'current');
   const carrier = currents.length ? currents.reduce((x, y) => (residualChange(y) > residualChange(x) ? y : x)) : null;
@@ -232,7 +234,8 @@ function faultRecord(c, judged, n) {
     voltageSet: partnerOf(c, chosen.p, 'voltage'),
     judgedSet: chosen.p.label, judgedBy: judged.judgedBy, reason: judged.reason,
     steady: first <= last ? { first, last } : null, preIndex: w.pre, judgeIndex: w.judge,
-    seen: judged.sets.map((o) => ({ label: o.p.label, quantity: o.p.quantity, change: largestChange(o.deltas) })),
+    seen: judged.sets.map((o) => ({ label: o.p.label, quantity: o.p.quantity, change: largestChange(o.deltas),
+                                    unit: o.p.set.unit ?? '' })),
     phases: c.judged.flatMap((p) => phaseRows(p, w.pre, w.inception, clearing ? clearing.index : times.length - 1)),
     events: [],
   };
@@ -310,8 +313,10 @@ function circuitsOf(c, faults) {
     }
     const seen = faults.flatMap((f) => f.seen.filter((s) => sets.some((p) => p.label === s.label)));
     const change = seen.length ? Math.max(...seen.map((s) => s.change)) : 0;
+    const unit = seen[0]?.unit ? ` ${seen[0].unit}` : '';
     return { ...entry, status: 'healthy',
-             reason: seen.length ? `superimposed change at most ${change.toPrecision(4)}, less than the faulted one's`
+             reason: seen.length ? `superimposed change at most ${change.toPrecision(4)}${unit}, less than the faulted ` +
+               'one\'s'
                : 'no change past its thresholds' };
   });
 }
@@ -409,7 +414,7 @@ export function summarizeFault(input) {
   }
   markNoise(c.prepared, c.refEnd);
   c.judged = c.prepared.filter((p) => !p.noise);
-  c.largestCurrent = Math.max(0, ...c.judged.filter((p) => p.quantity === 'current').map((p) => p.largest));
+  c.largestCurrent = Math.max(0, ...c.judged.filter((p) => p.quantity === 'current').map((p) => p.largest * p.scale));
   const faults = findFaults(c);
   attachEvents(faults, digital, times);
   result.faults = faults;

@@ -8,6 +8,17 @@ export const kUnitSpellings = Object.freeze({
   current: ['a', 'ka', 'ma', 'ua', 'μa', 'amp', 'amps', 'ampere', 'amperes', 'kamp', '安', '千安'],
 });
 
+// The factor from a unit to volts or amperes (kA 1000, mV 0.001), so that sets in kA and in A
+// compare; 1 for a unit not in the table.
+export function unitFactor(unit) {
+  const u = String(unit ?? '').trim().toLowerCase().replace('μ', 'u');
+  if (!quantityOfUnit(u)) return 1;
+  if (/^(k|千)/.test(u)) return 1000;
+  if (/^m[av]$/.test(u)) return 0.001;  // "MV" too: no recorder writes megavolts
+  if (/^u[av]$/.test(u)) return 1e-6;
+  return 1;
+}
+
 // The phase field of a channel, without case: A, B, C or N.
 export const kPhaseSpellings = Object.freeze({
   A: ['a', 'l1', 'r', '1'],
