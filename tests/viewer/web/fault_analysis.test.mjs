@@ -115,6 +115,12 @@ const kRealFiles = [
   { name: 'RECLOSE_3P', verdict: 'A-G', circuit: 'Line 1', faults: [[0, 80], [1080, 1160]], status: {} },
   { name: 'ISOLATED_N', verdict: 'A-G', circuit: 'Line 3', faults: [[0, 110]], status: { 'Line 2': 'healthy' } },
   { name: 'NAMES_CN', verdict: 'A-G', circuit: '线路2', faults: [[0, 80]], status: { TX: 'healthy' } },
+  { name: 'REMOTE_INFEED', verdict: 'A-G', circuit: 'Line 1', faults: [[0, 80]], status: {} },
+  { name: 'POLE_OPEN', verdict: 'C-G', circuit: 'Line 1', faults: [[0, 80]], status: {} },
+  { name: 'VOLT_ONLY', verdict: 'A-G', circuit: 'Line 1', faults: [[0, 80]], status: {} },
+  // The trigger at the first sample: the fault 150 ms after it.
+  { name: 'TRIG_FIRST', verdict: 'A-G', circuit: 'Line 1', faults: [[150, 230]], status: {} },
+  { name: 'TWO_SETS', verdict: 'A-G', circuit: 'Line 2', faults: [[50, 130]], status: { 'Line 1': 'healthy' } },
 ];
 
 test('real recorders\' files: the verdict names the circuit; every fault listed; noise sets not judged', async () => {

@@ -19,8 +19,10 @@ const char kUsage[] =
     "Usage: fr_fault_recordings FOLDER\n"
     "       fr_fault_recordings --large BASE_PATH CHANNELS SAMPLES\n"
     "Writes into FOLDER the recordings FLT_AG, FLT_BC, FLT_BCG, FLT_ABC, BRK_60MS, HARM_U, END_A,\n"
-    "END_B, BUS_10BAY, RECLOSE_3P, ISOLATED_N, NAMES_CN and RATE_STEP (.cfg and FLOAT32 .dat, 50 Hz). Load before the fault: 400 A at -30 degrees from\n"
-    "each phase voltage of 60 kV; the fault from the trigger on, 24 kV on the faulted phases;\n"
+    "END_B, BUS_10BAY, REMOTE_INFEED, RECLOSE_3P, POLE_OPEN, VOLT_ONLY, TRIG_FIRST, ISOLATED_N,\n"
+    "NAMES_CN, RATE_STEP and TWO_SETS (.cfg and FLOAT32 .dat, 50 Hz). The first eight: load\n"
+    "before the fault 400 A at -30 degrees from each phase voltage of 60 kV; the fault from the\n"
+    "trigger on, 24 kV on the faulted phases;\n"
     "after clearing no current (the breaker open) and the voltages back. Digital channels: Start\n"
     "5 ms and Trip 20 ms after inception, CB 52a opening at clearing. --large writes one A-G\n"
     "recording of CHANNELS analogue channels (sets UA..IC of circuits Line 1, Line 2, ... and\n"
@@ -456,6 +458,63 @@ CComtradeRecording ChineseNames() {
   return recording;
 }
 
+// The sum of two phasors {rms, degrees} as the stage of a fault to dTo.
+CStage Sum(double dTo, double dRms1, double dDeg1, double dRms2, double dDeg2) {
+  const double re = dRms1 * std::cos(dDeg1 * kPi / 180) + dRms2 * std::cos(dDeg2 * kPi / 180);
+  const double im = dRms1 * std::sin(dDeg1 * kPi / 180) + dRms2 * std::sin(dDeg2 * kPi / 180);
+  return {dTo, std::hypot(re, im), std::atan2(im, re) * 180 / kPi};
+}
+
+// Remote infeed: an A-G fault 0.10-0.18 s adds 2600 A at -60 degrees to A and 900 A at -60
+// degrees to B and C (in phase with A: zero sequence only).
+CComtradeRecording RemoteInfeed() {
+  CComtradeRecording recording = Empty("REMOTE_INFEED", 0.4, 0.1);
+  const std::vector<double> times = SampleTimes(recording);
+  AddStagedSet(recording, times, "", "I", "Line 1", "A", 400, -30,
+               {Changes(0.1, {Sum(0.18, 400, -30, 2600, -60)}), Changes(0.1, {Sum(0.18, 400, -150, 900, -60)}),
+                Changes(0.1, {Sum(0.18, 400, 90, 900, -60)})});
+  return recording;
+}
+
+// C-G 6 kA 0.10-0.18 s, then pole C open while A and B carry 700 A (1.75 times their load).
+CComtradeRecording PoleOpen() {
+  CComtradeRecording recording = Empty("POLE_OPEN", 0.6, 0.1);
+  const std::vector<double> times = SampleTimes(recording);
+  AddStagedSet(recording, times, "", "I", "Line 1", "A", 400, -30,
+               {Changes(0.18, {{kEnd, 700, -50}}), Changes(0.18, {{kEnd, 700, -170}}),
+                Changes(0.1, {{0.18, 6000, 40}, {kEnd, 0, 0}})});
+  return recording;
+}
+
+// Voltages only: UA 60 to 24 kV from 0.10 s; the trip at 0.18 s de-energises the line VT.
+CComtradeRecording VoltageOnly() {
+  CComtradeRecording recording = Empty("VOLT_ONLY", 0.4, 0.1);
+  const std::vector<double> times = SampleTimes(recording);
+  AddStagedSet(recording, times, "", "U", "Line 1", "kV", 60, 0,
+               {Changes(0.1, {{0.18, 24, 0}, {kEnd, 0, 0}}), Changes(0.18, {{kEnd, 0, 0}}),
+                Changes(0.18, {{kEnd, 0, 0}})});
+  return recording;
+}
+
+// The trigger at the first sample (a simulation's file), the A-G fault 150 ms in, to 230 ms.
+CComtradeRecording TriggerAtStart() {
+  CComtradeRecording recording = Empty("TRIG_FIRST", 0.4, 0.0);
+  const std::vector<double> times = SampleTimes(recording);
+  AddStagedSet(recording, times, "", "I", "Line 1", "A", 400, -30, {Changes(0.15, {{0.23, 8000, -80}}), {}, {}});
+  return recording;
+}
+
+// Line 1 steps from 400 to 700 A at 0.10 s (a load change); Line 2 carries an 8 kA A-G fault
+// 0.15-0.23 s.
+CComtradeRecording TwoCurrentSets() {
+  CComtradeRecording recording = Empty("TWO_SETS", 0.4, 0.1);
+  const std::vector<double> times = SampleTimes(recording);
+  AddStagedSet(recording, times, "L1 ", "I", "Line 1", "A", 400, -30,
+               {Changes(0.1, {{kEnd, 700, -30}}), Changes(0.1, {{kEnd, 700, -150}}), Changes(0.1, {{kEnd, 700, 90}})});
+  AddStagedSet(recording, times, "L2 ", "I", "Line 2", "A", 400, -30, {Changes(0.15, {{0.23, 8000, -80}}), {}, {}});
+  return recording;
+}
+
 // 3200 Hz for 0.2 s, then 50 Hz: a 60.28 V wave; the last fast sample's cycle reads 60.28 V.
 CComtradeRecording RateStep() {
   CComtradeRecording recording = EmptyRecording("Station C", "RATE_STEP", {{3200, 641}, {50, 651}},
@@ -493,7 +552,8 @@ int main(int argc, char** argv) {
   const std::string strFolder = argv[1];
   bool bWritten = Write(HarmonicRecording(), strFolder + "/HARM_U");
   for (const CComtradeRecording& recording :
-       {TenBayBus(), RecloseOntoFault(), IsolatedNeutral(), ChineseNames(), RateStep()}) {
+       {TenBayBus(), RemoteInfeed(), RecloseOntoFault(), PoleOpen(), VoltageOnly(), TriggerAtStart(), IsolatedNeutral(),
+        ChineseNames(), RateStep(), TwoCurrentSets()}) {
     bWritten = Write(recording, strFolder + "/" + recording.m_config.m_strDevice) && bWritten;
   }
   for (const CFaultCase& c : kCases) bWritten = Write(FaultRecording(c), strFolder + "/" + c.szName) && bWritten;

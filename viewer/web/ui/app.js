@@ -603,7 +603,7 @@ function renderSets() {
 
 function addSet() {
   const picked = ['set-a', 'set-b', 'set-c', 'set-n'].map((id) => $(id).value);
-  const { set, reason } = checkSet(state.meta.analog, picked);
+  const { set, reason } = checkSet(state.meta.analog, picked, $('set-quantity').value);
   if (!set) {
     showMessage(`No set: ${reason}.`);
     return;
