@@ -314,10 +314,8 @@ function circuitsOf(c, faults) {
     const seen = faults.flatMap((f) => f.seen.filter((s) => sets.some((p) => p.label === s.label)));
     const change = seen.length ? Math.max(...seen.map((s) => s.change)) : 0;
     const unit = seen[0]?.unit ? ` ${seen[0].unit}` : '';
-    return { ...entry, status: 'healthy',
-             reason: seen.length ? `superimposed change at most ${change.toPrecision(4)}${unit}, less than the faulted ` +
-               'one\'s'
-               : 'no change past its thresholds' };
+    const saw = `superimposed change at most ${change.toPrecision(4)}${unit}, less than the faulted one's`;
+    return { ...entry, status: 'healthy', reason: seen.length ? saw : 'no change past its thresholds' };
   });
 }
 
