@@ -233,6 +233,19 @@ test('what each recording tells beyond its verdict: noise sets, every fault with
   assert.deepEqual(r.faults[0].steady, { first: 0.12 * kRate, last: 0.16 * kRate });
   assert.equal(r.preFault.index, 0.1 * kRate - 1);
 
+  // A-G from 0.10 s joined by B at 0.14 s (IB 7000 A at 160°), both cleared at 0.22 s. Against
+  // the pre-fault cycle: ΔA = 8000∠-80 - 400∠-30 = 7749 A, ΔB = 7000∠160 - 400∠-150 = 6750 A,
+  // ΔC = 0: loops 12587, 6750, 7749 A (0.54, no single phase), both A and B; IA + IB + IC =
+  // 7265 A, I1 = 5087 A: I0/I1 = 0.476, ground.
+  const times = sampleTimes(0.4);
+  const evolving = set(times, 'I', 'Line 1', three(400, -30, { A: [{ from: 0.1, to: 0.22, rms: 8000, deg: -80 }],
+                                                              B: [{ from: 0.14, to: 0.22, rms: 7000, deg: 160 }] }));
+  const e = summary(times, [evolving], []);
+  assert.deepEqual(e.faults.map((f) => [f.kind, +f.inception.time.toFixed(3), f.clearing && +f.clearing.time.toFixed(3),
+                                        f.evolvedAt]), [['A-G', 0.1, null, 0.14 * kRate], ['A-B-G', 0.14, 0.22, null]]);
+  near(e.faults[1].groundRatio.ratio, 0.476, 0.002, 'the evolved fault\'s I0/I1');
+  assert.ok(e.notes.some((n) => /evolved into fault 2/.test(n)), e.notes.join('; '));
+
   const open = poleOpen();
   const p = summary(open.times, open.currentSets, []);
   assert.equal(p.faults.length, 1, p.faults.map((f) => f.kind).join(', '));

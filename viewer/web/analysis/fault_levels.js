@@ -82,22 +82,36 @@ export function watchFrom(p, at, refEnd, largestCurrent) {
   }
 }
 
-function passes(p, q, i) {
-  if (p.quantity === 'current') return q.rms[i] > q.onset;
-  return q.live && q.rms[i] < q.onset;
+// The first sample in [from, limit) whose level passes the threshold (above it, or below), or -1.
+function firstPassing(series, from, limit, above, threshold) {
+  if (above) {
+    for (let i = from; i < limit; i++) if (series[i] > threshold) return i;
+  } else {
+    for (let i = from; i < limit; i++) if (series[i] < threshold) return i;
+  }
+  return -1;
 }
 
-// {detected, kind ('current' | 'voltage' | 'residual'), channel (the watched one), name}: the first
-// sample after `at` where a channel of the set passes its onset; null when none does.
+// {detected, kind ('current' | 'voltage' | 'residual'), watched (the channel), name}: the first
+// sample after `at` where a channel of the set passes its onset (a phase before 3U0 at the same
+// sample); null when none does.
 export function onsetAfter(p, at) {
-  const r = p.residual;
-  const n = p.phases[0].rms.length;
-  for (let i = at + 1; i < n; i++) {
-    const q = p.phases.find((x) => passes(p, x, i));
-    if (q) return { detected: i, kind: p.quantity, watched: q, name: q.channel.name };
-    if (r && r.live && r.rms[i] > r.onset) return { detected: i, kind: 'residual', watched: r, name: r.name };
+  let found = null, limit = p.phases[0].rms.length;
+  const current = p.quantity === 'current';
+  for (const q of p.phases) {
+    if (!current && !q.live) continue;
+    const i = firstPassing(q.rms, at + 1, limit, current, q.onset);
+    if (i >= 0) {
+      limit = i;
+      found = { detected: i, kind: p.quantity, watched: q, name: q.channel.name };
+    }
   }
-  return null;
+  const r = p.residual;
+  if (r && r.live) {
+    const i = firstPassing(r.rms, at + 1, limit, true, r.onset);
+    if (i >= 0) found = { detected: i, kind: 'residual', watched: r, name: r.name };
+  }
+  return found;
 }
 
 // The values and the threshold's rise of a watched channel.

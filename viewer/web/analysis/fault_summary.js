@@ -103,16 +103,7 @@ function nextOnset(c, at) {
   return { involved, inception: Math.max(at + 1, inception), first };
 }
 
-// |I0|/|I1| (or |U0|/|U1|) of the set in the cycle of the largest faulted-phase RMS in [from, to].
-function groundOf(p, c, from, to, faulted) {
-  let best = { value: -Infinity, index: -1 };
-  for (const q of p.phases.filter((x) => faulted.includes(x.phase))) {
-    const top = largestOf(q.rms, from, to);
-    if (top.value > best.value) best = top;
-  }
-  return groundAt(p, c, best.index);
-}
-
+// |I0|/|I1| (or |U0|/|U1|) of the set in the cycle ending at index: the judging cycle.
 function groundAt(p, c, index) {
   const phasors = index < 0 ? null : phasorsAt(p, c.times, index, c.frequency);
   const components = phasors ? sequenceComponents(...phasors) : null;
@@ -137,16 +128,49 @@ function byCurrent(c, w, currents) {
   const { phases } = selectPhases(chosen.deltas);
   const watched = chosen.p.phases.filter((q) => phases.includes(q.phase));
   const t = kThresholds;
-  const clearing = clearingOf(c, w.inception, watched, (i) => watched.every((q) =>
+  const back = clearingOf(c, w.inception, watched, (i) => watched.every((q) =>
     q.rms[i] <= Math.max(t.currentBackToLoad * q.before, t.currentBackToZero * q.rms[w.judge])));
-  const last = clearing ? clearing.index : c.times.length - 1;
-  const ground = groundOf(chosen.p, c, w.inception, last, phases);
+  // A phase that rises once the faulted ones clear (a pole open, the load moved) is no evolution.
+  const evolution = evolutionOf(c, w, chosen, phases, back ? back.index : c.times.length);
+  // An evolving fault ends where the next phase joins; the fault it became is cleared.
+  const clearing = evolution ? null : back;
+  const evolvedAt = evolution ? evolution.w.inception : null;
+  const last = clearing ? clearing.index : evolvedAt ?? c.times.length - 1;
+  const ground = groundAt(chosen.p, c, w.judge);
   const others = currents.filter((o) => o !== chosen).map((o) => changeOf(o) / chosen.p.scale);
   const unit = chosen.p.set.unit ? ` ${chosen.p.set.unit}` : '';
   const reason = `largest superimposed current: ${largestChange(chosen.deltas).toPrecision(4)}${unit} ` +
     (others.length ? `(others at most ${Math.max(...others).toPrecision(4)}${unit})`
       : '(the only current set that rose)');
-  return { chosen, phases, ground, clearing, reason, judgedBy: 'current', neutral: null };
+  return { chosen, phases, ground, clearing, reason, judgedBy: 'current', neutral: null, evolution, evolvedAt };
+}
+
+// A healthy phase of the faulted set that passes its onset, from its level in the fault, before
+// the fault clears: the fault evolves into one judged against the same pre-fault cycle (so that
+// A-G joined by B reads A-B-G); null when none does.
+function evolutionOf(c, w, chosen, phases, until) {
+  const t = kThresholds, p = chosen.p, { times, seconds } = c;
+  let first = null;
+  for (const q of p.phases.filter((x) => !phases.includes(x.phase))) {
+    const before = q.rms[w.judge];
+    const onset = Math.max(t.currentRise * before, before + (t.currentFloor * c.largestCurrent) / p.scale);
+    for (let i = w.judge + 1; i < Math.min(until, first ? first.detected : until); i++) {
+      if (q.rms[i] > onset) {
+        first = { detected: i, kind: 'current', watched: { channel: q.channel, onset, before }, name: q.channel.name };
+        break;
+      }
+    }
+  }
+  if (!first) return null;
+  const inception = departureBefore(first.watched, times, first.detected, seconds);
+  const judge = Math.min(times.length - 1, firstAfter(times, times[inception] + seconds * 1.125));
+  const next = { times, frequency: c.frequency, inception, judge, pre: w.pre };
+  const deltas = deltasOf(p, next);
+  if (!deltas) return null;
+  const evolved = { ...chosen, onset: first, deltas };
+  const judged = byCurrent(c, next, [evolved]);
+  const reason = `evolved from the fault on ${phases.join(', ')}; ${judged.reason}`;
+  return { w: next, sets: [evolved], ...judged, reason };
 }
 
 // How deep a voltage set dipped at the judging cycle: the largest fall of a phase, as a share.
@@ -221,7 +245,9 @@ function faultRecord(c, judged, n) {
   const first = firstAfter(times, inceptionTime + seconds - 2e-9);
   // The steady span: from a cycle after inception to a cycle before clearing (or the end), clear
   // of the transients at both ends; the cycles that lie wholly inside it are judged steady.
-  const end = clearing ? firstAfter(times, clearing.time - seconds + 2e-9) - 1 : times.length - 1;
+  const endTime = clearing ? clearing.time : judged.evolvedAt !== null && judged.evolvedAt !== undefined
+    ? times[judged.evolvedAt] : null;
+  const end = endTime !== null ? firstAfter(times, endTime - seconds + 2e-9) - 1 : times.length - 1;
   const last = Math.min(end, times.length - 1);
   const onset = chosen.onset;
   return {
@@ -236,7 +262,9 @@ function faultRecord(c, judged, n) {
     steady: first <= last ? { first, last } : null, preIndex: w.pre, judgeIndex: w.judge,
     seen: judged.sets.map((o) => ({ label: o.p.label, quantity: o.p.quantity, change: largestChange(o.deltas),
                                     unit: o.p.set.unit ?? '' })),
-    phases: c.judged.flatMap((p) => phaseRows(p, w.pre, w.inception, clearing ? clearing.index : times.length - 1)),
+    phases: c.judged.flatMap((p) => phaseRows(p, w.pre, w.inception, clearing ? clearing.index
+      : judged.evolvedAt ?? times.length - 1)),
+    evolvedAt: judged.evolvedAt ?? null,
     events: [],
   };
 }
@@ -266,8 +294,12 @@ function findFaults(c) {
       at = levelledFrom(c, judged.w.judge);
       continue;
     }
-    const fault = faultRecord(c, judged, faults.length + 1);
+    let fault = faultRecord(c, judged, faults.length + 1);
     faults.push(fault);
+    for (let e = judged.evolution; e && faults.length < kMaxFaults; e = e.evolution) {
+      fault = faultRecord(c, e, faults.length + 1);
+      faults.push(fault);
+    }
     if (!fault.clearing) break;
     at = levelledFrom(c, firstAfter(c.times, fault.clearing.time + 1.125 * c.seconds));
   }
@@ -366,7 +398,8 @@ function firstFaultFields(result, f) {
                           inception: { ...f.inception, phase: f.faulted[0] }, clearing: f.clearing,
                           duration: f.duration, phases: f.phases, judgedSet: f.judgedSet, faultedCircuit: f.circuit,
                           preFault: { index: f.preIndex } });
-  if (!f.clearing) result.notes.push('the fault is not cleared within the recording');
+  if (f.evolvedAt !== null) result.notes.push(`fault 1 evolved into fault 2 at sample ${f.evolvedAt}: see the list`);
+  else if (!f.clearing) result.notes.push('the fault is not cleared within the recording');
 }
 
 function whatIsMissing(c, input, faults) {

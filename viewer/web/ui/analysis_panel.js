@@ -186,6 +186,8 @@ export class AnalysisPanel {
       if (f.clearing) {
         item.dataset.clearing = String(this.axisMs(f.clearing.index));
         item.append(' · cleared ', jump(formatMs(this.axisMs(f.clearing.index)), f.clearing.index, onJump));
+      } else if (f.evolvedAt !== null) {
+        item.append(' · evolved at ', jump(formatMs(this.axisMs(f.evolvedAt)), f.evolvedAt, onJump));
       } else item.append(' · not cleared in the recording');
       if (f.breakerOpen !== null) item.append(` · breaker open +${(f.breakerOpen * 1000).toFixed(1)} ms`);
       if (f.breakerClose !== null) item.append(` · closed +${(f.breakerClose * 1000).toFixed(1)} ms`);
