@@ -18,7 +18,7 @@ constexpr int kSamples = 1200;
 
 const char kUsage[] =
     "Usage: fr_line_fault_recordings END_S_FOLDER END_R_FOLDER\n"
-    "Writes LINE_<kind>_<ohms>R (.cfg and FLOAT32 .dat, 4 kHz, 0.3 s) of each case into both\n"
+    "Writes LINE_20260402_10mm00_<kind>_<ohms>R (.cfg and FLOAT32 .dat, 4 kHz, 0.3 s) of each case into both\n"
     "folders: circuit \"Line 1\", UA..UC in V, IA..IC in A into the line, primary; the fault at\n"
     "0.1 s, cleared at 0.2 s. End R's clock runs 23 ms ahead of S's. Prints one JSON line a case.\n";
 
@@ -194,7 +194,10 @@ int main(int argc, char** argv) {
   for (const CLineCase& c : kCases) {
     CPhasors preS, faultS, preR, faultR;
     Solve(c, preS, faultS, preR, faultR);
-    const std::string strName = "LINE_" + FileKind(c.szKind) + "_" + std::to_string(static_cast<int>(c.dRf)) + "R";
+    // Named as recorders name them, with the start's date and time, so that the page can pair the ends.
+    const std::string strName = "LINE_20260402_10" + std::string(c.nMinute < 10 ? "0" : "") +
+                                std::to_string(c.nMinute) + "00_" + FileKind(c.szKind) + "_" +
+                                std::to_string(static_cast<int>(c.dRf)) + "R";
     const CComtradeTime startS = {2026, 4, 2, 10, c.nMinute, 0, 0, 6};
     const CComtradeTime startR = {2026, 4, 2, 10, c.nMinute, 0, 23000, 6};
     bWritten = Write(EndRecording("Station S", strName, preS, faultS, startS), std::string(argv[1]) + "/" + strName) &&

@@ -77,7 +77,9 @@ function eriksson(loop, q, z1, local, zRemote) {
   const up = multiply(u, p), sum = add(u, p), ratio = w.re / w.im;
   const k1 = sum.re - ratio * sum.im, k2 = up.re - ratio * up.im;
   const rf = (m) => (up.im - sum.im * m) / w.im;
-  const roots = quadraticRoots(1, -k1, k2).filter((m) => rf(m) >= -kTolerance * magnitude(z1));
+  // A root with a negative fault resistance is no fault; rounding of the samples leaves a true
+  // Rf of 0 a little below, so down to 1 % of the line's impedance counts as 0.
+  const roots = quadraticRoots(1, -k1, k2).filter((m) => rf(m) >= -0.01 * magnitude(z1));
   return rootOnLine(roots);
 }
 

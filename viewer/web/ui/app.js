@@ -12,6 +12,7 @@ import { axisUnit, makeTimeline, setZero } from '../analysis/timeline.js';
 import { PickSequence } from '../analysis/pick_sequence.js';
 import { causeTitle } from '../analysis/causes.js';
 import { AnalysisPanel } from './analysis_panel.js';
+import { LocationPanel } from './location_panel.js';
 import { checkSet, findPhaseSets } from '../analysis/phase_sets.js';
 import { digitalKind } from '../analysis/fault_summary.js';
 import { alignmentShift } from '../analysis/compare_align.js';
@@ -57,6 +58,7 @@ async function fresh(ticket, query) {
 
 let view = null;
 let analysis = null;
+let locationPanel = null;
 let background = [7, 54, 80];
 let ink = [255, 255, 255];
 
@@ -362,6 +364,7 @@ async function drawPicked(analogMeta, digitalMeta) {
   await view.whenDrawn();
   const analysed = performance.now();
   analysis.show(state.data, state.sets, analysisContext());
+  locateFaults();
   document.body.dataset.analysisMs = String(performance.now() - analysed);
   document.body.dataset.drawMs = String(performance.now() - started);
   document.body.dataset.fetchMs = String(fetched - started);
@@ -432,6 +435,21 @@ function updateReadout() {
     renderCompare($('cursor-summary'), $('readout-body'), state.compare, cursorsMs, state.frequency);
   }
   analysis.update(analysisContext());
+  locationPanel.update(analysisContext());
+}
+
+// The fault location of the summary's faults; its own queries for the line's other end run on.
+function locateFaults() {
+  locationPanel.show(state.data, analysis.summary, state.sets, analysisContext())
+    .catch((e) => showMessage(`Fault location: ${e.message}`));
+}
+
+// Opens the other end's recording in the comparison, as the compare controls would.
+async function compareWith(group, file) {
+  $('compare-group').value = group;
+  await pickCompareGroup(group);
+  $('compare-file').value = file;
+  await compare();
 }
 
 // The groups to compare with, and the recordings of the chosen one (its own file list query).
@@ -619,6 +637,7 @@ function setsChanged() {
   const missing = [...setChannelNames(state.sets)].filter((n) => !state.data.series.has(n));
   if (missing.length) showMessage(`Draw again to fetch ${missing.join(', ')} for the sets.`);
   analysis.show(state.data, state.sets, analysisContext());
+  locateFaults();
 }
 
 function updateRangeInfo(min, max) {
@@ -743,11 +762,12 @@ function bindControls() {
   $('prev-change').addEventListener('click', () => jumpToChange(-1));
   $('next-change').addEventListener('click', () => jumpToChange(1));
   const stem = () => (state.data?.file ?? 'waveform').replace(/\.[^.]*$/, '');
+  const exportFigures = () => [...analysis.exportFigures(), ...locationPanel.exportFigures()];
   $('export-png').addEventListener('click', () => state.data &&
-    exportPng(view, background, ink, `${stem()}.png`, exportHeading(), analysis.exportFigures()));
+    exportPng(view, background, ink, `${stem()}.png`, exportHeading(), exportFigures()));
   $('export-svg').addEventListener('click', () => state.data &&
     exportSvg(view, background, ink, state.session.gridLineVisible !== 0, `${stem()}.svg`, exportHeading(),
-              analysis.exportFigures()));
+              exportFigures()));
   $('export-csv').addEventListener('click', () => state.data && exportCsv(view, `${stem()}.csv`));
   $('close').addEventListener('click', () => attempt(closeViewer));
   document.addEventListener('keydown', onKey);
@@ -770,6 +790,7 @@ async function start() {
     onSplit: splitStrip,
   });
   analysis = new AnalysisPanel({ ink, onJump: cursorTo });
+  locationPanel = new LocationPanel({ ink, api, onCompare: (group, file) => attempt(() => compareWith(group, file)) });
   const groups = Array.isArray(session.groups) ? session.groups : [];
   renderGroups(groups);
   fillCompareGroups(groups);
