@@ -66,6 +66,7 @@ export class LocationPanel {
     this.times = data.timeline.times;
     const box = $('fault-location');
     box.dataset.state = 'busy';
+    delete document.body.dataset.locationMs;
     const times = Float64Array.from(data.timeline.times, (ms) => ms / 1000);
     const frequency = context.frequency;
     const faults = faultsForLocation(summary, times, frequency);
