@@ -5,6 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { kMethods, locateFault } from '../../../viewer/web/analysis/fault_location.js';
 import { loopsOfKind } from '../../../viewer/web/analysis/loop_impedance.js';
+import { faultsForLocation, primaryFactor, remoteCandidate, sameFault, writtenTimeMs } from
+  '../../../viewer/web/analysis/location_input.js';
 import { complexOps, loopNegative, loopOf, reactanceFraction, sampleEnd, solveLine } from './line_network.mjs';
 
 const { add, sub, div } = complexOps;
@@ -159,4 +161,43 @@ test('refusals name their reasons', () => {
   // No ground: the modified Takagi method says why.
   const bc = locate(lineCase('B-C', 0.6, 0, 0), { remote: false }).result;
   assert.ok(bc.refusals.includes('modified Takagi: no zero-sequence current: the fault has no ground'), bc.refusals.join('; '));
+});
+
+test('the other end\'s recording from its file list: the time in its name, else the same name', () => {
+  const trigger = writtenTimeMs('2026-04-02 10:01:00.100000');
+  const files = ['FR02_20260402_095959_AG.cfg', 'FR02_20260402_100100_AG.cfg', 'FR02_20260402_100200_AG.cfg'];
+  const cases = [
+    { files, own: 'X.cfg', file: 'FR02_20260402_100100_AG.cfg' },
+    // Six seconds by the names (whole seconds) is still the fault; seven is not.
+    { files: ['R_20260402_100106_AG.cfg'], own: 'X.cfg', file: 'R_20260402_100106_AG.cfg' },
+    { files: ['R_20260402_100107_AG.cfg'], own: 'X.cfg', file: null },
+    { files: ['A.cfg', 'LINE_AG.cfg'], own: 'LINE_AG.cfg', file: 'LINE_AG.cfg' },
+    { files: ['A.cfg'], own: 'LINE_AG.cfg', file: null },
+    { files: [], own: 'LINE_AG.cfg', file: null },
+  ];
+  for (const c of cases) assert.equal(remoteCandidate(c.files, c.own, trigger).file, c.file, c.files.join(' '));
+  assert.ok(sameFault('2026-04-02 10:01:00.100000', '2026-04-02 10:01:04.900'));
+  assert.ok(!sameFault('2026-04-02 10:01:00.100000', '2026-04-02 10:01:05.200'));
+  assert.ok(!sameFault('2026-04-02 10:01:00.1', null));
+});
+
+test('primary units from the channel\'s unit and its P/S ratios', () => {
+  const cases = [
+    ['V', { ps: 'P' }, 1], ['kV', { ps: 'P' }, 1000], ['kA', null, 1000], ['mA', { ps: 'P' }, 0.001],
+    ['V', { ps: 'S', primary: 132000, secondary: 110 }, 1200], ['A', { ps: 'S', primary: 1200, secondary: 1 }, 1200],
+    ['A', { ps: 'S', primary: 0, secondary: 1 }, null], ['Hz', { ps: 'P' }, null], ['', null, null],
+  ];
+  for (const [unit, detail, factor] of cases) assert.equal(primaryFactor(unit, detail), factor, `${unit} ${JSON.stringify(detail)}`);
+});
+
+test('a summary of one fault gives that fault, steady a cycle inside its inception and clearing', () => {
+  const times = Float64Array.from({ length: 1200 }, (_, k) => k / 4000);
+  const summary = { verdict: 'A-G', faulted: ['A'], ground: { involved: true }, inception: { index: 400, time: 0.1 },
+                    clearing: { index: 800, time: 0.2 }, judgedSet: 'Line 1 I' };
+  const [fault] = faultsForLocation(summary, times, 50);
+  assert.equal(fault.kind, 'A-G');
+  assert.equal(fault.currentSet, 'Line 1 I');
+  assert.deepEqual(fault.steady, { first: 480, last: 720 });
+  assert.deepEqual(faultsForLocation({ faults: [{ n: 7 }] }, times, 50), [{ n: 7 }]);
+  assert.deepEqual(faultsForLocation({ verdict: null }, times, 50), []);
 });
