@@ -52,6 +52,7 @@ const kExpectedMethods = {
   'B-C': kMethods.filter((n) => n !== 'modified Takagi'),
   'B-C-G': kMethods,
   'A-B-C': kMethods.filter((n) => n !== 'modified Takagi' && n !== 'negative-sequence Takagi'),
+  'A-B-C-G': kMethods.filter((n) => n !== 'modified Takagi' && n !== 'negative-sequence Takagi'),
 };
 
 test('without fault resistance or load every method gives the true distance within 0.1 %', () => {

@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
@@ -75,16 +75,16 @@ async function value(selector, attribute = 'data-value') {
 // Each method's expected km from the network: m + Im(Vf ref*) / Im(ZL I ref*) for the
 // reactance-type methods, the true distance for Eriksson (the remote source from the other
 // end's recording) and the two-ended method.
-function expectedKm(c) {
+function expectedKm(c, loop = 'A-G') {
   const network = solveLine(c);
   const S = network.S.fault, pre = network.S.pre;
-  const at = loopOf('A-G', S, network);
+  const at = loopOf(loop, S, network);
   const { add, sub } = complexOps;
   const fraction = {
     'simple reactance': reactanceFraction(c.m, at, network.lineZ1, at.i),
-    'Takagi': reactanceFraction(c.m, at, network.lineZ1, sub(at.plain, loopOf('A-G', pre, network).plain)),
+    'Takagi': reactanceFraction(c.m, at, network.lineZ1, sub(at.plain, loopOf(loop, pre, network).plain)),
     'modified Takagi': reactanceFraction(c.m, at, network.lineZ1, add(S.I.A, S.I.B, S.I.C)),
-    'negative-sequence Takagi': reactanceFraction(c.m, at, network.lineZ1, loopNegative('A-G', S.I)),
+    'negative-sequence Takagi': reactanceFraction(c.m, at, network.lineZ1, loopNegative(loop, S.I)),
     'Eriksson': c.m,
     'two-ended negative-sequence': c.m,
   };
@@ -134,7 +134,7 @@ test('an A-G fault through 10 ohms with load: every method, the other end found,
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#export-svg')]);
   const path = join(artifacts, 'fault_location.svg');
   await download.saveAs(path);
-  const svg = (await import('node:fs')).readFileSync(path, 'utf8');
+  const svg = readFileSync(path, 'utf8');
   assert.match(svg, /Distance per cycle/);
   assert.match(svg, /Impedance view, loop A-G/);
   // The link opens the other end in the comparison.
@@ -152,6 +152,32 @@ test('without fault resistance or load every method and the two-ended one read t
   assert.equal(await rows.count(), 6, await page.locator(fault).textContent());
   for (let k = 0; k < 6; k++) within(Number(await rows.nth(k).locator('td.km').getAttribute('data-value')), 40, 0.001,
     await rows.nth(k).getAttribute('data-method'));
+});
+
+// Every case the generator wrote: each method the page shows against the network's value (the
+// modified Takagi method has no value without ground, the negative-sequence ones none in a
+// three-phase fault); the page's figures go to the artifacts as a table.
+test('each fault kind, with and without resistance and load: the page against the network', async () => {
+  const table = ['| case | loop | method | page km | network km |', '|---|---|---|---|---|'];
+  for (const c of cases) {
+    await openAndDraw(kEndS, c.name);
+    const fault = '#fault-location .location-fault[data-fault="1"]';
+    const loop = await page.getAttribute(fault, 'data-loop');
+    assert.equal(loop, { 'A-G': 'A-G', 'B-C': 'B-C', 'B-C-G': 'B-C', 'A-B-C': 'A-B' }[c.kind], c.name);
+    const expected = expectedKm(c, loop);
+    const rows = page.locator(`${fault} tr[data-method]`);
+    const shown = [];
+    for (let k = 0; k < await rows.count(); k++) shown.push(await rows.nth(k).getAttribute('data-method'));
+    const absent = { 'B-C': ['modified Takagi'], 'A-B-C': ['modified Takagi', 'negative-sequence Takagi'] }[c.kind] ?? [];
+    assert.deepEqual(shown, Object.keys(expected).filter((n) => !absent.includes(n)), c.name);
+    for (const name of shown) {
+      const km = await value(`${fault} tr[data-method="${name}"] td.km`);
+      table.push(`| ${c.name} | ${loop} | ${name} | ${km.toFixed(3)} | ${expected[name].toFixed(3)} |`);
+      within(km, expected[name], 0.001, `${c.name} ${name}`);
+    }
+  }
+  writeFileSync(join(artifacts, 'fault_location_cases.md'), table.join('\n') + '\n');
+  assert.deepEqual(consoleErrors, []);
 });
 
 test('a recording whose circuit has no line data shows the apparent impedance only', async () => {

@@ -38,7 +38,8 @@ function faultSequenceCurrents(kind, vf, z1, z2, z0, rf) {
     const i1 = div(vf, add(z1, parallel(z2, z0f)));
     return [neg(div(mul(i1, z2), add(z2, z0f))), i1, neg(div(mul(i1, z0f), add(z2, z0f)))];
   }
-  if (kind === 'A-B-C') return [zero, div(vf, add(z1, c(rf))), zero];
+  // Balanced, with ground or not: no zero-sequence current flows.
+  if (kind === 'A-B-C' || kind === 'A-B-C-G') return [zero, div(vf, add(z1, c(rf))), zero];
   throw new Error(`no network for ${kind}`);
 }
 

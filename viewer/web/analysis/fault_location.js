@@ -21,6 +21,13 @@ const kStepsPerCycle = 4;   // window ends a quarter cycle apart
 const kOutside = 1.5;       // beyond 150 % of the line: outside
 const kTolerance = 1e-9;
 
+// A fault of all three phases is balanced (no negative or zero sequence to speak of, with ground
+// or not); ground counts where it drives a zero-sequence current, in an unbalanced fault.
+function faultTraits(kind) {
+  const balanced = kind.replace(/-G$/, '').split('-').length === 3;
+  return { balanced, ground: /-G$/.test(kind) && !balanced };
+}
+
 // Im(a · conj(b)).
 function crossIm(a, b) {
   return a.im * b.re - a.re * b.im;
@@ -128,8 +135,7 @@ function seqOf(set) {
 function fractionsAt(loop, kind, snapshot, lineZ, remoteSnapshot) {
   const q = loopQuantities(loop, snapshot.V, snapshot.I, lineZ.k0);
   const z1 = lineZ.z1;
-  const balanced = !/-G$/.test(kind) && kind.split('-').length >= 3;
-  const ground = /-G$/.test(kind);
+  const { balanced, ground } = faultTraits(kind);
   const out = {};
   out['simple reactance'] = divide(q.v, q.i).im / z1.im;
   out['Takagi'] = NaN;
@@ -302,6 +308,10 @@ export function locateFault(input) {
     const method = { name, km, ohms: { r: ohms.re, x: ohms.im }, spread: { min: Math.min(...steadyKm), max: Math.max(...steadyKm) },
       perCycle };
     if (name === 'Eriksson') method.remoteSource = remote ? 'from the other end\'s recording' : 'assumed equal to the local source';
+    // A three-phase fault has no negative sequence: these two take the superimposed positive one.
+    if (name === 'Eriksson' || name === 'two-ended negative-sequence') {
+      method.sequence = faultTraits(fault.kind).balanced ? 'superimposed positive' : 'negative';
+    }
     result.methods.push(method);
     if (tooShort) refused.add(name);
     else if (fraction < 0 || fraction > kOutside) refuse(name, `${km.toFixed(2)} km is outside the line (0..150 % of ${lineZ.length} km)`);
@@ -313,10 +323,11 @@ export function locateFault(input) {
 
 // Why a method gives no value for this fault, or null when it should have one.
 function whyNone(name, kind, pre, remote) {
-  const ground = /-G$/.test(kind);
-  const balanced = !ground && kind.split('-').length >= 3;
+  const { balanced, ground } = faultTraits(kind);
   if (name === 'Takagi' && !pre) return 'no pre-fault cycle for the superimposed current';
-  if (name === 'modified Takagi' && !ground) return 'no zero-sequence current: the fault has no ground';
+  if (name === 'modified Takagi' && !ground) {
+    return balanced ? 'no zero-sequence current in a three-phase fault' : 'no zero-sequence current: the fault has no ground';
+  }
   if (name === 'negative-sequence Takagi' && balanced) return 'no negative-sequence current in a three-phase fault';
   if (name === 'Eriksson' && balanced && !pre) return 'no pre-fault cycle for the superimposed current';
   if (name === 'two-ended negative-sequence' && !remote) return 'no recording of the other end';

@@ -203,9 +203,10 @@ export class LocationPanel {
       spread.dataset.max = String(m.spread.max);
       cell(row, `${m.ohms.r.toFixed(2)} + j${m.ohms.x.toFixed(2)}`, 'ohms');
       const refusal = result.refusals.find((r) => r.startsWith(`${m.name}: `));
-      const note = m.name === 'Eriksson' ? `remote source ${m.remoteSource}`
-        : m.name === 'two-ended negative-sequence' && remote ? `with ${remote.group} / ${remote.file}` : '';
-      cell(row, [refusal ? refusal.slice(m.name.length + 2) : '', note].filter(Boolean).join('; '), 'note');
+      const sequence = m.sequence === 'superimposed positive' ? 'by the superimposed positive sequence' : '';
+      const note = m.name === 'Eriksson' ? [`remote source ${m.remoteSource}`, sequence]
+        : m.name === 'two-ended negative-sequence' && remote ? [`with ${remote.group} / ${remote.file}`, sequence] : [];
+      cell(row, [refusal ? refusal.slice(m.name.length + 2) : '', ...note].filter(Boolean).join('; '), 'note');
       table.append(row);
     });
     return table;
