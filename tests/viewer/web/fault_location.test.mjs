@@ -24,7 +24,8 @@ function lineCase(kind, m, rf, loadDegrees) {
 function endInput(end, kind, clearing = kClearing) {
   const sampled = sampleEnd(end, { rate: kRate, seconds: 0.3, fault: kFault, clearing });
   const at = (t) => Math.round(t * kRate);
-  const fault = { n: 1, kind, inception: { index: at(kFault), time: kFault }, clearing: { index: at(clearing), time: clearing },
+  const fault = { n: 1, kind, inception: { index: at(kFault), time: kFault },
+    clearing: { index: at(clearing), time: clearing },
     steady: { first: at(kFault + 0.02), last: at(clearing - 0.02) } };
   return { ...sampled, frequency: 50, fault, preFault: { index: at(kFault) - 1 } };
 }
@@ -43,7 +44,8 @@ function method(result, name) {
 }
 
 function within(actual, expected, relative, what) {
-  assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * relative, `${what}: ${actual} km, expected ${expected} km`);
+  assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * relative,
+    `${what}: ${actual} km, expected ${expected} km`);
 }
 
 // The methods each kind gives a value by, beside the two-ended one.
@@ -151,7 +153,8 @@ test('refusals name their reasons', () => {
   // 60 km on a line said to be 30 km long: 200 %, outside the line for every method.
   const short = locateFault({ ...base, line: { ...kLine, length_km: 30 } });
   assert.equal(short.quoted, null);
-  assert.ok(short.refusals.some((r) => /^simple reactance: 60\.00 km is outside the line \(0\.\.150 % of 30 km\)/.test(r)),
+  const outside = /^simple reactance: 60\.00 km is outside the line \(0\.\.150 % of 30 km\)/;
+  assert.ok(short.refusals.some((r) => outside.test(r)),
     short.refusals.join('; '));
   // Cleared after 2.5 cycles: half a cycle steady.
   const brief = locate(p, { clearing: kFault + 0.05 }).result;
@@ -161,7 +164,8 @@ test('refusals name their reasons', () => {
   assert.ok(locate(p, { clearing: kFault + 0.08 }).result.quoted);
   // No ground: the modified Takagi method says why.
   const bc = locate(lineCase('B-C', 0.6, 0, 0), { remote: false }).result;
-  assert.ok(bc.refusals.includes('modified Takagi: no zero-sequence current: the fault has no ground'), bc.refusals.join('; '));
+  assert.ok(bc.refusals.includes('modified Takagi: no zero-sequence current: the fault has no ground'),
+    bc.refusals.join('; '));
 });
 
 test('the other end\'s recording from its file list: the time in its name, else the same name', () => {
@@ -184,11 +188,13 @@ test('the other end\'s recording from its file list: the time in its name, else 
 
 test('primary units from the channel\'s unit and its P/S ratios', () => {
   const cases = [
-    ['V', { ps: 'P' }, 1], ['kV', { ps: 'P' }, 1000], ['kA', null, 1000], ['mA', { ps: 'P' }, 0.001],
+    ['V', { ps: 'P' }, 1], ['kV', { ps: 'P' }, 1000], ['kA', null, null], ['mA', { ps: 'P' }, 0.001],
     ['V', { ps: 'S', primary: 132000, secondary: 110 }, 1200], ['A', { ps: 'S', primary: 1200, secondary: 1 }, 1200],
     ['A', { ps: 'S', primary: 0, secondary: 1 }, null], ['Hz', { ps: 'P' }, null], ['', null, null],
   ];
-  for (const [unit, detail, factor] of cases) assert.equal(primaryFactor(unit, detail), factor, `${unit} ${JSON.stringify(detail)}`);
+  for (const [unit, detail, factor] of cases) {
+    assert.equal(primaryFactor(unit, detail), factor, `${unit} ${JSON.stringify(detail)}`);
+  }
 });
 
 test('a summary of one fault gives that fault, steady a cycle inside its inception and clearing', () => {

@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { openViewerPage } from './page_steps.mjs';
+import { drawAndWait, openViewerPage } from './page_steps.mjs';
 import { complexOps, loopNegative, loopOf, reactanceFraction, solveLine } from './line_network.mjs';
 
 const kEndS = 'FR01', kEndR = 'FR02';
@@ -56,9 +56,7 @@ async function openAndDraw(group, name) {
   await page.click(`#groups button[data-code="${group}"]`);
   await page.click(`#files button[data-file="${name}.cfg"]`);
   await page.waitForSelector('#channels-section:not([hidden])');
-  const count = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
-  await page.click('#draw');
-  await page.waitForSelector(`body[data-draw-count="${count + 1}"]`);
+  await drawAndWait(page);
   await page.waitForSelector('#fault-location[data-state="done"]');
 }
 
@@ -91,7 +89,7 @@ function expectedKm(c, loop = 'A-G') {
   return Object.fromEntries(Object.entries(fraction).map(([k, f]) => [k, f * c.length]));
 }
 
-test('an A-G fault through 10 ohms with load: every method, the other end found, chart and impedance view', async () => {
+test('A-G through 10 ohms with load: every method, the other end found, chart and impedance view', async () => {
   const c = cases.find((x) => x.kind === 'A-G' && x.rf === 10);
   assert.ok(c && c.loadDegrees > 0, 'the generator wrote the A-G case with resistance and load');
   await openAndDraw(kEndS, c.name);
@@ -168,7 +166,8 @@ test('each fault kind, with and without resistance and load: the page against th
     const rows = page.locator(`${fault} tr[data-method]`);
     const shown = [];
     for (let k = 0; k < await rows.count(); k++) shown.push(await rows.nth(k).getAttribute('data-method'));
-    const absent = { 'B-C': ['modified Takagi'], 'A-B-C': ['modified Takagi', 'negative-sequence Takagi'] }[c.kind] ?? [];
+    const absent = { 'B-C': ['modified Takagi'],
+                     'A-B-C': ['modified Takagi', 'negative-sequence Takagi'] }[c.kind] ?? [];
     assert.deepEqual(shown, Object.keys(expected).filter((n) => !absent.includes(n)), c.name);
     for (const name of shown) {
       const km = await value(`${fault} tr[data-method="${name}"] td.km`);

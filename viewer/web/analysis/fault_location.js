@@ -281,7 +281,8 @@ export function locateFault(input) {
   for (const end of ends) {
     const snapshot = snapshotAt(input, end, pre);
     if (!snapshot) continue;
-    const remoteSnapshot = remote ? remoteSnapshotFor(remote, remoteSpan, remotePre, snapshot.time - span.inception) : null;
+    const remoteSnapshot = remote
+      ? remoteSnapshotFor(remote, remoteSpan, remotePre, snapshot.time - span.inception) : null;
     const steady = snapshot.time - cycle >= span.steadyFrom - kTolerance && snapshot.time <= span.steadyTo + kTolerance;
     rows.push({ time: snapshot.time, steady, m: fractionsAt(loop, fault.kind, snapshot, lineZ, remoteSnapshot) });
   }
@@ -289,10 +290,12 @@ export function locateFault(input) {
   const refuse = (name, why) => { refused.add(name); refusals.push(`${name}: ${why}`); };
   const tooShort = steadySeconds < 2 * cycle - kTolerance;
   if (tooShort) {
-    refusals.push(`fewer than two steady cycles (${(steadySeconds / cycle).toFixed(2)} between inception and clearing)`);
+    const cycles = (steadySeconds / cycle).toFixed(2);
+    refusals.push(`fewer than two steady cycles (${cycles} between inception and clearing)`);
   }
   for (const name of kMethods) {
-    const perCycle = rows.filter((r) => Number.isFinite(r.m[name])).map((r) => ({ time: r.time, km: r.m[name] * lineZ.length }));
+    const perCycle = rows.filter((r) => Number.isFinite(r.m[name]))
+      .map((r) => ({ time: r.time, km: r.m[name] * lineZ.length }));
     const steadyKm = rows.filter((r) => r.steady && Number.isFinite(r.m[name])).map((r) => r.m[name] * lineZ.length);
     if (name === 'two-ended negative-sequence' && !remote) continue;
     const why = whyNone(name, fault.kind, pre, remote);
@@ -305,16 +308,21 @@ export function locateFault(input) {
     const km = median(steadyKm);
     const fraction = (km * 1) / lineZ.length;
     const ohms = scale(lineZ.z1, fraction);
-    const method = { name, km, ohms: { r: ohms.re, x: ohms.im }, spread: { min: Math.min(...steadyKm), max: Math.max(...steadyKm) },
+    const method = { name, km, ohms: { r: ohms.re, x: ohms.im },
+      spread: { min: Math.min(...steadyKm), max: Math.max(...steadyKm) },
       perCycle };
-    if (name === 'Eriksson') method.remoteSource = remote ? 'from the other end\'s recording' : 'assumed equal to the local source';
+    if (name === 'Eriksson') {
+      method.remoteSource = remote ? 'from the other end\'s recording' : 'assumed equal to the local source';
+    }
     // A three-phase fault has no negative sequence: these two take the superimposed positive one.
     if (name === 'Eriksson' || name === 'two-ended negative-sequence') {
       method.sequence = faultTraits(fault.kind).balanced ? 'superimposed positive' : 'negative';
     }
     result.methods.push(method);
     if (tooShort) refused.add(name);
-    else if (fraction < 0 || fraction > kOutside) refuse(name, `${km.toFixed(2)} km is outside the line (0..150 % of ${lineZ.length} km)`);
+    else if (fraction < 0 || fraction > kOutside) {
+      refuse(name, `${km.toFixed(2)} km is outside the line (0..150 % of ${lineZ.length} km)`);
+    }
   }
   result.quoted = tooShort ? null : quote(result.methods, refused);
   result.refused = [...refused];
@@ -326,7 +334,8 @@ function whyNone(name, kind, pre, remote) {
   const { balanced, ground } = faultTraits(kind);
   if (name === 'Takagi' && !pre) return 'no pre-fault cycle for the superimposed current';
   if (name === 'modified Takagi' && !ground) {
-    return balanced ? 'no zero-sequence current in a three-phase fault' : 'no zero-sequence current: the fault has no ground';
+    return balanced ? 'no zero-sequence current in a three-phase fault'
+      : 'no zero-sequence current: the fault has no ground';
   }
   if (name === 'negative-sequence Takagi' && balanced) return 'no negative-sequence current in a three-phase fault';
   if (name === 'Eriksson' && balanced && !pre) return 'no pre-fault cycle for the superimposed current';

@@ -1,5 +1,6 @@
 // What fault location takes from the page: the summary's faults, the line data of a circuit, the
 // other end's recording of the same fault, and the factor from a channel's values to primary units.
+import { primaryScale } from './channel_scale.js';
 import { firstAfter } from './cycle_fourier.js';
 
 export const kSameFaultSeconds = 5;  // two ends' triggers of one fault lie this close at most
@@ -56,7 +57,9 @@ export function remoteCandidate(files, ownFile, triggerMs) {
   if (timed.length && Number.isFinite(triggerMs)) {
     const best = timed.reduce((a, b) => (Math.abs(b.ms - triggerMs) < Math.abs(a.ms - triggerMs) ? b : a));
     const apart = Math.abs(best.ms - triggerMs) / 1000;
-    if (apart <= kSameFaultSeconds + 1) return { file: best.file, why: `its name's time lies ${apart.toFixed(0)} s from this trigger` };
+    if (apart <= kSameFaultSeconds + 1) {
+      return { file: best.file, why: `its name's time lies ${apart.toFixed(0)} s from this trigger` };
+    }
     return { file: null, why: `no recording there within ${kSameFaultSeconds} s of this trigger` };
   }
   if (list.includes(ownFile)) return { file: ownFile, why: 'the same name; the names carry no time' };
@@ -71,15 +74,11 @@ export function sameFault(triggerA, triggerB) {
 
 const kPrefix = { '': 1, k: 1e3, M: 1e6, m: 1e-3 };
 
-// The factor from a channel's values to primary volts or amperes: its unit's prefix, and
-// primary/secondary where the file's values are secondary ('S'); null when they cannot be known.
+// The factor from a channel's recorded values to primary volts or amperes: its unit's prefix
+// times primaryScale's toPrimary (from the P/S flag and ratings); null where either is unknown.
 export function primaryFactor(unit, detail) {
   const prefix = /^([kMm]?)[VA]$/.exec(String(unit ?? '').trim());
-  if (!prefix) return null;
-  let factor = kPrefix[prefix[1]];
-  if (detail?.ps === 'S') {
-    if (!(detail.primary > 0 && detail.secondary > 0)) return null;
-    factor *= detail.primary / detail.secondary;
-  }
-  return factor;
+  const toPrimary = primaryScale(detail).toPrimary;
+  if (!prefix || toPrimary === null) return null;
+  return kPrefix[prefix[1]] * toPrimary;
 }

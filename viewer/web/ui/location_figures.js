@@ -36,7 +36,8 @@ export function distanceFigure({ result, lengthKm, inceptionTime, ink, faint, wi
     shapes.push({ type: 'line', x1: left, y1: y(km), x2: left + plotW, y2: y(km), stroke: faint, dash: [2, 3] });
     shapes.push({ type: 'text', x: left - 3, y: y(km) + 4, text: String(km), fill: faint, size: 9, anchor: 'end' });
   }
-  shapes.push({ type: 'line', x1: left, y1: y(lengthKm), x2: left + plotW, y2: y(lengthKm), stroke: ink, dash: [6, 3] });
+  shapes.push({ type: 'line', x1: left, y1: y(lengthKm), x2: left + plotW, y2: y(lengthKm), stroke: ink,
+                dash: [6, 3] });
   shapes.push({ type: 'text', x: left + plotW, y: y(lengthKm) - 3, text: `line end ${lengthKm} km`, fill: ink, size: 9,
                 anchor: 'end' });
   for (const ms of [t0, t1]) {
@@ -52,7 +53,9 @@ export function distanceFigure({ result, lengthKm, inceptionTime, ink, faint, wi
       shapes.push({ type: 'line', x1: x(points[i - 1].time), y1: y(points[i - 1].km), x2: x(points[i].time),
                     y2: y(points[i].km), stroke: colour, width: 1.5, group });
     }
-    if (points.length === 1) shapes.push({ type: 'circle', cx: x(points[0].time), cy: y(points[0].km), r: 2, stroke: colour, group });
+    if (points.length === 1) {
+      shapes.push({ type: 'circle', cx: x(points[0].time), cy: y(points[0].km), r: 2, stroke: colour, group });
+    }
   });
   return { width, height, label: title, shapes };
 }
@@ -87,8 +90,10 @@ export function impedanceFigure({ result, line, cursorTime, ink, faint, width = 
   }
   if (segment) {
     const group = { className: 'rx-line', data: { r: segment.r, x: segment.x } };
-    shapes.push({ type: 'line', x1: px(0), y1: py(0), x2: px(segment.r), y2: py(segment.x), stroke: ink, width: 3, group });
-    shapes.push({ type: 'text', x: px(segment.r) + 4, y: py(segment.x), text: `${line.length_km} km`, fill: ink, size: 9, group });
+    shapes.push({ type: 'line', x1: px(0), y1: py(0), x2: px(segment.r), y2: py(segment.x), stroke: ink, width: 3,
+                  group });
+    shapes.push({ type: 'text', x: px(segment.r) + 4, y: py(segment.x), text: `${line.length_km} km`, fill: ink,
+                  size: 9, group });
   }
   const group = { className: 'rx-trajectory', data: { loop: result.loop ?? '', points: trajectory.length } };
   const shown = trajectory.filter(inside);

@@ -14,6 +14,7 @@ import { channelsOf } from '../analysis/channel_meta.js';
 import { findPhaseSets } from '../analysis/phase_sets.js';
 import { summarizeFault } from '../analysis/fault_summary.js';
 import { makeTimeline } from '../analysis/timeline.js';
+import { testHook } from './test_hook.js';
 
 const $ = (id) => document.getElementById(id);
 const km = (v) => (Number.isFinite(v) ? v.toFixed(2) : '—');
@@ -25,13 +26,15 @@ function cell(row, text, className = '', value) {
   return td;
 }
 
-// {A, B, C} of a set's phase values in primary units, or a text saying why there are none.
-function primaryPhases(set, analog, series) {
+// {A, B, C} of a set's phase values in primary units, from the values as recorded (whatever side
+// the strips show), or a text saying why there are none. channels: [{name, unit, detail,
+// recorded?, values}].
+function primaryPhases(set, channels) {
   const out = {};
   for (const [letter, name] of [['A', set.a], ['B', set.b], ['C', set.c]]) {
-    const values = series.get(name);
-    const meta = analog.find((c) => c.name === name);
-    if (!values || !meta) return `${name} was not fetched`;
+    const meta = channels.find((c) => c.name === name);
+    const values = meta?.recorded ?? meta?.values;
+    if (!values) return `${name} was not fetched`;
     // The recording's own unit says what its values are; the operator's unit table only labels them.
     const unit = meta.detail?.unit || meta.unit;
     const factor = primaryFactor(unit, meta.detail);
@@ -66,7 +69,7 @@ export class LocationPanel {
     this.times = data.timeline.times;
     const box = $('fault-location');
     box.dataset.state = 'busy';
-    delete document.body.dataset.locationMs;
+    testHook.locationMs = null;
     const times = Float64Array.from(data.timeline.times, (ms) => ms / 1000);
     const frequency = context.frequency;
     const faults = faultsForLocation(summary, times, frequency);
@@ -91,21 +94,26 @@ export class LocationPanel {
     const line = lineOfCircuit(data.details?.lines, circuit);
     const notes = [];
     if (!line) notes.push(`no line data for ${data.group}/${circuit || '(no circuit)'} in the server's lines.ini`);
-    const currents = current ? primaryPhases(current, data.analog, data.series) : null;
-    const voltages = voltage ? primaryPhases(voltage, data.analog, data.series) : null;
+    const channels = [...data.analog, ...(data.extra ?? [])];
+    const currents = current ? primaryPhases(current, channels) : null;
+    const voltages = voltage ? primaryPhases(voltage, channels) : null;
     for (const p of [currents, voltages]) if (typeof p === 'string') notes.push(p);
     const input = { times, frequency, fault, preFault: { index: preFaultIndex(summary, fault, times, frequency) },
                     currents: typeof currents === 'object' ? currents : null,
                     voltages: typeof voltages === 'object' ? voltages : null, line };
     let remote = null;
     if (line?.remote) {
-      remote = await this.findRemote(data, line, fault, frequency).catch((e) => ({ why: e.message }));
+      // The last answer is kept: a change of sets or side locates again without asking anew.
+      const key = [data.group, data.file, fault.n, line.remote.group, line.remote.circuit].join('\n');
+      remote = this.remoteKept?.key === key ? this.remoteKept.remote
+        : await this.findRemote(data, line, fault, frequency).catch((e) => ({ why: e.message, failed: true }));
+      if (!remote.failed) this.remoteKept = { key, remote };
       if (remote.input) input.remote = remote.input;
       else notes.push(`two-ended: ${remote.why}`);
     }
     const started = performance.now();
     const result = locateFault(input);
-    document.body.dataset.locationMs = String(performance.now() - started);
+    testHook.locationMs = performance.now() - started;
     return { fault, circuit, line, result, remote, notes };
   }
 
@@ -127,16 +135,18 @@ export class LocationPanel {
     const names = [current.a, current.b, current.c, voltage.a, voltage.b, voltage.c];
     const wave = await api.getWaveform(group, candidate.file, names, 0);
     const series = new Map(names.map((name, i) => [name, wave.rows[i]]));
+    const fetched = meta.analog.filter((c) => names.includes(c.name))
+      .map((c) => ({ ...c, values: series.get(c.name) }));
     const n = Math.max(...wave.rows.map((r) => r.length));
     const timeline = makeTimeline(reply.details ?? null, n, wave.interval, '', 'first');
     const times = Float64Array.from(timeline.times, (ms) => ms / 1000);
-    const analog = meta.analog.filter((c) => names.includes(c.name));
-    const currents = primaryPhases(current, analog, series), voltages = primaryPhases(voltage, analog, series);
+    const currents = primaryPhases(current, fetched), voltages = primaryPhases(voltage, fetched);
     if (typeof currents === 'string' || typeof voltages === 'string') return { why: currents + voltages };
     const seriesOf = (set) => ({ label: set.label, phases: { A: { name: set.a, values: series.get(set.a) },
       B: { name: set.b, values: series.get(set.b) }, C: { name: set.c, values: series.get(set.c) } } });
     const trigger = timeline.triggerMs === null ? null : timeline.triggerMs / 1000;
-    const summary = summarizeFault({ times, frequency, currentSets: [seriesOf(current)], voltageSets: [seriesOf(voltage)],
+    const summary = summarizeFault({ times, frequency, currentSets: [seriesOf(current)],
+                                     voltageSets: [seriesOf(voltage)],
                                      digital: [], trigger });
     // Its inception and steady cycles; the kind is this end's: the far end may see the sound
     // phases carry fault current (zero and negative sequence divide otherwise there) and judge more.
@@ -159,7 +169,8 @@ export class LocationPanel {
     if (result.methods.length) part.append(this.methodTable(result, line, remote));
     if (result.quoted) {
       const quoted = result.methods.find((m) => m.name === result.quoted.name);
-      const p = element('p', 'location-quoted', `Quoted: ${result.quoted.name}, ${km(quoted.km)} km. Rule: ${result.quoted.rule}.`);
+      const text = `Quoted: ${result.quoted.name}, ${km(quoted.km)} km. Rule: ${result.quoted.rule}.`;
+      const p = element('p', 'location-quoted', text);
       p.dataset.method = result.quoted.name;
       p.dataset.value = String(quoted.km);
       part.append(p);
@@ -232,8 +243,10 @@ export class LocationPanel {
       if (!box) continue;
       const drawn = [];
       if (located.line && located.result.methods.length) {
-        drawn.push({ className: 'distance-chart', figure: distanceFigure({ result: located.result, lengthKm: located.line.length_km,
-          inceptionTime: located.fault.inception.time, ink: this.ink, faint: this.faint }) });
+        const figure = distanceFigure({ result: located.result, lengthKm: located.line.length_km,
+                                        inceptionTime: located.fault.inception.time, ink: this.ink,
+                                        faint: this.faint });
+        drawn.push({ className: 'distance-chart', figure });
       }
       if (located.result.apparent.length) {
         drawn.push({ className: 'impedance-view', figure: impedanceFigure({ result: located.result, line: located.line,
