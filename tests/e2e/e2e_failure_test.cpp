@@ -48,6 +48,9 @@ struct HostFailureCase {
   const char* pszLog;     // what the plug-in logs, "" for nothing in particular
 };
 
+// The case's name, as GoogleTest prints the parameter: stable across builds, so that ctest -R can name it.
+void PrintTo(const HostFailureCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
 class EndToEndHostFailure : public CEndToEnd, public ::testing::WithParamInterface<HostFailureCase> {};
 
 TEST_P(EndToEndHostFailure, HasItsOwnExitCodeAndMessage) {
