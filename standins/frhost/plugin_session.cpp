@@ -85,7 +85,7 @@ bool SendPlugInOutput(const HostOptions& opts, CPluginOutput& output) {
 HostExitCode RunPlugInSession(const HostOptions& opts) {
   // Before anything of the plug-in runs, so that the threads it starts inherit the block.
   if (opts.bStay && !BlockStopSignals()) {
-    std::fprintf(stderr, "frhost: cannot block SIGINT and SIGTERM for --stay\n");
+    std::fprintf(stderr, "frhost: cannot block SIGINT, SIGTERM and SIGHUP for --stay\n");
     return HOST_USAGE;
   }
   CPluginOutput plugInOutput;  // before the library: the last of its output is copied after it goes
@@ -114,11 +114,13 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   if (eResult == HOST_OK && opts.bStay) {
     CViewerClosedWait viewerClosed;
     const bool bHooked = viewerClosed.Register();
-    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM%s\n", bHooked ? " or the live viewer's Close" : "");
+    std::fprintf(stderr, "frhost: staying until %s\n",
+                 bHooked ? "SIGINT, SIGTERM, SIGHUP or the live viewer's Close" : "SIGINT, SIGTERM or SIGHUP");
     const int nSignal = WaitForStopSignal(viewerClosed.Descriptor());
     std::fprintf(stderr, "frhost: %s\n",
                  nSignal == 0        ? "the live viewer was closed"
                  : nSignal == SIGINT ? "SIGINT received"
+                 : nSignal == SIGHUP ? "SIGHUP received"
                                      : "SIGTERM received");
   }
   // The object must go before its library: its destructor runs the library's code.
