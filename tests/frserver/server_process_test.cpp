@@ -168,10 +168,12 @@ TEST(ServerProcess, OptionsAndTheirFailures) {
       {"unknown encoding", {"--data", strData, "--encoding", "NO-SUCH-CODE-PAGE"}, 2, "", "--encoding"},
       {"value missing", {"--data"}, 2, "", "--data needs a value"},
       {"data folder absent", {"--data", strData + "/absent", "--port", "0"}, 1, "", "not a readable folder"},
-      {"address not local", {"--data", strData, "--listen", "192.0.2.1", "--port", "0"}, 1, "",
+      {"address not local",
+       {"--data", strData, "--listen", "192.0.2.1", "--port", "0"},
+       1,
+       "",
        "cannot listen on 192.0.2.1 port 0: Cannot assign requested address"},
-      {"port in use", {"--data", strData, "--port", strBusy}, 1, "",
-       strBusyError.c_str()},
+      {"port in use", {"--data", strData, "--port", strBusy}, 1, "", strBusyError.c_str()},
   };
   for (const auto& c : kCases) {
     CServerProcess server(c.args);
