@@ -9,9 +9,11 @@
 
 #include "platform/afx_wnd.h"
 #include "platform/qp_plugin_core.h"
+#include "standins/frhost/loaded_export.h"
 #include "standins/frhost/plugin_output.h"
 #include "standins/frhost/stop_signals.h"
 #include "standins/frhost/viewer_closed_wait.h"
+#include "viewer/exports/viewer_closed_hook.h"
 
 namespace {
 
@@ -58,6 +60,15 @@ HostExitCode ShowInWindow(CQPPlugInCore* pPlugIn, CWnd& wnd, const HostOptions& 
     }
   }
   return HOST_OK;
+}
+
+// True when the user-interface library says that its batch browse in the window read nothing.
+bool BrowseReadNothing(CWnd& wnd) {
+  const CLoadedExport found = FindLoadedExport(FRUI_BROWSE_READ_SOMETHING);
+  if (found.pfnExport == nullptr) return false;
+  const int nRead = reinterpret_cast<PFN_BROWSEREADSOMETHING>(found.pfnExport)(wnd.GetSafeHwnd());
+  dlclose(found.hLibrary);
+  return nRead == 0;
 }
 
 // Where the plug-in's standard output goes; false when a file named on the command line cannot be
@@ -111,6 +122,10 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   }
   CWnd wnd(reinterpret_cast<HWND>(opts.ulWindowHandle));
   HostExitCode eResult = ShowInWindow(pPlugIn, wnd, opts);
+  if (eResult == HOST_OK && BrowseReadNothing(wnd)) {
+    std::fprintf(stderr, "frhost: the browse read nothing from the server (see the notes above)\n");
+    eResult = HOST_NOTHING_READ;
+  }
   if (eResult == HOST_OK && opts.bStay) {
     CViewerClosedWait viewerClosed;
     const bool bHooked = viewerClosed.Register();
