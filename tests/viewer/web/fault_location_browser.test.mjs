@@ -92,7 +92,16 @@ function expectedKm(c, loop = 'A-G') {
 test('A-G through 10 ohms with load: every method, the other end found, chart and impedance view', async () => {
   const c = cases.find((x) => x.kind === 'A-G' && x.rf === 10);
   assert.ok(c && c.loadDegrees > 0, 'the generator wrote the A-G case with resistance and load');
+  // The other end's search costs its group's file list, one channel and one waveform query.
+  const asked = [];
+  const listen = (request) => {
+    const body = request.postData();
+    if (body && JSON.parse(body).group === kEndR) asked.push(new URL(request.url()).pathname.split('/').pop());
+  };
+  page.on('request', listen);
   await openAndDraw(kEndS, c.name);
+  page.off('request', listen);
+  assert.deepEqual(asked, ['files', 'channels', 'waveform']);
   assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A-G');
   const fault = '#fault-location .location-fault[data-fault="1"]';
   assert.equal(await page.getAttribute(fault, 'data-loop'), 'A-G');
