@@ -66,6 +66,12 @@ export function ruleTexts(t = kThresholds) {
     `Clearing: every faulted phase current back to ${t.currentBackToLoad} × its level before or ` +
       `${pct(t.currentBackToZero)} of its fault level (voltages: back above ${pct(t.voltageBack)}, or all three ` +
       `below ${pct(t.voltageDead)}: de-energised), for a whole cycle; placed after the last sample that departs ` +
-      'from its value one cycle later. The next fault (a reclose onto it, a second fault) is looked for after it.',
+      'from its value one cycle later. The next fault (a reclose onto it, a second fault) is looked for after it; ' +
+      'a healthy phase of the faulted set passing its onset before the clearing makes the fault evolve.',
+    'Not decided: a fault already under way in the reference cycle; with voltages only, a close three-phase fault ' +
+      'from a de-energisation (both leave all three voltages near nothing) and a reclose onto a fault after the ' +
+      'line voltages went dead; a load step or an inrush above the current onset (no harmonic restraint); stretches ' +
+      'sampled too slowly for a cycle; the direction of 3I0 in a compensated system (the circuit named is the one ' +
+      'whose 3I0 changed most).',
   ];
 }
