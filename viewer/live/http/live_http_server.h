@@ -2,6 +2,7 @@
 // stall: one I/O thread waits for every connection at once, a request head must arrive whole
 // within a bound, connections are capped per client address and in all, and at a cap the
 // connection that has shown nothing yet gives way to the page's, never the other way round.
+// A refused connection's last moments, its unread bytes dropped, pass on a thread of their own.
 // Requests run on handler threads of their own; a stop closes the connections itself.
 #pragma once
 #include <cstddef>
@@ -43,7 +44,8 @@ struct LiveHttpBounds {
   size_t nMaxHeadBytes = 32 * 1024;
   size_t nMaxBodyBytes = 64 * 1024;
   size_t nHandlerThreads = 8;
-  size_t nMaxConnections = 256;           // in all; also the listen backlog
+  size_t nMaxConnections = 256;           // in all
+  int nListenBacklog = 4096;              // connections the system queues for accept (it may cap it)
   size_t nMaxConnectionsPerClient = 128;  // per client address
   int nHeadMs = 5000;                     // from the connection, or the last answer, to a whole head
   int nBodyMs = 10000;                    // from the head to the whole body
@@ -69,6 +71,7 @@ class CLiveHttpServer {
 
  private:
   class CConnection;
+  class CLingerer;
   using CConnections = std::list<std::shared_ptr<CConnection>>;
 
   void Accept();
@@ -86,9 +89,10 @@ class CLiveHttpServer {
   boost::asio::steady_timer m_retryTimer{m_io};
   boost::asio::steady_timer m_graceTimer{m_io};
   std::unique_ptr<boost::asio::thread_pool> m_pHandlers;
-  CConnections m_connections;  // the oldest first; touched on the I/O thread only
-  bool m_bStopping = false;    // I/O thread only
-  bool m_bGrace = false;       // I/O thread only
+  std::unique_ptr<CLingerer> m_pLingerer;  // the refused connections' last moments
+  CConnections m_connections;              // the oldest first; touched on the I/O thread only
+  bool m_bStopping = false;                // I/O thread only
+  bool m_bGrace = false;                   // I/O thread only
   int m_nPort = 0;
   std::thread m_ioThread;
 };
