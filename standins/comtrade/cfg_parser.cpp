@@ -12,14 +12,17 @@ namespace {
 
 // Channel counts above this are taken for a damaged file rather than a recorder's.
 constexpr int kMaxChannels = 100000;
+constexpr int kMaxRates = 1000;
 
 // Walks the non-blank lines of the configuration and knows the line number for messages.
 class CCfgCursor {
  public:
   CCfgCursor(std::string_view text, int nFirstLine) : m_nFirstLine(nFirstLine) {
-    const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (!TrimBlanks(lines[i]).empty()) m_lines.push_back({lines[i], static_cast<int>(i) + nFirstLine});
+    text = StripPadding(text);
+    size_t nAt = 0;
+    std::string_view line;
+    for (int nNumber = nFirstLine; NextLine(text, nAt, line); ++nNumber) {
+      if (!TrimBlanks(line).empty()) m_lines.push_back({line, nNumber});
     }
   }
   bool AtEnd() const { return m_nNext >= m_lines.size(); }
@@ -215,8 +218,13 @@ bool ReadRates(CCfgCursor& cursor, CComtradeConfig& config, std::string& strErro
   if (cursor.AtEnd()) return cursor.Missing("number of sample rates", strError);
   fields = cursor.NextFields();
   int nRates = 0;
-  if (!ParseInt(FieldAt(fields, 0), nRates) || nRates < 0 || nRates > 1000) {
+  if (!ParseInt(FieldAt(fields, 0), nRates) || nRates < 0) {
     return cursor.Fail("number of sample rates is unreadable", strError);
+  }
+  if (nRates > kMaxRates) {
+    return cursor.Fail("number of sample rates " + std::to_string(nRates) + " is over the limit of " +
+                           std::to_string(kMaxRates),
+                       strError);
   }
   config.m_rates.clear();
   const int nLines = nRates > 0 ? nRates : (!cursor.AtEnd() && LooksLikeRateLine(cursor.Peek()) ? 1 : 0);

@@ -122,14 +122,19 @@ void ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CCom
 }
 
 void ReadAsciiData(std::string_view text, CComtradeRecording& recording) {
-  const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
+  // Two walks over the lines in place of a list of them: a data file of empty lines would
+  // otherwise cost sixteen bytes of list for each byte of file.
+  text = StripPadding(text);
+  size_t nAt = 0, nFilled = 0;
+  std::string_view line;
+  while (NextLine(text, nAt, line)) nFilled += TrimBlanks(line).empty() ? 0 : 1;
   const size_t nLimit = RowLimit(recording.m_config);
-  PrepareSamples(recording, std::min(nLimit, lines.size()));
+  PrepareSamples(recording, std::min(nLimit, nFilled));
   const size_t nFields = 2 + recording.m_config.m_analogs.size() + recording.m_config.m_digitals.size();
   std::vector<std::string_view> fields;
   fields.reserve(nFields + 1);
   size_t nRow = 0;
-  for (std::string_view line : lines) {
+  for (nAt = 0; NextLine(text, nAt, line);) {
     if (TrimBlanks(line).empty()) continue;
     if (nRow >= nLimit) {
       ++recording.m_nRowsLeft;

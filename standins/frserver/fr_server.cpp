@@ -32,6 +32,23 @@ void StreamReply(CReply reply, httplib::Response& res) {
   });
 }
 
+// The body however it comes: the library bounds only a body with a declared length, so one in
+// chunks is counted here and refused with 413 as soon as it passes the bound.
+bool ReadBoundedBody(const httplib::ContentReader& readBody, size_t nMaxBytes, std::string& strBody,
+                     httplib::Response& res) {
+  bool bTooLarge = false;
+  const bool bRead = readBody([&](const char* pData, size_t nSize) {
+    bTooLarge = nSize > nMaxBytes - strBody.size();
+    if (!bTooLarge) strBody.append(pData, nSize);
+    return !bTooLarge;
+  });
+  if (bRead) return true;
+  res.status = bTooLarge ? 413 : (res.status == 413 ? 413 : 400);
+  const std::string strWhat = res.status == 413 ? "the request is too large" : "the request's body is cut short";
+  res.set_content(FailureReply(res.status, strWhat).m_strBody, kJsonType);
+  return false;
+}
+
 int ThreadCount(int nWanted) {
   if (nWanted > 0) return nWanted;
   return std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
@@ -55,8 +72,11 @@ void CFrServer::InstallRoutes() {
   server.set_payload_max_length(m_options.m_nMaxBodyBytes);
   for (const char* szName : kRequestNames) {
     const std::string strName = szName;
-    server.Post("/" + strName, [this, strName](const httplib::Request& req, httplib::Response& res) {
-      CReply reply = m_handlers.Answer(strName, req.body);
+    server.Post("/" + strName, [this, strName](const httplib::Request& req, httplib::Response& res,
+                                               const httplib::ContentReader& readBody) {
+      std::string strBody;
+      if (!ReadBoundedBody(readBody, m_options.m_nMaxBodyBytes, strBody, res)) return;
+      CReply reply = m_handlers.Answer(strName, strBody);
       res.status = reply.m_nResult;
       // HTTP/1.0 knows no chunks: such a client gets the whole text with its length.
       if (reply.m_writeRest && req.version != "HTTP/1.0") return StreamReply(std::move(reply), res);

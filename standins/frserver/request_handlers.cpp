@@ -239,8 +239,10 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   if (!IsSingleFileName(filePath.filename().string())) {
     datPath = FindDataFile(filePath);
     if (datPath.empty() || !m_folder.IsInside(datPath)) {
-      failure = FailureReply(kUnreadable,
-                             "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
+      const std::string strWhy = datPath.empty()
+                                     ? MissingDataFileText(filePath.filename().string())
+                                     : "its data file " + datPath.filename().string() + " leads out of the data folder";
+      failure = FailureReply(kUnreadable, "the recording is unreadable: " + strWhy);
       return nullptr;
     }
     strVersion += "," + FileVersion(datPath);

@@ -2,12 +2,19 @@
 // every way out of the data folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 
+#include "support/loopback_socket.h"
 #include "tests/frserver/server_fixture.h"
 #include "standins/comtrade/comtrade_writer.h"
+#include "standins/frserver/recording_cache.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +115,51 @@ TEST_F(ServerEscapes, LinksOutOfTheDataFolderLeadNowhere) {
   const CPosted halfway = s_pServer->Post("getChannelInfo", ChannelInfoRequest("FR09", "halfway.cfg"));
   EXPECT_EQ(halfway.Result(), 500u) << halfway.strBody;
   EXPECT_EQ(halfway.strBody.find("UA"), std::string::npos) << halfway.strBody;
+  EXPECT_NE(halfway.root["message"].asString().find("halfway.dat leads out of the data folder"), std::string::npos)
+      << halfway.strBody;
+}
+
+// However the body comes, past 1 MiB it is refused and no more of it is read: in pieces of
+// 1 MiB, up to 64 MiB offered.
+TEST_F(ServerRefusals, AChunkedBodyOverTheBoundIsRefusedPartWay) {
+  const int fd = ConnectLoopback(s_pServer->Port());
+  ASSERT_GE(fd, 0);
+  std::atomic<size_t> nSent{0};
+  std::thread sender([&] {
+    const std::string strChunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+    if (!SendAll(fd,
+                 "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n")) {
+      return;
+    }
+    for (int i = 0; i < 64 && SendAll(fd, strChunk); ++i) nSent += strChunk.size();
+    SendAll(fd, "2\r\n{}\r\n0\r\n\r\n");
+  });
+  std::string strAnswer;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
+  shutdown(fd, SHUT_RDWR);
+  sender.join();
+  close(fd);
+  EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer.substr(0, 200);
+  EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 200);
+  EXPECT_LT(nSent.load(), 64u << 20) << "the whole body was read";
+  EXPECT_EQ(s_pServer->Post("getFileName_list", FileListRequest("FR01")).Result(), 200u) << "the server goes on";
+}
+
+TEST_F(ServerRefusals, MoreSampleRatesThanTheLimitAreSaidToBeOverIt) {
+  const fs::path group = s_pFolder->Path() / "FR03";
+  std::string strCfg = "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1001\n";
+  for (int i = 1; i <= 1001; ++i) strCfg += "1000," + std::to_string(i) + "\n";
+  std::ofstream(group / "rates.cfg") << strCfg << "07/06/1998,08:15:00.000000\n07/06/1998,08:15:00.000000\nASCII\n1\n";
+  std::ofstream(group / "rates.dat") << "1,0,1\n";
+  const CPosted posted = s_pServer->Post("getChannelInfo", ChannelInfoRequest("FR03", "rates.cfg"));
+  EXPECT_EQ(posted.Result(), 500u);
+  EXPECT_NE(posted.root["message"].asString().find("1001 is over the limit of 1000"), std::string::npos)
+      << posted.strBody;
+  fs::remove(group / "rates.cfg");
+  fs::remove(group / "rates.dat");
 }
 
 TEST_F(ServerRefusals, AnUnreadableRecordingSaysWhy) {
@@ -119,6 +171,40 @@ TEST_F(ServerRefusals, AnUnreadableRecordingSaysWhy) {
   EXPECT_NE(posted.root["message"].asString().find("line 3"), std::string::npos) << posted.strBody;
   fs::remove(group / "broken.cfg");
   fs::remove(group / "broken.dat");
+}
+
+// The viewer's channel and details requests arrive together: eight requests for a recording
+// being loaded wait for that one load, with the cache (capacity 2) and without it (0).
+TEST(RecordingLoads, RequestsForARecordingBeingLoadedShareTheOneLoad) {
+  for (size_t nCapacity : {size_t(2), size_t(0)}) {
+    CRecordingCache cache(nCapacity);
+    std::atomic<int> nLoads{0}, nAsked{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const CRecordingCache::Loader load = [&](CComtradeRecording& recording, std::string&) {
+      ++nLoads;
+      released.wait();
+      recording.m_nSamples = 7;
+      return true;
+    };
+    std::vector<std::thread> requests;
+    std::atomic<int> nGot{0};
+    for (int i = 0; i < 8; ++i) {
+      requests.emplace_back([&] {
+        std::string strError;
+        ++nAsked;
+        const auto recording = cache.Get("/data/G/a.cfg", "1,2", load, strError);
+        if (recording && recording->m_nSamples == 7) ++nGot;
+      });
+    }
+    while (nAsked < 8) std::this_thread::yield();
+    while (nLoads < 1) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the others reach the load under way
+    release.set_value();
+    for (auto& request : requests) request.join();
+    EXPECT_EQ(nLoads.load(), 1) << "capacity " << nCapacity;
+    EXPECT_EQ(nGot.load(), 8) << "capacity " << nCapacity;
+  }
 }
 
 }  // namespace
