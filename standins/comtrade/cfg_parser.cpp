@@ -63,11 +63,20 @@ bool ParseOptionalDouble(std::string_view text, double& dValue) {
   return TrimBlanks(text).empty() || ParseDouble(text, dValue);
 }
 
+// A name as written, less the zero bytes and blanks that fixed-width writers pad it with: a
+// channel "IA\0\0\0" is the channel IA, and is asked for as such.
+std::string NameField(std::string_view field) {
+  while (!field.empty() && (field.back() == '\0' || field.back() == ' ' || field.back() == '\t'))
+    field.remove_suffix(1);
+  while (!field.empty() && (field.front() == '\0' || field.front() == ' ')) field.remove_prefix(1);
+  return std::string(field);
+}
+
 bool ReadStationLine(CCfgCursor& cursor, CComtradeConfig& config, std::string& strError) {
   if (cursor.AtEnd()) return cursor.Missing("station line", strError);
   const std::vector<std::string_view> fields = cursor.NextFields();
-  config.m_strStation = std::string(FieldAt(fields, 0));
-  config.m_strDevice = std::string(FieldAt(fields, 1));
+  config.m_strStation = NameField(FieldAt(fields, 0));
+  config.m_strDevice = NameField(FieldAt(fields, 1));
   const std::string_view year = FieldAt(fields, 2);
   config.m_nRevisionYear = 0;
   if (!year.empty() && !ParseInt(year, config.m_nRevisionYear)) {
@@ -147,7 +156,7 @@ void ReadScale(std::string_view a, std::string_view b, CAnalogChannel& channel) 
 void ReadAnalogLine(CCfgCursor& cursor, CAnalogChannel& channel) {
   const std::vector<std::string_view> fields = cursor.NextFields();
   ParseInt(FieldAt(fields, 0), channel.m_nIndex);
-  channel.m_strName = std::string(FieldAt(fields, 1));
+  channel.m_strName = NameField(FieldAt(fields, 1));
   channel.m_strPhase = std::string(FieldAt(fields, 2));
   channel.m_strCircuit = std::string(FieldAt(fields, 3));
   channel.m_strUnit = std::string(FieldAt(fields, 4));
@@ -170,7 +179,7 @@ void ReadAnalogLine(CCfgCursor& cursor, CAnalogChannel& channel) {
 void ReadDigitalLine(CCfgCursor& cursor, ComtradeRevision revision, CDigitalChannel& channel) {
   const std::vector<std::string_view> fields = cursor.NextFields();
   ParseInt(FieldAt(fields, 0), channel.m_nIndex);
-  channel.m_strName = std::string(FieldAt(fields, 1));
+  channel.m_strName = NameField(FieldAt(fields, 1));
   int nState = 0;
   const bool bShortForm = revision == ComtradeRevision::Rev1991 || (fields.size() == 3 && ParseInt(fields[2], nState));
   if (!bShortForm) {
