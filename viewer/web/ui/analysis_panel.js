@@ -3,6 +3,7 @@
 // channel. The computations live in their own modules; this one only shows their answers and
 // follows the cursors, the frequency and the reference without touching the strips.
 import { element } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { cssColour } from './colours.js';
 import { formatMs, formatNumber } from './readout.js';
 import { figureElement } from './figure.js';
@@ -37,7 +38,7 @@ function jump(text, index, onJump) {
 
 function cellWith(row, content, className = '', value) {
   const td = element('td', className);
-  if (typeof content === 'string') td.textContent = content; else if (content) td.append(content);
+  if (typeof content === 'string') td.textContent = visibleText(content); else if (content) td.append(content);
   if (Number.isFinite(value)) td.dataset.value = String(value);
   row.append(td);
   return td;

@@ -3,7 +3,8 @@
 import * as api from './api.js';
 import { backgroundColour, chartColour, cssColour, inkFor } from './colours.js';
 import { kStripHeights, WaveformView } from './charts.js';
-import { element } from './dom.js';
+import { element, nameElement } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { renderReadout, formatMs } from './readout.js';
 import { nextChange } from '../analysis/signal.js';
 import { exportCsv, exportPng, exportSvg } from './export.js';
@@ -172,7 +173,7 @@ function renderGroups(groups) {
 
 function renderFiles(files) {
   pickList($('files'), files, (button, name) => {
-    button.textContent = name;
+    button.textContent = button.title = visibleText(name);
     button.dataset.file = name;
   }, (name) => attempt(() => pickFile(name)));
   if (!files.length) {
@@ -207,7 +208,7 @@ function channelItem(list, name, detail, kind, index) {
   box.dataset.kind = kind;
   box.dataset.index = String(index);
   box.value = name;
-  label.append(box, element('span', 'channel-name', name));
+  label.append(box, nameElement('span', 'channel-name', name));
   if (detail) {
     const span = element('span', 'channel-detail muted', detail);
     span.title = detail;  // the list is narrow: the whole text on hover
@@ -251,9 +252,9 @@ async function pickFile(name) {
     channelItem($('analog-list'), ai.name, parts.join(' · '), 'analog', i);
   });
   state.meta.digital.forEach((di, i) => channelItem($('digital-list'), di.name, phaseText(di), 'digital', i));
-  $('recording-info').textContent = recordingInfo(reply);
+  $('recording-info').textContent = visibleText(recordingInfo(reply));
   const note = detailsNote(reply);
-  $('details-note').textContent = note;
+  $('details-note').textContent = visibleText(note);
   $('details-note').hidden = !note;
   setFrequency(powerFrequencyOf(reply.details?.lineFrequency), reply.details?.lineFrequency);
   state.sets = findPhaseSets(state.meta.analog);
@@ -377,7 +378,7 @@ async function drawPicked(analogMeta, digitalMeta) {
 function showTitle() {
   const { group, file, details, timeline } = state.data;
   const where = details ? [details.station, details.device].filter(Boolean).join(' · ') : '';
-  $('recording-title').textContent = `${group} / ${file}${where ? ' — ' + where : ''}`;
+  $('recording-title').textContent = visibleText(`${group} / ${file}${where ? ' — ' + where : ''}`);
   document.title = `${file} — Fault records`;
   const times = [];
   if (timeline.startText) times.push(['start', 'Start ', timeline.startText]);
@@ -410,7 +411,7 @@ function fillOptions(select, names, keep) {
   for (const name of names) {
     const option = document.createElement('option');
     option.value = name;
-    option.textContent = name;
+    option.textContent = visibleText(name);
     select.append(option);
   }
   if (names.includes(keep)) select.value = keep;
