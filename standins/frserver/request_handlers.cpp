@@ -249,8 +249,9 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   }
   const std::string& strEncoding = m_settings.m_strFileEncoding;
   auto load = [&](CComtradeRecording& recording, std::string& strError) {
-    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError)
-                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    const size_t nMax = m_settings.m_nMaxSampleBytes;
+    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError, nMax)
+                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError, nMax);
     if (bLoaded) LogRowsLeft(datPath.empty() ? filePath : datPath, recording);
     return bLoaded;
   };

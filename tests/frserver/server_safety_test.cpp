@@ -173,6 +173,29 @@ TEST_F(ServerRefusals, AnUnreadableRecordingSaysWhy) {
   fs::remove(group / "broken.dat");
 }
 
+// What one load may take is bounded: past it the answer names both sizes, and nothing is read.
+TEST(RecordingLoads, ARecordingWhoseSamplesPassTheBoundIsRefusedSayingBothSizes) {
+  CTempFolder data;
+  fs::create_directory(data.Path() / "G");
+  std::ofstream(data.Path() / "G" / "big.cfg")
+      << "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1\n1000,0\n"
+         "07/06/1998,08:15:00.000000\n07/06/1998,08:15:00.000000\nASCII\n1\n";
+  std::string strRows;
+  for (int i = 0; i < 70000; ++i) strRows += std::to_string(i + 1) + ",0,1\n";  // 70,000 x 16 bytes: 2 MiB
+  std::ofstream(data.Path() / "G" / "big.dat") << strRows;
+  CServerSettings settings;
+  settings.m_nMaxSampleBytes = 1 << 20;
+  const CRunningServer server(data.Path(), settings);
+  const CPosted refused = server.Post("getChannelInfo", ChannelInfoRequest("G", "big.cfg"));
+  EXPECT_EQ(refused.Result(), 500u);
+  EXPECT_NE(refused.root["message"].asString().find("would take 2 MiB in memory, over the limit of 1 MiB"),
+            std::string::npos)
+      << refused.strBody;
+  settings.m_nMaxSampleBytes = 4 << 20;
+  const CRunningServer roomier(data.Path(), settings);
+  EXPECT_EQ(roomier.Post("getChannelInfo", ChannelInfoRequest("G", "big.cfg")).Result(), 200u);
+}
+
 // The viewer's channel and details requests arrive together: eight requests for a recording
 // being loaded wait for that one load, with the cache (capacity 2) and without it (0).
 TEST(RecordingLoads, RequestsForARecordingBeingLoadedShareTheOneLoad) {
