@@ -2,8 +2,14 @@
 // every way out of the data folder.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -78,8 +84,25 @@ TEST_F(ServerRefusals, OtherMethodsAndOversizedBodiesGetADocumentToo) {
   ASSERT_TRUE(got);
   EXPECT_NE(got->status, 200);
   EXPECT_NE(got->body.find("\"result\":"), std::string::npos) << got->body;
-  const CPosted huge = s_pServer->Post("getFileName_list", std::string(2 << 20, ' ') + FileListRequest("FR01"));
-  EXPECT_EQ(huge.Result(), 413u) << huge.strBody;
+  // Refused as soon as the head declares the length: the answer is read while the body is sent.
+  const int fd = ConnectLoopback(s_pServer->Port());
+  ASSERT_GE(fd, 0);
+  const std::string strBody = std::string(2 << 20, ' ') + FileListRequest("FR01");
+  std::thread sender([&] {
+    SendAll(fd,
+            "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+                std::to_string(strBody.size()) + "\r\n\r\n" + strBody);
+  });
+  std::string strAnswer;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
+  shutdown(fd, SHUT_RDWR);
+  sender.join();
+  close(fd);
+  EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer.substr(0, 200);
+  EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 300);
 }
 
 // Links below the data folder that lead out of it: to a folder and to files holding valid
@@ -146,6 +169,50 @@ TEST_F(ServerRefusals, AChunkedBodyOverTheBoundIsRefusedPartWay) {
   EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 200);
   EXPECT_LT(nSent.load(), 64u << 20) << "the whole body was read";
   EXPECT_EQ(s_pServer->Post("getFileName_list", FileListRequest("FR01")).Result(), 200u) << "the server goes on";
+}
+
+// Strangers dripping a head, a byte every 2 s on each of 40 connections, hold no worker: the
+// module's file list is answered meanwhile, and each dripping head is cut off at its bound.
+TEST_F(ServerRefusals, DrippingHeadsDoNotHoldTheServer) {
+  std::vector<int> drippers;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = ConnectLoopback(s_pServer->Port());
+    ASSERT_GE(fd, 0);
+    drippers.push_back(fd);
+  }
+  std::vector<bool> cut(drippers.size(), false);
+  auto drip = [&](const char* pszBytes) {
+    for (size_t i = 0; i < drippers.size(); ++i) {
+      if (!cut[i] && send(drippers[i], pszBytes, std::strlen(pszBytes), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0)
+        cut[i] = true;
+    }
+  };
+  drip("POST /getFileName_list HTTP/1.1\r\nX-Drip: ");
+  std::vector<long long> waitedMs;
+  for (int nRound = 0; nRound < 5; ++nRound) {  // 10 s of dripping, past the head's bound
+    const auto start = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", s_pServer->Port());
+    client.set_read_timeout(4, 0);
+    const auto got = client.Post("/getFileName_list", FileListRequest("FR01"), "application/json");
+    waitedMs.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_TRUE(got && got->status == 200) << "round " << nRound;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000) - (std::chrono::steady_clock::now() - start));
+    drip("a");
+  }
+  drip("a");
+  size_t nCut = 0;
+  for (size_t i = 0; i < drippers.size(); ++i) {
+    char ch;
+    // A connection cut off reads its end (or a reset) at once; one still held would wait.
+    if (cut[i] || recv(drippers[i], &ch, 1, MSG_DONTWAIT) == 0 || errno == ECONNRESET) ++nCut;
+    close(drippers[i]);
+  }
+  std::sort(waitedMs.begin(), waitedMs.end());
+  std::printf("file list under 40 dripping heads: median %lld ms, slowest %lld ms; %zu of 40 cut off\n",
+              waitedMs[waitedMs.size() / 2], waitedMs.back(), nCut);
+  EXPECT_LT(waitedMs.back(), 2000);
+  EXPECT_EQ(nCut, drippers.size()) << "every dripping head is cut off after 10 s";
 }
 
 TEST_F(ServerRefusals, MoreSampleRatesThanTheLimitAreSaidToBeOverIt) {

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <future>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
@@ -160,9 +164,79 @@ class CLiveHttpServer::CConnection : public std::enable_shared_from_this<CConnec
     auto pRequest = std::make_shared<LiveHttpRequest>(m_parser->release());
     asio::post(*m_server.m_pHandlers, [self = shared_from_this(), pRequest] {
       auto pAnswer = std::make_shared<LiveHttpAnswer>(self->m_server.m_routes.fnServe(*pRequest));
+      if (pAnswer->fnWriteRest && pRequest->version() >= 11) return self->Stream(std::move(*pAnswer), *pRequest);
+      if (pAnswer->fnWriteRest) WriteWhole(*pAnswer, self->m_server.m_routes);
       asio::post(self->m_server.m_io, [self, pAnswer, bKeepAlive = pRequest->keep_alive()] {
         if (!self->m_bClosed) self->Send(std::move(*pAnswer), bKeepAlive);
       });
+    });
+  }
+
+  // HTTP/1.0 knows no chunks: the whole text goes with its length.
+  static void WriteWhole(LiveHttpAnswer& answer, const LiveHttpRoutes& routes) {
+    std::string& strBody = answer.response.body();
+    bool bWhole = false;
+    try {
+      bWhole = answer.fnWriteRest([&strBody](std::string_view piece) {
+        strBody.append(piece);
+        return true;
+      });
+    } catch (...) {  // memory short, say: nothing may escape into the handlers' pool
+    }
+    answer.fnWriteRest = nullptr;
+    if (!bWhole) answer = LiveHttpAnswer{routes.fnFailure(500), nullptr, nullptr};
+  }
+
+  // On the handler thread: runs fnStart on the I/O thread, which calls the completion it is given
+  // once its writing is done, and waits for that; false when the writing failed or never began.
+  bool OnIoThread(std::function<void(std::function<void(bool)>)> fnStart) {
+    auto pDone = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = pDone->get_future();
+    asio::post(m_server.m_io, [self = shared_from_this(), fnStart = std::move(fnStart), pDone] {
+      if (self->m_bClosed) return pDone->set_value(false);
+      fnStart([pDone](bool bWritten) { pDone->set_value(bWritten); });
+    });
+    return done.get();
+  }
+
+  // On the handler thread: the head, then each piece as a chunk, then the last chunk.
+  void Stream(LiveHttpAnswer answer, const LiveHttpRequest& request) {
+    auto pHead = std::make_shared<LiveHttpResponse>(std::move(answer.response));
+    const bool bKeepAlive = request.keep_alive();
+    std::string strFirst = std::move(pHead->body());
+    pHead->body().clear();
+    const auto writeHead = [this, pHead, bKeepAlive](std::function<void(bool)> fnDone) {
+      m_eState = kWriting;
+      m_bKeepAlive = bKeepAlive && !m_server.m_bStopping;
+      pHead->keep_alive(m_bKeepAlive);
+      pHead->chunked(true);
+      m_stream.expires_after(std::chrono::milliseconds(m_server.m_bounds.nAnswerMs));  // for the whole answer
+      auto pSerializer = std::make_shared<http::response_serializer<http::string_body>>(*pHead);
+      http::async_write_header(m_stream, *pSerializer,
+                               [pHead, pSerializer, fnDone](error_code ec, size_t) { fnDone(!ec); });
+    };
+    const LiveHttpSink sink = [this](std::string_view piece) {
+      if (piece.empty()) return true;  // an empty chunk would end the body
+      auto pPiece = std::make_shared<std::string>(piece);
+      return OnIoThread([this, pPiece](std::function<void(bool)> fnDone) {
+        asio::async_write(m_stream, http::make_chunk(asio::buffer(*pPiece)),
+                          [pPiece, fnDone](error_code ec, size_t) { fnDone(!ec); });
+      });
+    };
+    bool bWhole = OnIoThread(writeHead) && sink(strFirst);
+    try {
+      bWhole = bWhole && answer.fnWriteRest(sink);
+    } catch (...) {  // nothing may escape into the handlers' pool
+      bWhole = false;
+    }
+    bWhole = bWhole && OnIoThread([this](std::function<void(bool)> fnDone) {
+               asio::async_write(m_stream, http::make_chunk_last(), [fnDone](error_code ec, size_t) { fnDone(!ec); });
+             });
+    asio::post(m_server.m_io, [self = shared_from_this(), bWhole, fnSent = std::move(answer.fnSent)] {
+      if (self->m_bClosed) return;
+      if (!bWhole) return self->Close();
+      self->m_answer = LiveHttpAnswer{LiveHttpResponse(), fnSent, nullptr};
+      self->OnSent(error_code());
     });
   }
 
@@ -233,9 +307,14 @@ CLiveHttpServer::~CLiveHttpServer() {
   Join();
 }
 
-bool CLiveHttpServer::Start(int nPort, std::string& strError) {
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(nPort));
+bool CLiveHttpServer::Start(const std::string& strAddress, int nPort, std::string& strError) {
   error_code ec;
+  const asio::ip::address address = asio::ip::make_address(strAddress, ec);
+  if (ec) {
+    strError = "\"" + strAddress + "\" is not an IP address";
+    return false;
+  }
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(nPort));
   m_acceptor.open(endpoint.protocol(), ec);
   if (!ec) m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) m_acceptor.bind(endpoint, ec);
@@ -243,7 +322,7 @@ bool CLiveHttpServer::Start(int nPort, std::string& strError) {
   if (ec) {
     error_code ignored;
     m_acceptor.close(ignored);  // the acceptor's own socket, closed once, by its owner
-    strError = "cannot listen on 127.0.0.1 port " + std::to_string(nPort) + ": " + ec.message();
+    strError = "cannot listen on " + strAddress + " port " + std::to_string(nPort) + ": " + ec.message();
     return false;
   }
   m_nPort = m_acceptor.local_endpoint(ec).port();
