@@ -44,7 +44,7 @@ std::string RequestName(boost::beast::string_view target) {
 std::optional<LiveHttpResponse> Screen(const LiveHttpHead& head) {
   if (RequestName(head.target()).empty()) return FailureResponse(404, "no such request");
   if (head.method() != http::verb::post) {
-    LiveHttpResponse response = FailureResponse(405, "use POST for this request");
+    LiveHttpResponse response = FailureResponse(405, "use POST for " + RequestName(head.target()));
     response.set(http::field::allow, "POST");
     return response;
   }

@@ -84,6 +84,17 @@ TEST_F(ServerRefusals, OtherMethodsAndOversizedBodiesGetADocumentToo) {
   ASSERT_TRUE(got);
   EXPECT_NE(got->status, 200);
   EXPECT_NE(got->body.find("\"result\":"), std::string::npos) << got->body;
+  // A GET on a request name says how to ask; on another path it names no such request.
+  for (const char* szName : {"getFileName_list", "getChannelInfo", "getFileInfo", "getRecordInfo"}) {
+    const auto asGet = client.Get(std::string("/") + szName);
+    ASSERT_TRUE(asGet) << szName;
+    EXPECT_EQ(asGet->status, 405) << szName;
+    EXPECT_EQ(asGet->get_header_value("Allow"), "POST") << szName;
+    EXPECT_NE(asGet->body.find("use POST"), std::string::npos) << szName << ": " << asGet->body;
+  }
+  const auto unknown = client.Get("/getEverything");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404) << unknown->body;
   // Refused as soon as the head declares the length: the answer is read while the body is sent.
   const int fd = ConnectLoopback(s_pServer->Port());
   ASSERT_GE(fd, 0);

@@ -15,3 +15,15 @@ export function nameElement(tag, className, name) {
   node.title = visibleText(name);
   return node;
 }
+
+// A select's options, one per name (the name its value and text); keep stays chosen if listed.
+export function fillOptions(select, names, keep) {
+  select.replaceChildren();
+  for (const name of names) {
+    const option = document.createElement('option');
+    option.value = name;
+    option.textContent = visibleText(name);
+    select.append(option);
+  }
+  if (names.includes(keep)) select.value = keep;
+}
