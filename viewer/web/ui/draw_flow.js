@@ -15,6 +15,7 @@ import { currentGroups } from './sets_flow.js';
 import { fetchRows } from './recording_fetch.js';
 import { runFlow } from './flow_gate.js';
 import { onChosenSide, showSideNote } from './scale_flow.js';
+import { locateFaults } from './location_flow.js';
 import { clearMessage, showMessage } from './messages.js';
 import { picks, state } from './state.js';
 import { testHook } from './test_hook.js';
@@ -90,6 +91,7 @@ async function showDrawn(started, fetched) {
   placeFaultCursors();
   updateReadout();
   showSideNote();
+  await locateFaults();
   // In the one-column layout the chart lies below the picker: bring it into sight.
   if (window.matchMedia('(max-width: 800px)').matches) $('viewer').scrollIntoView({ block: 'start' });
 }
