@@ -281,7 +281,8 @@ export class AnalysisPanel {
   updateSequence() {
     const { cursors } = this.context;
     const body = $('sequence-body');
-    $('sequence-convention').textContent = `${kConvention}; angles against ${this.context.reference || 'nothing'}`;
+    $('sequence-convention').textContent =
+      visibleText(`${kConvention}; angles against ${this.context.reference || 'nothing'}`);
     const rows = [];
     for (const set of this.sets) {
       const series = this.setSeries(set);
@@ -338,7 +339,7 @@ export class AnalysisPanel {
     $('harmonic-chart').replaceChildren(figureElement(this.harmonicFigure, 'harmonic-chart'));
     const summary = $('harmonic-summary');
     if (spectrum.ok) {
-      const unit = channel.unit ? ` ${channel.unit}` : '';
+      const unit = channel.unit ? ` ${visibleText(channel.unit)}` : '';
       summary.textContent = `THD ${spectrum.thd.toFixed(2)} % · DC ${formatNumber(spectrum.dc)}${unit} · ` +
         `fundamental ${formatNumber(spectrum.fundamental)}${unit} · orders 1 to ${spectrum.highest}` +
         (spectrum.rateChange ? ' · the span crosses a rate change: orders below half the slower rate only' : '');
