@@ -17,6 +17,7 @@ import { channelsOf, phaseText, powerFrequencyOf } from '../../../viewer/web/ana
 import { csvText, samplesCsv } from '../../../viewer/web/ui/export.js';
 import { CursorState } from '../../../viewer/web/analysis/cursor_state.js';
 import { PickSequence } from '../../../viewer/web/analysis/pick_sequence.js';
+import { visibleText, xmlText } from '../../../viewer/web/analysis/shown_text.js';
 
 // "FRW1", interval, rows, 0, the counts, padding to 8, then the values.
 function frw1(interval, rows) {
@@ -346,4 +347,21 @@ test('chart colours cycle through the settings; units come from the table or the
   assert.equal(channelUnit('toString', {}), '');
   assert.equal(channelLabel('IA (kA)', 'kA'), 'IA (kA)');
   assert.equal(channelLabel('UA', 'kV'), 'UA (kV)');
+});
+
+test('names are shown with every control seen and written as XML a strict parser takes', () => {
+  const cases = [
+    ['IA\u202Egnp.exe', 'IA⟦RLO⟧gnp.exe', 'IA⟦RLO⟧gnp.exe'],
+    ['a\u2066b\u2069c\u202Ad\u202C', 'a⟦LRI⟧b⟦PDI⟧c⟦LRE⟧d⟦PDF⟧', 'a⟦LRI⟧b⟦PDI⟧c⟦LRE⟧d⟦PDF⟧'],
+    ['U\u0001\u0000\u001F', 'U␁␀␟', 'U␁␀␟'],
+    ['tab\there', 'tab\there', 'tab\there'],
+    ['line\r\nend', 'line␍␊end', 'line␍␊end'],
+    ['<a & "b">', '<a & "b">', '&#60;a &#38; &#34;b&#34;&#62;'],
+    ['lone \uD800 and \uDC00, \uFFFE', 'lone \uD800 and \uDC00, \uFFFE', 'lone \uFFFD and \uFFFD, \uFFFD'],
+    ['pair \uD83D\uDE00', 'pair \uD83D\uDE00', 'pair \uD83D\uDE00'],
+  ];
+  for (const [name, shown, xml] of cases) {
+    assert.equal(visibleText(name), shown, JSON.stringify(name));
+    assert.equal(xmlText(name), xml, JSON.stringify(name));
+  }
 });

@@ -3,6 +3,7 @@
 // channel. The computations live in their own modules; this one only shows their answers and
 // follows the cursors, the frequency and the reference without touching the strips.
 import { element } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { cssColour } from './colours.js';
 import { formatMs, formatNumber } from './readout.js';
 import { figureElement } from './figure.js';
@@ -39,7 +40,7 @@ function jump(text, index, onJump) {
 
 function cellWith(row, content, className = '', value) {
   const td = element('td', className);
-  if (typeof content === 'string') td.textContent = content; else if (content) td.append(content);
+  if (typeof content === 'string') td.textContent = visibleText(content); else if (content) td.append(content);
   if (Number.isFinite(value)) td.dataset.value = String(value);
   row.append(td);
   return td;
@@ -310,7 +311,8 @@ export class AnalysisPanel {
   updateSequence() {
     const { cursors } = this.context;
     const body = $('sequence-body');
-    $('sequence-convention').textContent = `${kConvention}; angles against ${this.context.reference || 'nothing'}`;
+    $('sequence-convention').textContent =
+      visibleText(`${kConvention}; angles against ${this.context.reference || 'nothing'}`);
     const rows = [];
     for (const set of this.sets) {
       const series = this.setSeries(set);
@@ -367,7 +369,7 @@ export class AnalysisPanel {
     $('harmonic-chart').replaceChildren(figureElement(this.harmonicFigure, 'harmonic-chart'));
     const summary = $('harmonic-summary');
     if (spectrum.ok) {
-      const unit = channel.unit ? ` ${channel.unit}` : '';
+      const unit = channel.unit ? ` ${visibleText(channel.unit)}` : '';
       summary.textContent = `THD ${spectrum.thd.toFixed(2)} % · DC ${formatNumber(spectrum.dc)}${unit} · ` +
         `fundamental ${formatNumber(spectrum.fundamental)}${unit} · orders 1 to ${spectrum.highest}` +
         (spectrum.rateChange ? ' · the span crosses a rate change: orders below half the slower rate only' : '');
