@@ -103,6 +103,9 @@ void StartServer() {
       Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples),
            c.bHostMemory ? "10000" : "4000"});
   }
+  // Line data for the fault recording's first circuit, so that the page locates its fault.
+  std::ofstream((root / "data" / "lines.ini").string())
+      << "[" << kGroup << "/Line 1]\nlength_km = 100\nr1 = 0.03\nx1 = 0.3\nr0 = 0.1\nx0 = 1.0\n";
   if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
                               "0"},
                              {}, true))
@@ -161,6 +164,7 @@ struct CPageTimes {
   double dReplyMs = 0.0;     // the drawing's part until the waveform replies were read
   double dChannelsMs = 0.0;  // the channel request, details included
   double dAnalysisMs = 0.0;  // the fault analysis after the charts were drawn
+  double dLocationMs = 0.0;  // the distance computation of the fault location (NaN when none ran)
 };
 
 CPageTimes DrawInPage(const CCase& c) {
@@ -171,7 +175,8 @@ CPageTimes DrawInPage(const CCase& c) {
   times.dDrawnMs = std::strtod(strAnswer.c_str(), &pEnd);
   times.dReplyMs = std::strtod(pEnd, &pEnd);
   times.dChannelsMs = std::strtod(pEnd, &pEnd);
-  times.dAnalysisMs = std::strtod(pEnd, nullptr);
+  times.dAnalysisMs = std::strtod(pEnd, &pEnd);
+  times.dLocationMs = std::strtod(pEnd, nullptr);
   if (pEnd == strAnswer.c_str() || !(times.dDrawnMs > 0)) Fail("the page did not draw: " + strAnswer);
   return times;
 }
@@ -225,7 +230,7 @@ size_t ReplyBytes(const CCase& c) {
 
 // The page's parts and the host's memory, drawing by drawing.
 struct CPageRecord {
-  std::vector<double> reply, channels, drawing, analysis;
+  std::vector<double> reply, channels, drawing, analysis, location;
   std::vector<double> hostPeak, hostAfter;
 };
 
@@ -247,6 +252,7 @@ frbench::Side PageSide(const CCase& c, CPageRecord& record) {
       record.channels.push_back(times.dChannelsMs);
       record.drawing.push_back(times.dDrawnMs - times.dChannelsMs - times.dReplyMs);
       record.analysis.push_back(times.dAnalysisMs);
+      if (times.dLocationMs >= 0) record.location.push_back(times.dLocationMs);
     }
     return dMs / c.nRuns;
   };
@@ -273,6 +279,10 @@ void RunCase(const CCase& c) {
       "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
       c.szName, Median(record.channels), Median(record.reply), Median(replyToQuery), Median(record.drawing),
       Median(record.analysis));
+  if (!record.location.empty()) {
+    frbench::PrintFigure(std::string("fault location's distance computation ") + c.szName,
+                         frbench::SpreadOf(record.location), frbench::AtMost(10), " ms");
+  }
   if (!c.bHostMemory) return;
   std::vector<double> peakToReply;
   for (double dPeak : record.hostPeak) peakToReply.push_back(dPeak / dReply);

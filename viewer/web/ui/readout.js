@@ -4,6 +4,7 @@
 import { cycleWindow, foldAngle, phasorOver, rmsOver, windowRefusal } from '../analysis/signal.js';
 import { channelLabel } from '../analysis/units.js';
 import { element } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { timestampAt } from '../analysis/timeline.js';
 import { timeOfDay } from '../analysis/time_of_day.js';
 
@@ -50,7 +51,7 @@ function analogRow(channel, cursors, windows, referenceAngles, times) {
   row.dataset.channel = channel.name;
   const th = document.createElement('th');
   th.scope = 'row';
-  th.textContent = channelLabel(channel.name, channel.unit);
+  th.textContent = th.title = visibleText(channelLabel(channel.name, channel.unit));
   row.append(th);
   cursors.forEach((index, k) => {
     const c = `c${k + 1}`;
@@ -78,7 +79,7 @@ function digitalRow(channel, cursors) {
   row.className = 'digital-row';
   const th = document.createElement('th');
   th.scope = 'row';
-  th.textContent = channel.name;
+  th.textContent = th.title = visibleText(channel.name);
   row.append(th);
   cursors.forEach((index, k) => {
     const value = index === null ? NaN : channel.values[index];
@@ -98,12 +99,14 @@ export function renderReadout(summary, body, state) {
   summary.replaceChildren(
     summaryPart('cursor-1-time', 'Cursor 1: ', offsets[0], clocks[0], cursors[0]),
     summaryPart('cursor-2-time', 'Cursor 2: ', offsets[1], clocks[1], cursors[1]),
-    summaryPart('cursor-delta', 'Δt: ', offsets[0] !== null && offsets[1] !== null ? offsets[1] - offsets[0] : null, ''));
+    summaryPart('cursor-delta', 'Δt: ', offsets[0] !== null && offsets[1] !== null ? offsets[1] - offsets[0] : null,
+                ''));
 
   const windows = cursors.map((index) => (index === null ? null : cycleWindow(timeline.times, index, frequency)));
   const referenceChannel = data.analog.find((c) => c.name === reference);
   const referenceAngles = cursors.map((index, k) =>
-    (index === null || !referenceChannel ? NaN : phasorOver(referenceChannel.values, timeline.times, windows[k]).angle));
+    (index === null || !referenceChannel ? NaN
+      : phasorOver(referenceChannel.values, timeline.times, windows[k]).angle));
 
   body.replaceChildren(
     ...data.analog.map((channel) => analogRow(channel, cursors, windows, referenceAngles, timeline.times)),
