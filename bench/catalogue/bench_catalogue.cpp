@@ -194,7 +194,7 @@ int main() {
                       frbench::TakePairs(every, statement, frbench::ShortCase()), frbench::NoGoal(), "every row read",
                       "bare libpq", "ms");
 
-  // Peak memory that one read adds, in kB: deterministic enough for three pairs each.
+  // Peak memory that one read adds, in kB.
   const auto growth = [](bool (*pfnRead)()) {
     return [pfnRead] {
       const long nKb = PeakGrowthKb(pfnRead);
@@ -202,13 +202,13 @@ int main() {
     };
   };
   frbench::PrintPairs("peak memory catalogue/bare libpq, the same statement",
-                      frbench::TakePairs(growth(KeepCatalogueRows), growth(BareLibpqStatement), frbench::LongCase(0)),
+                      frbench::TakePairs(growth(KeepCatalogueRows), growth(BareLibpqStatement), frbench::ShortCase()),
                       frbench::NoGoal(), "catalogue", "bare libpq", "kB");
   frbench::PrintPairs("peak memory catalogue/bare libpq with limit 64",
-                      frbench::TakePairs(growth(KeepCatalogueRows), growth(BareLibpqFirstRows), frbench::LongCase(0)),
+                      frbench::TakePairs(growth(KeepCatalogueRows), growth(BareLibpqFirstRows), frbench::ShortCase()),
                       frbench::NoGoal(), "catalogue", "bare libpq with limit", "kB");
   frbench::PrintPairs("peak memory every row read/bare libpq, the same statement",
-                      frbench::TakePairs(growth(ReadEveryRow), growth(BareLibpqStatement), frbench::LongCase(0)),
+                      frbench::TakePairs(growth(ReadEveryRow), growth(BareLibpqStatement), frbench::ShortCase()),
                       frbench::NoGoal(), "every row read", "bare libpq", "kB");
   g_pCluster.reset();
   return 0;
