@@ -11,7 +11,8 @@
 namespace {
 
 const char kJsonType[] = "application/json";
-const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getFileInfo", "getRecordInfo"};
+const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getFileInfo",
+                                     "getRecordInfo",    "findRecordings", "waitRecordings"};
 
 // Queued connections the listening socket accepts; the library's own default is only 5.
 constexpr int kListenBacklog = 512;
@@ -32,17 +33,23 @@ void StreamReply(CReply reply, httplib::Response& res) {
   });
 }
 
-int ThreadCount(int nWanted) {
+}  // namespace
+
+int WorkerThreads(int nWanted) {
   if (nWanted > 0) return nWanted;
   return std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
 }
-
-}  // namespace
 
 CFrServer::CFrServer(const CServerOptions& options)
     : m_options(options),
       m_handlers(options.m_strDataDir, options.m_settings),
       m_server(std::make_unique<httplib::Server>()) {
+  if (options.m_bIndex && m_handlers.IsReady()) {
+    CIndexOptions index = options.m_index;
+    index.strEncoding = options.m_settings.m_strFileEncoding;
+    m_pIndex = std::make_unique<CRecordingIndex>(options.m_strDataDir, index);
+    m_handlers.SetIndex(m_pIndex.get());
+  }
   InstallRoutes();
 }
 
@@ -50,7 +57,7 @@ CFrServer::~CFrServer() { Stop(); }
 
 void CFrServer::InstallRoutes() {
   httplib::Server& server = *m_server;
-  const int nThreads = ThreadCount(m_options.m_nThreads);
+  const int nThreads = WorkerThreads(m_options.m_nThreads);
   server.new_task_queue = [nThreads] { return new httplib::ThreadPool(nThreads); };
   server.set_payload_max_length(m_options.m_nMaxBodyBytes);
   for (const char* szName : kRequestNames) {
@@ -102,6 +109,7 @@ bool CFrServer::Bind(std::string& strError) {
 }
 
 bool CFrServer::Run() {
+  if (m_pIndex) m_pIndex->Start();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bStopRequested) return true;
@@ -113,6 +121,7 @@ bool CFrServer::Run() {
 }
 
 void CFrServer::Stop() {
+  if (m_pIndex) m_pIndex->Shutdown();  // ends the waiting requests, which would hold the stop up
   std::lock_guard<std::mutex> lock(m_mutex);
   m_bStopRequested = true;
   if (m_server->is_running()) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "standins/frserver/index/recording_index.h"
 #include "standins/frserver/request_handlers.h"
 
 namespace httplib {
@@ -17,7 +18,12 @@ struct CServerOptions {
   int m_nThreads = 0;  // 0: one per processor, at least 8
   size_t m_nMaxBodyBytes = 1 << 20;
   CServerSettings m_settings;
+  bool m_bIndex = false;  // keep an index of the data folder (the program's default; off here for tests)
+  CIndexOptions m_index;
 };
+
+// The worker threads a server of nWanted (0: the default) has.
+int WorkerThreads(int nWanted);
 
 class CFrServer {
  public:
@@ -40,6 +46,7 @@ class CFrServer {
 
   CServerOptions m_options;
   CRequestHandlers m_handlers;
+  std::unique_ptr<CRecordingIndex> m_pIndex;
   std::unique_ptr<httplib::Server> m_server;
   int m_nPort = -1;
   int m_nSocket = -1;
