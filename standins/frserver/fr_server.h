@@ -35,6 +35,8 @@ class CFrServer {
   // Opens the listening socket; afterwards Port() tells the port, and clients may connect.
   bool Bind(std::string& strError);
   int Port() const { return m_nPort; }
+  // Null when the server keeps no index.
+  CRecordingIndex* Index() const { return m_pIndex.get(); }
 
   // Serves until Stop(); answers false when serving could not start.
   bool Run();

@@ -23,7 +23,7 @@ enum class EDbFault {
 class CIndexDb {
  public:
   virtual ~CIndexDb() = default;
-  // Runs one statement with parameters $1, $2, ... (each first used in that order); its rows go
+  // Runs one statement with parameters $1, $2, ... (in any order, each as often as needed); its rows go
   // to pRows when given. False with the reason and kind of the failure.
   virtual bool Exec(const std::string& strSql, const CDbValues& params, CDbRows* pRows, std::string& strError) = 0;
   virtual EDbFault LastFault() const = 0;

@@ -91,7 +91,7 @@ std::string FormatUtcNs(int64_t nNs) {
   const time_t nSeconds = static_cast<time_t>(nNs / 1000000000);
   struct tm parts;
   gmtime_r(&nSeconds, &parts);
-  char szText[40];
+  char szText[96];
   std::snprintf(szText, sizeof szText, "%04d-%02d-%02d %02d:%02d:%02d.%06d", parts.tm_year + 1900, parts.tm_mon + 1,
                 parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(nNs % 1000000000 / 1000));
   return szText;

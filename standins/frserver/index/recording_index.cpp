@@ -138,7 +138,9 @@ class CRecordingIndex::CWriter {
     CIndexStore store(*m_pDb);
     if (!store.LoadStates(m_known, strError)) return Fail(strError);
     m_bComplete = store.IsComplete(strError);
-    if (!m_bComplete) LogIndexLine(Where() + ": building; lists come from the folder until it is complete");
+    m_bReused = m_bComplete;
+    LogIndexLine(Where() + ": this server writes it" +
+                 (m_bComplete ? std::string() : "; building, lists come from the folder until it is complete"));
     m_index.m_bWriter = true;
     m_dirty.clear();
     m_bRootDirty = m_bAllDirty = true;
@@ -155,6 +157,10 @@ class CRecordingIndex::CWriter {
     m_pDb.reset();
     m_bHoldsLock = m_bHoldsLock && m_index.m_options.strPgConnection.empty();
     m_index.m_bUsable = false;
+    {
+      std::lock_guard<std::mutex> lock(m_index.m_stateMutex);
+      m_index.m_bLastAvailable = false;  // said above; its return is said once it comes
+    }
     m_index.m_bWriter = m_bHoldsLock;
     m_known.clear();
     Pause(kRetryMs);
@@ -297,17 +303,21 @@ class CRecordingIndex::CWriter {
         return;
       }
       m_bComplete = true;
+    }
+    if (m_bComplete && !m_bSaidReady && m_dirty.empty()) {
+      m_bSaidReady = true;
       size_t nCount = 0;
       for (const auto& group : m_known) nCount += group.second.size();
       const double dSeconds = std::chrono::duration<double>(CClock::now() - m_started).count();
       char szSeconds[32];
       std::snprintf(szSeconds, sizeof szSeconds, "%.1f", dSeconds);
-      LogIndexLine(Where() + ": complete: " + std::to_string(nCount) + " recordings in " +
-                   std::to_string(m_known.size()) + " groups, in " + szSeconds + " s");
+      LogIndexLine(Where() + (m_bReused ? ": reused and checked: " : ": complete: ") + std::to_string(nCount) +
+                   " recordings in " + std::to_string(m_known.size()) + " groups, in " + szSeconds + " s");
     }
     if (m_bComplete && !m_index.m_bUsable) {
       m_index.m_bUsable = true;
       m_index.NoteAvailable(true, "");
+      m_index.Notify();
     }
   }
 
@@ -319,6 +329,7 @@ class CRecordingIndex::CWriter {
   std::map<std::string, std::pair<CClock::time_point, CClock::time_point>> m_dirty;  // first, last event
   std::map<std::string, std::pair<CFileState, CClock::time_point>> m_unsettled;      // "group/name": since when
   bool m_bRootDirty = true, m_bAllDirty = true, m_bComplete = false, m_bHoldsLock = false;
+  bool m_bReused = false, m_bSaidReady = false;
   int m_fdLock = -1;
   std::string m_strLastError;
   CClock::time_point m_started;
@@ -434,3 +445,8 @@ bool CRecordingIndex::EnterWait() {
 }
 
 void CRecordingIndex::LeaveWait() { --m_nWaiting; }
+
+bool CRecordingIndex::WaitUntilUsable(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(m_stateMutex);
+  return m_changed.wait_for(lock, bound, [this] { return m_bUsable.load(); });
+}

@@ -48,6 +48,8 @@ class CRecordingIndex {
   // Counts a waiting request in; false when as many wait as may.
   bool EnterWait();
   void LeaveWait();
+  // Waits until this server's writer has the index complete and usable; false at the bound.
+  bool WaitUntilUsable(std::chrono::milliseconds bound);
   bool IsWriter() const { return m_bWriter; }
   bool IsStopping() const { return m_bStop; }
 

@@ -1,6 +1,8 @@
 // The index in an SQLite file: write-ahead log, so that readers never wait for the writer.
 #include <sqlite3.h>
 
+#include <string>
+
 #include "standins/frserver/index/index_db.h"
 
 namespace {
@@ -37,8 +39,10 @@ class CSqliteIndexDb : public CIndexDb {
     sqlite3_stmt* pStmt = nullptr;
     int nCode = sqlite3_prepare_v2(m_pDb, strSql.c_str(), static_cast<int>(strSql.size()), &pStmt, nullptr);
     if (nCode != SQLITE_OK) return Fail(nCode, pStmt, strError);
-    for (size_t i = 0; i < params.size() && static_cast<int>(i) < sqlite3_bind_parameter_count(pStmt); ++i) {
-      const int nIndex = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < params.size(); ++i) {
+      // "$N" is a name to SQLite, numbered by where it first appears: bound by name, it is $N wherever it is.
+      const int nIndex = sqlite3_bind_parameter_index(pStmt, ("$" + std::to_string(i + 1)).c_str());
+      if (nIndex == 0) continue;
       nCode = params[i] ? sqlite3_bind_text(pStmt, nIndex, params[i]->data(), static_cast<int>(params[i]->size()),
                                             SQLITE_TRANSIENT)
                         : sqlite3_bind_null(pStmt, nIndex);
