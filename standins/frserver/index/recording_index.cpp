@@ -106,6 +106,7 @@ class CRecordingIndex::CWriter {
       return true;
     }
     if (m_pDb) fault = strError.rfind("damaged: ", 0) == 0 ? EDbFault::kCorrupt : m_pDb->LastFault();
+    m_openFault = fault;
     m_pDb.reset();
     if (fault != EDbFault::kCorrupt || !bSqlite) return false;
     // A damaged file is made anew: the index holds nothing the folder cannot give again.
@@ -113,6 +114,7 @@ class CRecordingIndex::CWriter {
     for (const char* szSuffix : {"", "-wal", "-shm"}) unlink((m_index.m_options.strSqliteFile + szSuffix).c_str());
     m_pDb = m_index.OpenDb(true, strError, fault);
     if (m_pDb && CIndexStore(*m_pDb).Prepare(true, strNote, strError)) return true;
+    m_openFault = m_pDb ? m_pDb->LastFault() : fault;
     m_pDb.reset();
     return false;
   }
@@ -127,14 +129,15 @@ class CRecordingIndex::CWriter {
     std::string strError;
     const auto started = CClock::now();
     if (!OpenDbFixingDamage(strError)) {
-      if (m_bHoldsLock || strError != m_strLastError) {
-        if (strError != "another server writes the index") LogIndexLine(Where() + ": " + strError);
-        m_strLastError = strError;
+      const bool bOther = strError == "another server writes the index";
+      if (strError != m_strLastError && !bOther) {
+        LogIndexLine(Where() + ": cannot " + (m_openFault == EDbFault::kFull ? "write" : "use") + " it (" + strError +
+                     "); lists come from the folder until it can");
       }
-      if (strError == "another server writes the index") m_bHoldsLock = false;
+      m_strLastError = strError;
+      if (bOther) m_bHoldsLock = false;
       return false;
     }
-    m_strLastError.clear();
     CIndexStore store(*m_pDb);
     if (!store.LoadStates(m_known, strError)) return Fail(strError);
     m_bComplete = store.IsComplete(strError);
@@ -152,8 +155,12 @@ class CRecordingIndex::CWriter {
 
   bool Fail(const std::string& strError) {
     const bool bFull = m_pDb && m_pDb->LastFault() == EDbFault::kFull;
-    LogIndexLine(Where() + ": cannot " + (bFull ? "write" : "use") + " it (" + strError +
-                 "); lists come from the folder until it can");
+    // Said once while the same fault lasts, however often it is tried again.
+    if (strError != m_strLastError) {
+      LogIndexLine(Where() + ": cannot " + (bFull ? "write" : "use") + " it (" + strError +
+                   "); lists come from the folder until it can");
+    }
+    m_strLastError = strError;
     m_pDb.reset();
     m_bHoldsLock = m_bHoldsLock && m_index.m_options.strPgConnection.empty();
     m_index.m_bUsable = false;
@@ -261,9 +268,17 @@ class CRecordingIndex::CWriter {
     return true;
   }
 
+  // A PostgreSQL writer's session holds the lock: when it is lost, so may be the lock.
+  bool SessionAlive() {
+    if (m_index.m_options.strPgConnection.empty() || CClock::now() - m_lastBeat < std::chrono::seconds(2)) return true;
+    m_lastBeat = CClock::now();
+    std::string strError;
+    return m_pDb->Exec("SELECT 1", {}, nullptr, strError) || Fail(strError);
+  }
+
   void Step() {
     TakeEvents(200);
-    if (!m_pDb) return;
+    if (!m_pDb || !SessionAlive()) return;
     const auto now = CClock::now();
     std::map<std::string, fs::path> onDisk;
     const bool bScanRoot = m_bRootDirty || m_bAllDirty;
@@ -314,6 +329,7 @@ class CRecordingIndex::CWriter {
       LogIndexLine(Where() + (m_bReused ? ": reused and checked: " : ": complete: ") + std::to_string(nCount) +
                    " recordings in " + std::to_string(m_known.size()) + " groups, in " + szSeconds + " s");
     }
+    if (m_dirty.empty()) m_strLastError.clear();
     if (m_bComplete && !m_index.m_bUsable) {
       m_index.m_bUsable = true;
       m_index.NoteAvailable(true, "");
@@ -332,7 +348,8 @@ class CRecordingIndex::CWriter {
   bool m_bReused = false, m_bSaidReady = false;
   int m_fdLock = -1;
   std::string m_strLastError;
-  CClock::time_point m_started;
+  EDbFault m_openFault = EDbFault::kNone;
+  CClock::time_point m_started, m_lastBeat;
 };
 
 CRecordingIndex::CRecordingIndex(const fs::path& dataDir, const CIndexOptions& options)
@@ -340,6 +357,11 @@ CRecordingIndex::CRecordingIndex(const fs::path& dataDir, const CIndexOptions& o
 
 CRecordingIndex::~CRecordingIndex() {
   Shutdown();
+  // The readers close first: the writer, closing last, folds SQLite's log into the file.
+  {
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    m_pool.clear();
+  }
   if (m_thread.joinable()) m_thread.join();
 }
 
