@@ -6,12 +6,13 @@
 // failed).
 import { createInterface } from 'node:readline';
 import { launchChromium } from '../../tests/viewer/web/browser.mjs';
+import { drawAndWait } from '../../tests/viewer/web/page_steps.mjs';
 
 const url = process.argv[2];
 const browser = await launchChromium();
 const page = await browser.context.newPage();
 await page.goto(url);
-await page.waitForSelector('body[data-ready="true"]');
+await page.waitForFunction(() => window.viewerTestHook?.ready === true);
 
 let group = '';
 async function drawAll(wantedGroup, file) {
@@ -27,15 +28,13 @@ async function drawAll(wantedGroup, file) {
     for (const box of document.querySelectorAll('#analog-list input')) box.checked = true;
     for (const box of document.querySelectorAll('#digital-list input')) box.checked = false;
   });
-  const count = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
-  await page.click('#draw');
-  await page.waitForSelector(`body[data-draw-count="${count + 1}"]`, { timeout: 120000 });
+  await drawAndWait(page, { timeout: 120000 });
   const message = await page.locator('#message').textContent();
   if (message) throw new Error(message);
   const [drawMs, fetchMs, channelsMs, analysisMs] = await page.evaluate(() => {
     const channels = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/channels')).pop();
-    return [Number(document.body.dataset.drawMs), Number(document.body.dataset.fetchMs), channels ? channels.duration : NaN,
-            Number(document.body.dataset.analysisMs)];
+    const { drawMs, fetchMs, analysisMs } = window.viewerTestHook.lastDraw;
+    return [drawMs, fetchMs, channels ? channels.duration : NaN, analysisMs];
   });
   if (!Number.isFinite(channelsMs)) throw new Error('no channel request was timed');
   return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs}`;

@@ -16,6 +16,8 @@ struct LiveReply {
 // A failure document {"message": ...} with its status.
 LiveReply LiveFailure(int nStatus, const std::string& strMessage);
 
+struct CLiveQuery;
+
 class CLiveApi {
  public:
   // dialog holds what ShowDialog gave (report and group table); it and the worker outlive this.
@@ -28,6 +30,7 @@ class CLiveApi {
   LiveReply Waveform(const std::string& strBody);  // {"group","file","channels","type"}
 
  private:
+  LiveReply Answer(CLiveQuery& query);
   bool KnownGroup(const std::string& strGroup) const;
 
   const UiSession& m_dialog;

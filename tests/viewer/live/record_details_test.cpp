@@ -23,9 +23,10 @@ const char kNoDetails[] = "no recording details from the server: times from the 
 // frserver in this process, serving a data folder on a free port until destroyed.
 class CInProcessServer {
  public:
-  explicit CInProcessServer(const std::filesystem::path& dataDir) {
+  explicit CInProcessServer(const std::filesystem::path& dataDir, const std::string& strListen = "127.0.0.1") {
     CServerOptions options;
     options.m_strDataDir = dataDir.string();
+    options.m_strListen = strListen;
     options.m_nPort = 0;
     options.m_nThreads = 2;
     m_server = std::make_unique<CFrServer>(options);
@@ -157,6 +158,22 @@ TEST_F(RecordDetails, ARecordingWithThreeRatesGetsItsDetailsFromTheServer) {
   EXPECT_EQ(reply["diDetails"][1]["normal"].asInt(), 1);
   EXPECT_EQ(reply["diDetails"][1]["circuit"].asString(), "Feeder 2");
   EXPECT_FALSE(reply.isMember("detailsMessage")) << reply;
+}
+
+// IP=[::1], which the module takes, reaches a server that listens on the IPv6 loopback only.
+TEST_F(RecordDetails, AServerOnTheIpv6LoopbackGivesTheDetails) {
+  CInProcessServer server(data.Path(), "::1");
+  ASSERT_GT(server.Port(), 0) << "cannot listen on ::1";
+  const std::string strPort = std::to_string(server.Port());
+  ui.WriteServerSettings("[General]\nIP=[::1]\nPort=" + strPort + "\nTimeout=5\n");
+  PlugInChannels({"VA", "IA", "IN"}, {"TRIP", "CB_52A"});
+  Show();
+  const Json::Value reply = Channels("G1", "KNOWN_3RATE_60HZ.cfg");
+  ASSERT_TRUE(reply["delivered"].asBool()) << reply;
+  EXPECT_FALSE(reply.isMember("detailsCause")) << reply;
+  EXPECT_EQ(reply["details"]["device"].asString(), "DFR-7") << reply;
+  EXPECT_EQ(reply["details"]["rates"].size(), 3u) << reply;
+  EXPECT_EQ(reply.toStyledString().find("[::1]:" + strPort + " is down"), std::string::npos) << reply;
 }
 
 TEST_F(RecordDetails, ARecordingTimedByStampsGetsTheStampsAsRuns) {
