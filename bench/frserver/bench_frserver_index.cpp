@@ -53,9 +53,10 @@ CIndexOptions Options(const fs::path& indexFile) {
 }
 
 // The index kept for the benchmarks of requests.
+// (A static made after the archive, so it ends, its writer with it, before the archive goes.)
 CRecordingIndex& Index() {
-  static CRecordingIndex* pIndex = [] {
-    auto* p = new CRecordingIndex(Archive().Data(), Options(Archive().IndexFile("kept.sqlite")));
+  static const std::unique_ptr<CRecordingIndex> pIndex = [] {
+    auto p = std::make_unique<CRecordingIndex>(Archive().Data(), Options(Archive().IndexFile("kept.sqlite")));
     p->Start();
     p->WaitUntilUsable(std::chrono::minutes(10));
     return p;
@@ -81,7 +82,7 @@ BENCHMARK(BM_List_FromIndex)->Unit(benchmark::kMillisecond)->Iterations(5)->Repe
 
 // From nothing to complete: every configuration read, every row written.
 void BM_Index_Build(benchmark::State& state) {
-  int nRun = 0;
+  static int nRun = 0;  // a new file for each repetition
   for (auto _ : state) {
     const fs::path file = Archive().IndexFile("build" + std::to_string(nRun++) + ".sqlite");
     CRecordingIndex index(Archive().Data(), Options(file));
@@ -91,11 +92,17 @@ void BM_Index_Build(benchmark::State& state) {
 }
 BENCHMARK(BM_Index_Build)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// The next start: the file reused, the folder listed and compared with it.
+// The next start: the file reused, the folder listed and compared with it. (The kept index's
+// writer holds its file, so the file of a build that has ended is reused.)
 void BM_Index_Reuse(benchmark::State& state) {
-  Index();
+  const fs::path file = Archive().IndexFile("reused.sqlite");
+  if (!fs::exists(file)) {
+    CRecordingIndex built(Archive().Data(), Options(file));
+    built.Start();
+    built.WaitUntilUsable(std::chrono::minutes(10));
+  }
   for (auto _ : state) {
-    CRecordingIndex index(Archive().Data(), Options(Archive().IndexFile("kept.sqlite")));
+    CRecordingIndex index(Archive().Data(), Options(file));
     index.Start();
     if (!index.WaitUntilUsable(std::chrono::minutes(10))) state.SkipWithError("not reused");
   }
@@ -150,6 +157,7 @@ int main(int argc, char** argv) {
       "newest page of 1000 / list from index: %.2f\n",
       reporter.Median("BM_Lookup_ByName") / dFromIndex, reporter.Median("BM_Search_TimeAndText") / dFromIndex,
       reporter.Median("BM_Search_NewestPage") / dFromIndex);
+  std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
 }
