@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteBytes(const fs::path& path, const std::string& strBytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << strBytes;
-}
-
 std::vector<std::string> GroupsOf(const fs::path& dataDir) {
   std::vector<std::string> groups;
   for (const auto& entry : fs::directory_iterator(dataDir)) {
@@ -98,7 +93,9 @@ TEST(FrServerIndex, FindsAcrossGroupsNewestFirstInBoundedPages) {
   std::set<std::string> keys;
   for (size_t i = 0; i < rows.size(); ++i) {
     keys.insert(rows[i]["group"].asString() + "/" + rows[i]["fileName"].asString());
-    if (i) EXPECT_GT(rows[i - 1]["startTime"].asString(), rows[i]["startTime"].asString()) << i;
+    if (i > 0) {
+      EXPECT_GT(rows[i - 1]["startTime"].asString(), rows[i]["startTime"].asString()) << i;
+    }
   }
   EXPECT_EQ(keys.size(), rows.size());
   EXPECT_EQ(rows[0]["fileName"].asString(), TinyRecordingName("OTH", 5029));
