@@ -2,8 +2,8 @@
 // recording (its channel list, with the recording's details the library asks the server for) and
 // draws every analogue channel; it answers on one output line, in milliseconds, the page's time
 // from its channel request to the waveform drawn, the part of the drawing until the replies were
-// read, the channel request's own time and the fault analysis' own part ("error: ..." when it
-// failed).
+// read, the channel request's own time, the fault analysis' own part and the fault location's
+// distance computation (-1 when none ran) ("error: ..." when it failed).
 import { createInterface } from 'node:readline';
 import { launchChromium } from '../../tests/viewer/web/browser.mjs';
 import { drawAndWait } from '../../tests/viewer/web/page_steps.mjs';
@@ -31,13 +31,14 @@ async function drawAll(wantedGroup, file) {
   await drawAndWait(page, { timeout: 120000 });
   const message = await page.locator('#message').textContent();
   if (message) throw new Error(message);
-  const [drawMs, fetchMs, channelsMs, analysisMs] = await page.evaluate(() => {
+  await page.waitForSelector('#fault-location[data-state="done"]', { timeout: 120000 });
+  const [drawMs, fetchMs, channelsMs, analysisMs, locationMs] = await page.evaluate(() => {
     const channels = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/channels')).pop();
     const { drawMs, fetchMs, analysisMs } = window.viewerTestHook.lastDraw;
-    return [drawMs, fetchMs, channels ? channels.duration : NaN, analysisMs];
+    return [drawMs, fetchMs, channels ? channels.duration : NaN, analysisMs, window.viewerTestHook.locationMs ?? -1];
   });
   if (!Number.isFinite(channelsMs)) throw new Error('no channel request was timed');
-  return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs}`;
+  return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs} ${locationMs}`;
 }
 
 for await (const line of createInterface({ input: process.stdin })) {

@@ -1,5 +1,6 @@
 // The fault-record server: the three requests over HTTP, on an address and port of choice.
 #pragma once
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -7,9 +8,7 @@
 #include "standins/frserver/index/recording_index.h"
 #include "standins/frserver/request_handlers.h"
 
-namespace httplib {
-class Server;
-}
+class CLiveHttpServer;
 
 struct CServerOptions {
   std::string m_strDataDir;
@@ -32,7 +31,7 @@ class CFrServer {
   CFrServer(const CFrServer&) = delete;
   CFrServer& operator=(const CFrServer&) = delete;
 
-  // Opens the listening socket; afterwards Port() tells the port, and clients may connect.
+  // Opens the listening socket and serves from then on; afterwards Port() tells the port.
   bool Bind(std::string& strError);
   int Port() const { return m_nPort; }
   // Null when the server keeps no index.
@@ -44,15 +43,12 @@ class CFrServer {
   void Stop();
 
  private:
-  void InstallRoutes();
-
   CServerOptions m_options;
   CRequestHandlers m_handlers;
   std::unique_ptr<CRecordingIndex> m_pIndex;
-  std::unique_ptr<httplib::Server> m_server;
+  std::unique_ptr<CLiveHttpServer> m_server;
   int m_nPort = -1;
-  int m_nSocket = -1;
-  std::mutex m_mutex;  // orders Stop() against the start and end of Run()
+  std::mutex m_mutex;
+  std::condition_variable m_stopped;
   bool m_bStopRequested = false;
-  bool m_bRunEnded = false;
 };

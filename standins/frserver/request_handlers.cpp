@@ -172,7 +172,10 @@ CReply FailureReply(int nResult, const std::string& strMessage) {
 }
 
 CRequestHandlers::CRequestHandlers(const fs::path& dataDir, const CServerSettings& settings)
-    : m_folder(dataDir), m_settings(settings), m_cache(settings.m_nCacheEntries) {}
+    : m_folder(dataDir),
+      m_settings(settings),
+      m_cache(settings.m_nCacheEntries),
+      m_lines(dataDir / "lines.ini", LogLine) {}
 
 CReply CRequestHandlers::Answer(const std::string& strRequestName, const std::string& strBody) {
   try {
@@ -243,16 +246,19 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   if (!IsSingleFileName(filePath.filename().string())) {
     datPath = FindDataFile(filePath);
     if (datPath.empty() || !m_folder.IsInside(datPath)) {
-      failure = FailureReply(kUnreadable,
-                             "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
+      const std::string strWhy = datPath.empty()
+                                     ? MissingDataFileText(filePath.filename().string())
+                                     : "its data file " + datPath.filename().string() + " leads out of the data folder";
+      failure = FailureReply(kUnreadable, "the recording is unreadable: " + strWhy);
       return nullptr;
     }
     strVersion += "," + FileVersion(datPath);
   }
   const std::string& strEncoding = m_settings.m_strFileEncoding;
   auto load = [&](CComtradeRecording& recording, std::string& strError) {
-    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError)
-                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    const size_t nMax = m_settings.m_nMaxSampleBytes;
+    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError, nMax)
+                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError, nMax);
     if (bLoaded) LogRowsLeft(datPath.empty() ? filePath : datPath, recording);
     return bLoaded;
   };
@@ -362,6 +368,8 @@ CReply CRequestHandlers::RecordInfo(const Json::Value& request) {
   if (!LocateRecording(request, filePath, reply)) return reply;
   const auto recording = Load(filePath, reply);
   if (!recording) return reply;
-  reply.m_strBody = RecordInfoBody(*recording);
+  std::string strGroup, strError;
+  ReadTextMember(request, "groupName", true, strGroup, strError);  // read and checked by LocateRecording
+  reply.m_strBody = RecordInfoBody(*recording, LinesMember(m_lines.EndsOf(strGroup, RecordingCircuits(*recording))));
   return reply;
 }

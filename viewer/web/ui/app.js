@@ -8,6 +8,7 @@ import { kAxisWidths, kStripHeights, WaveformView } from './charts.js';
 import { formatMs } from './readout.js';
 import { axisUnit } from '../analysis/timeline.js';
 import { AnalysisPanel } from './analysis_panel.js';
+import { makeLocationPanel } from './location_flow.js';
 import { attempt, showMessage } from './messages.js';
 import { state } from './state.js';
 import { testHook } from './test_hook.js';
@@ -112,6 +113,7 @@ function makeViews(session) {
     onSplit: splitStrip,
   });
   state.analysis = new AnalysisPanel({ ink, onJump: cursorTo });
+  makeLocationPanel(ink);
 }
 
 async function start() {

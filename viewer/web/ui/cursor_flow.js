@@ -24,6 +24,7 @@ export function updateReadout() {
     renderCompare($('cursor-summary'), $('readout-body'), state.compare, cursorsMs, state.frequency);
   }
   state.analysis.update(analysisContext());
+  state.location?.update(analysisContext());
 }
 
 export function setActiveCursor(k) {

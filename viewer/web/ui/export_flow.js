@@ -6,16 +6,17 @@ import { state } from './state.js';
 
 const heading = () => exportHeading(state.data, state.channels.startTime);
 const name = (extension) => exportName(state.data.file, extension);
+const figures = () => [...state.analysis.exportFigures(), ...(state.location?.exportFigures() ?? [])];
 
 export function pngExport() {
   if (!state.data) return;
-  exportPng(state.view, state.background, state.ink, name('png'), heading(), state.analysis.exportFigures());
+  exportPng(state.view, state.background, state.ink, name('png'), heading(), figures());
 }
 
 export function svgExport() {
   if (!state.data) return;
   const grid = state.session.gridLineVisible !== 0;
-  exportSvg(state.view, state.background, state.ink, grid, name('svg'), heading(), state.analysis.exportFigures());
+  exportSvg(state.view, state.background, state.ink, grid, name('svg'), heading(), figures());
 }
 
 export function csvExport() {

@@ -3,6 +3,7 @@
 import { bothSides, notOnSide, scaledValues, shownScale } from '../analysis/channel_scale.js';
 import { analysisContext, updateReadout } from './cursor_flow.js';
 import { foldedNote } from './folded_note.js';
+import { locateFaults } from './location_flow.js';
 import { currentGroups } from './sets_flow.js';
 import { state } from './state.js';
 
@@ -44,6 +45,7 @@ export function chooseSide(side) {
   if (state.compare) state.compare.analog = state.compare.analog.map(onChosenSide);
   state.view.replaceData(data, currentGroups());
   state.analysis.show(data, state.sets, analysisContext());
+  locateFaults();
   updateReadout();
   showSideNote();
 }

@@ -5,6 +5,7 @@ import { setChannelNames } from '../analysis/channel_pick.js';
 import { joinGroups, overlayOf, setsOverlay, splitGroup, stripGroups } from '../analysis/strip_groups.js';
 import { element, fillOptions } from './dom.js';
 import { analysisContext } from './cursor_flow.js';
+import { locateFaults } from './location_flow.js';
 import { clearMessage, showMessage } from './messages.js';
 import { foldedNote } from './folded_note.js';
 import { state } from './state.js';
@@ -55,7 +56,7 @@ export function renderSets() {
 
 export function addSet() {
   const picked = kSetFields.map((id) => $(id).value);
-  const { set, reason } = checkSet(state.meta.analog, picked);
+  const { set, reason } = checkSet(state.meta.analog, picked, $('set-quantity').value);
   if (!set) {
     showMessage(`No set: ${reason}.`);
     return;
@@ -74,4 +75,5 @@ function setsChanged() {
     showMessage('Draw again for the sets.', '', [foldedNote('span', ' To fetch', 'channels to fetch', missing)]);
   }
   state.analysis.show(state.data, state.sets, analysisContext());
+  locateFaults();
 }

@@ -21,6 +21,7 @@ export const state = {
   compare: null, // the second recording drawn below the first: {group, file, timeline, analog, shift, ...}
   view: null, // the WaveformView
   analysis: null, // the AnalysisPanel
+  location: null, // the LocationPanel
   background: [7, 54, 80],
   ink: [255, 255, 255],
 };
