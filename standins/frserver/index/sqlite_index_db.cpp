@@ -30,6 +30,16 @@ EDbFault FaultOf(int nCode) {
   }
 }
 
+// PostgreSQL's "$N" as SQLite's "?N": the same parameter by number, wherever it stands. ("$N" would
+// be a name to SQLite, numbered by where it first appears, and looked up by name in linear time.)
+std::string Numbered(const std::string& strSql) {
+  std::string strOut = strSql;
+  for (size_t i = 0; i + 1 < strOut.size(); ++i) {
+    if (strOut[i] == '$' && strOut[i + 1] >= '0' && strOut[i + 1] <= '9') strOut[i] = '?';
+  }
+  return strOut;
+}
+
 class CSqliteIndexDb : public CIndexDb {
  public:
   explicit CSqliteIndexDb(sqlite3* pDb) : m_pDb(pDb) {}
@@ -37,15 +47,14 @@ class CSqliteIndexDb : public CIndexDb {
 
   bool Exec(const std::string& strSql, const CDbValues& params, CDbRows* pRows, std::string& strError) override {
     sqlite3_stmt* pStmt = nullptr;
-    int nCode = sqlite3_prepare_v2(m_pDb, strSql.c_str(), static_cast<int>(strSql.size()), &pStmt, nullptr);
+    const std::string strNumbered = Numbered(strSql);
+    int nCode = sqlite3_prepare_v2(m_pDb, strNumbered.c_str(), static_cast<int>(strNumbered.size()), &pStmt, nullptr);
     if (nCode != SQLITE_OK) return Fail(nCode, pStmt, strError);
-    for (size_t i = 0; i < params.size(); ++i) {
-      // "$N" is a name to SQLite, numbered by where it first appears: bound by name, it is $N wherever it is.
-      const int nIndex = sqlite3_bind_parameter_index(pStmt, ("$" + std::to_string(i + 1)).c_str());
-      if (nIndex == 0) continue;
-      nCode = params[i] ? sqlite3_bind_text(pStmt, nIndex, params[i]->data(), static_cast<int>(params[i]->size()),
-                                            SQLITE_TRANSIENT)
-                        : sqlite3_bind_null(pStmt, nIndex);
+    for (size_t i = 0; i < params.size() && static_cast<int>(i) < sqlite3_bind_parameter_count(pStmt); ++i) {
+      const int nIndex = static_cast<int>(i) + 1;
+      const auto& param = params[i];
+      nCode = param ? sqlite3_bind_text(pStmt, nIndex, param->data(), static_cast<int>(param->size()), SQLITE_TRANSIENT)
+                    : sqlite3_bind_null(pStmt, nIndex);
       if (nCode != SQLITE_OK) return Fail(nCode, pStmt, strError);
     }
     while ((nCode = sqlite3_step(pStmt)) == SQLITE_ROW) {
