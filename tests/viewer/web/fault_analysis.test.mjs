@@ -193,6 +193,27 @@ test('digital names: the whole name on hover, a wider column on choice', async (
   await page.selectOption('#axis-width', 'narrow');
 });
 
+test('a note naming many channels folds to their count and opens on "show"', async () => {
+  const notes = await page.evaluate(async () => {
+    const { foldedNote } = await import('./ui/folded_note.js');
+    const names = (n) => Array.from({ length: n }, (_, i) => `CH${i + 1}`);
+    const few = foldedNote('li', 'not fetched, draw again', 'channels not fetched', names(3));
+    const many = foldedNote('li', 'not fetched, draw again', 'channels not drawn', names(90));
+    document.body.append(many);
+    const closed = many.querySelector('.folded-names').checkVisibility();
+    many.querySelector('summary').click();
+    const opened = many.querySelector('.folded-names').checkVisibility();
+    many.remove();
+    return { few: few.textContent, summary: many.querySelector('summary').textContent,
+             names: many.querySelector('.folded-names').textContent, closed, opened };
+  });
+  assert.equal(notes.few, 'not fetched, draw again: CH1, CH2, CH3');
+  assert.equal(notes.summary, '90 channels not drawn: show');
+  assert.ok(notes.names.startsWith('CH1, CH2') && notes.names.endsWith('CH90'));
+  assert.equal(notes.closed, false, 'the names hidden until asked for');
+  assert.equal(notes.opened, true, 'and shown on "show"');
+});
+
 test('sequence components and the phasor diagram at a cursor of the A-G fault', async () => {
   await openAndDraw('FLT_AG');
   await placeCursorAt(50);

@@ -213,7 +213,8 @@ export class WaveformView {
       splits: (u, axisIdx, min, max) => valueTicks(min, max, this.stripHeight),
       values: (u, splits) => {
         const texts = tickTexts(splits);
-        if (record) strip.dataset.ticks = texts.join('|');
+        const joined = texts.join('|');
+        if (record && strip.dataset.ticks !== joined) strip.dataset.ticks = joined;
         return texts;
       },
     };
