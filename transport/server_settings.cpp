@@ -1,8 +1,6 @@
 // The server's settings and the address rules, shared by the module's and the viewer's requests.
 #include "transport/server_settings.h"
 
-#include <curl/curl.h>
-
 #include <climits>
 #include <cstdlib>
 
@@ -51,16 +49,7 @@ bool AuthorityPortUsable(const std::string& strPort) {
 }
 
 bool ServerAddressUsable(const std::string& strAddress) {
-  if (strAddress.find_first_of("/?#@") != std::string::npos) return false;
-  if (!AuthorityPortUsable(AuthorityPort(strAddress))) return false;
-  CURLU* hUrl = curl_url();
-  if (hUrl == nullptr) return false;
-  bool bUsable = curl_url_set(hUrl, CURLUPART_URL, ("http://" + strAddress + "/").c_str(), 0) == CURLUE_OK;
-  char* pszHost = nullptr;
-  bUsable = bUsable && curl_url_get(hUrl, CURLUPART_HOST, &pszHost, 0) == CURLUE_OK;
-  curl_free(pszHost);
-  curl_url_cleanup(hUrl);
-  return bUsable;
+  return strAddress.find_first_of("/?#@") == std::string::npos && AuthorityPortUsable(AuthorityPort(strAddress));
 }
 
 bool ServerAddressIsIpv6(const std::string& strAddress) { return !strAddress.empty() && strAddress[0] == '['; }

@@ -28,7 +28,9 @@ bool AuthorityPortUsable(const std::string& strPort);
 
 // True when the address "host:port" names a server: no text that would reach into a URL's other
 // parts (a path, a query, a fragment, a user name: "a/b" would connect to "a", "u@h" would send
-// "u"), a usable port, and a host that libcurl's URL parser takes.
+// "u") and a usable port. The host itself is left to the connection's own URL parser: libcurl
+// called here, before the request client has initialised it, left the host process unable to
+// be checked for leaks at exit.
 bool ServerAddressUsable(const std::string& strAddress);
 
 // True when the host of the address is an IPv6 address in brackets.
