@@ -1,5 +1,7 @@
 // The live viewer's endpoints: what each request asks of the plug-in and what the page gets back.
 #pragma once
+#include <json/value.h>
+
 #include <map>
 #include <string>
 
@@ -26,9 +28,14 @@ class CLiveApi {
   LiveReply Files(const std::string& strBody);     // {"group"}
   LiveReply Channels(const std::string& strBody);  // {"group","file"}
   LiveReply Waveform(const std::string& strBody);  // {"group","file","channels","type"}
+  // Passed on to the server's index (index_relay.h).
+  LiveReply RecordingTimes(const std::string& strBody);  // {"group"}
+  LiveReply RecordingWait(const std::string& strBody);   // {"group","since"}
 
  private:
   bool KnownGroup(const std::string& strGroup) const;
+  bool ReadGroupRequest(const std::string& strBody, Json::Value& request, std::string& strGroup,
+                        LiveReply& failure) const;
 
   const UiSession& m_dialog;
   CLiveWorker& m_worker;

@@ -16,6 +16,8 @@ import { checkSet, findPhaseSets } from '../analysis/phase_sets.js';
 import { digitalKind } from '../analysis/fault_summary.js';
 import { alignmentShift } from '../analysis/compare_align.js';
 import { renderCompare } from './compare_readout.js';
+import { RecordingList } from './recording_list.js';
+import { followGroup } from './recording_feed.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -170,14 +172,14 @@ function renderGroups(groups) {
   }, (g) => attempt(() => pickGroup(g.code)));
 }
 
-function renderFiles(files) {
-  pickList($('files'), files, (button, name) => {
-    button.textContent = name;
-    button.dataset.file = name;
-  }, (name) => attempt(() => pickFile(name)));
-  if (!files.length) {
-    $('files').append(element('li', 'muted', 'No recordings in this group.'));
-  }
+let recordings = null;  // the recordings list of the chosen group (recording_list.js)
+let groupPicks = 0;     // counts group picks: the list follows the latest group only
+
+function makeRecordingList() {
+  const parts = { viewport: $('files'), filter: $('file-filter'), from: $('file-from'), to: $('file-to'),
+                  sort: $('file-sort'), count: $('file-count'), newCount: $('file-new-count'), newest: $('file-newest'),
+                  dates: $('file-dates'), range: $('file-range') };
+  recordings = new RecordingList(parts, (name) => attempt(() => pickFile(name)));
 }
 
 async function pickGroup(code, knownFiles) {
@@ -187,9 +189,11 @@ async function pickGroup(code, knownFiles) {
   state.file = null;
   $('group-title').textContent = `of ${code}`;
   $('channels-section').hidden = true;
-  $('files').replaceChildren();
+  recordings.clear();
   const files = knownFiles ?? (await fresh(ticket, whileWaiting(`the recordings of ${code}`, api.getFiles(code)))).files;
-  renderFiles(files);
+  recordings.show(files);
+  const groupPick = ++groupPicks;
+  followGroup(code, recordings, () => groupPick === groupPicks && !state.closed);
 }
 
 function formatRange(min, max) {
@@ -754,6 +758,7 @@ function bindControls() {
 }
 
 async function start() {
+  makeRecordingList();
   bindControls();
   const session = await api.getSession();
   state.session = session;
