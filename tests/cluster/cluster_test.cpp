@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kClients = 4;
-constexpr int kRounds = 3;      // each client sends every request this often
+constexpr int kRounds = 3;    // each client sends every request this often
 constexpr int kChannels = 4;  // of a waveform request: the first analogue ones
 
 struct CRequest {
@@ -91,8 +91,8 @@ class ClusterTest : public testing::Test {
 
   // The module's settings point at this port.
   void UsePort(int nPort) {
-    ASSERT_TRUE(m_root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) +
-                                                          "\nTimeout=30\n"));
+    ASSERT_TRUE(m_root.WriteCfg("FaultRecordSet.ini",
+                                "[General]\nIP=127.0.0.1\nPort=" + std::to_string(nPort) + "\nTimeout=30\n"));
   }
 
   // The module's three requests for every recording and the viewer's details request, the

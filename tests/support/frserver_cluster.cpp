@@ -55,8 +55,9 @@ CFrServerCluster::~CFrServerCluster() {
   for (CServer& server : m_servers) server.pProcess->Stop();
 }
 
-bool CFrServerCluster::AddServer(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {m_strFrServer, "--listen", "127.0.0.1", "--port", "0"};
+bool CFrServerCluster::AddServer(const std::vector<std::string>& args, const std::vector<std::string>& launcher) {
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), {m_strFrServer, "--listen", "127.0.0.1", "--port", "0"});
   argv.insert(argv.end(), args.begin(), args.end());
   CServer server;
   server.pProcess = std::make_unique<CChildProcess>();
@@ -84,7 +85,7 @@ std::string CFrServerCluster::FilledConfig() const {
   return strConfig;
 }
 
-bool CFrServerCluster::StartProxy() {
+bool CFrServerCluster::StartProxy(const std::vector<std::string>& launcher) {
   m_nProxyPort = FreePort();
   m_nStatsPort = FreePort();
   const std::filesystem::path config = m_folder / "haproxy.cfg";
@@ -97,7 +98,9 @@ bool CFrServerCluster::StartProxy() {
     m_strError = "HAProxy refuses the configuration: " + strCheck;
     return false;
   }
-  if (!m_proxy.StartTalking({m_strHaproxy, "-db", "-f", config.string()}, {}, true)) {
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), {m_strHaproxy, "-db", "-f", config.string()});
+  if (!m_proxy.StartTalking(argv, {}, true)) {
     m_strError = "haproxy does not start (scripts/setup installs it)";
     return false;
   }

@@ -18,15 +18,16 @@ class CFrServerCluster {
   CFrServerCluster(const CFrServerCluster&) = delete;
   CFrServerCluster& operator=(const CFrServerCluster&) = delete;
 
-  // Starts one more frserver with these arguments (--data and the index's); false when it
-  // reported no port. Its port is Server(i) in the order of the starts.
-  bool AddServer(const std::vector<std::string>& args);
+  // Starts one more frserver with these arguments (--data and the index's), through launcher
+  // when given (the benchmark's "taskset -c CORES"); false when it reported no port. Its port is
+  // ServerPort(i) in the order of the starts.
+  bool AddServer(const std::vector<std::string>& args, const std::vector<std::string>& launcher = {});
   int ServerPort(size_t nIndex) const { return m_servers[nIndex].nPort; }
   size_t ServerCount() const { return m_servers.size(); }
 
   // Starts HAProxy in front of the servers added so far and waits (at most 20 s) until its
   // health checks have found every one of them up; false with Error() set otherwise.
-  bool StartProxy();
+  bool StartProxy(const std::vector<std::string>& launcher = {});
   int ProxyPort() const { return m_nProxyPort; }
 
   // Stops server nIndex (SIGTERM, as an administrator does) and waits for its end.
