@@ -6,7 +6,8 @@
 // fault recording of 32 x 20,000 whose five three-phase sets the page's fault summary works
 // through before it counts the recording drawn; and for a long recording (96 x 200,000, drawn
 // once per repetition) the host's peak memory from the page's request to the drawn waveform
-// against the reply's size, and its memory after each drawing.
+// against the reply's size, and its memory after each drawing. Then the page's list of 100,000
+// recordings: from the library's answer to the rows painted, and a click on one.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -55,6 +56,10 @@ const CCase kCases[] = {{"32x20000", 32, 20000, 3, 7, false, false},
                         // 256 MiB reply limit.
                         {"96x200000", 96, 200000, 1, 1, false, true}};
 const char kGroup[] = "FR01";
+// A group of 100,000 recordings for the page's list, opened after kGroup each time.
+const char kListGroup[] = "FR02";
+constexpr int kListRecordings = 100000;
+constexpr int kListRepetitions = 5;
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
 
@@ -103,6 +108,7 @@ void StartServer() {
       Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples),
            c.bHostMemory ? "10000" : "4000"});
   }
+  Run({FR_BENCH_MANYGEN, (root / "data" / kListGroup).string(), std::to_string(kListRecordings)});
   if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
                               "0"},
                              {}, true))
@@ -287,6 +293,25 @@ void MeasureHostMemory(const CCase& c) {
   }
 }
 
+// The page's list of kListGroup: from the library's answer to the rows painted, and a click's
+// answer, each repetition opening the group afresh.
+void MeasureList() {
+  std::vector<double> shown, click, library;
+  for (int nRepetition = 0; nRepetition < kListRepetitions; ++nRepetition) {
+    std::string strAnswer;
+    if (!g_driver.Ask(std::string("LIST ") + kListGroup + " " + kGroup, strAnswer)) Fail("the browser driver ended");
+    char* pEnd = nullptr;
+    shown.push_back(std::strtod(strAnswer.c_str(), &pEnd));
+    click.push_back(std::strtod(pEnd, &pEnd));
+    library.push_back(std::strtod(pEnd, nullptr));
+    if (pEnd == strAnswer.c_str() || !(shown.back() > 0)) Fail("the page did not show the list: " + strAnswer);
+  }
+  std::printf(
+      "list of %d recordings: the library's answer median %.0f ms; the page from it to the rows painted "
+      "median %.1f ms (goal at most 300), a click to its answer painted median %.1f ms (goal at most 50)\n",
+      kListRecordings, Median(library), Median(shown), Median(click));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +344,7 @@ int main(int argc, char** argv) {
   for (const CCase& c : kCases) {
     if (c.bHostMemory) MeasureHostMemory(c);
   }
+  MeasureList();
   for (const CCase& c : kCases) {
     const double dQuery = Median(g_paired[c.szName].query);
     const double dPage = Median(g_paired[c.szName].page);
