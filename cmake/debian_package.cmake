@@ -31,7 +31,11 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # README.Debian makes an empty model database with the sqlite3 program.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS sqlite3)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+# The maintainer scripts of debhelper's systemd integration: removal stops frserver.service, purge
+# clears its enable links and state.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles
+  ${CMAKE_SOURCE_DIR}/packaging/maintainer/postinst ${CMAKE_SOURCE_DIR}/packaging/maintainer/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/maintainer/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

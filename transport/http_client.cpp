@@ -10,14 +10,13 @@
 #include <utility>
 
 #include "transport/http_manager.h"
-#include "transport/ini_file.h"
+#include "transport/server_settings.h"
 #include "transport/utf8_cut.h"
 
 namespace {
 
 const char kExtraHeaders[] = "Content-Type: application/json;charset=utf-8\r\n";
 const int kPollMilliseconds = 1000;
-const int kDefaultTimeout = 10;
 
 void SetConnectErrorReply(std::string* pstrReply) {
   char tempChr[64];
@@ -75,19 +74,6 @@ void HttpEventHandler(CHttpConnection* /*nc*/, int ev, void* ev_data, void* user
   }
 }
 
-// Timeout as atoi reads it (sign and leading digits, else 0), held to the range of an int. A
-// negative one would never expire; it is taken as the default instead.
-int TimeoutSeconds(const char* pszTimeout) {
-  long nValue = strtol(pszTimeout, nullptr, 10);
-  if (nValue > INT_MAX) nValue = INT_MAX;
-  if (nValue < 0) nValue = kDefaultTimeout;
-  return static_cast<int>(nValue);
-}
-
-// An address whose text would reach into the URL's other parts (a path, a query, a fragment, a
-// user name) names no server of its own: "a/b" would connect to "a" and "u@h" would send "u".
-bool AddressTextUsable(const std::string& strAddress) { return strAddress.find_first_of("/?#@") == std::string::npos; }
-
 // Polls until the reply text fills or nTimeout whole seconds of the wall clock have passed; the
 // time is tested after each poll, before the reply is looked at again. Answers true on time-out.
 bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeout) {
@@ -103,22 +89,17 @@ bool WaitForReply(CHttpManager& mgr, const std::string& strCallback, int nTimeou
 
 // Reads the settings, connects, waits and releases the manager. Answers true on time-out.
 bool Exchange(const std::string& strSendType, const std::string& strSenderStr, std::string& strCallback) {
-  CIniFile getIni("FaultRecordSet.ini");
-  // The three keys in one scan of the file, each with the value its own lookup would give.
-  INI_KEY keys[3] = {{"IP", "127.0.0.1", {}, false}, {"Port", "8000", {}, false}, {"Timeout", "10", {}, false}};
-  getIni.GetStrings("General", keys, 3);
-  std::string strIP = keys[0].szValue;
-  const char* pszPort = keys[1].szValue;
-  std::string strAddress = strIP + ":" + pszPort;
-  strIP += ":" + std::string(pszPort) + "/" + strSendType;
-  int nTimeout = TimeoutSeconds(keys[2].szValue);
+  const CServerSettings settings = ReadServerSettings();
+  const std::string strAddress = settings.Address();
+  const std::string strUrl = strAddress + "/" + strSendType;
+  int nTimeout = settings.nTimeoutSeconds;
 
   CHttpManager mgr;
   if (!HttpTargetUsable(strSendType)) {
     printf("Cannot send a request name with a line break or a zero byte\n");
     SetConnectErrorReply(&strCallback);
-  } else if (!AddressTextUsable(strAddress) ||
-             mgr.ConnectHttp(HttpEventHandler, &strCallback, strIP, kExtraHeaders, strSenderStr) == nullptr) {
+  } else if (!ServerAddressUsable(strAddress) ||
+             mgr.ConnectHttp(HttpEventHandler, &strCallback, strUrl, kExtraHeaders, strSenderStr) == nullptr) {
     // No connection to wait on: the wait ends at once, with a clue for the operator.
     printf("Cannot connect to the server address %s\n", strAddress.c_str());
     SetConnectErrorReply(&strCallback);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "transport/name_lookup.h"
+#include "transport/server_settings.h"
 
 namespace {
 
@@ -17,25 +18,6 @@ const curl_off_t kMaxReplyReserve = 64 * 1024 * 1024;
 bool CurlReady() {
   static const bool bReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return bReady;
-}
-
-// A port as the URL carries it: empty (the scheme's own, 80), or a decimal number of 1 to 65535.
-bool PortUsable(const std::string& strPort) {
-  if (strPort.empty()) return true;
-  if (strPort.find_first_not_of("0123456789") != std::string::npos) return false;
-  size_t nFirst = strPort.find_first_not_of('0');
-  if (nFirst == std::string::npos || strPort.size() - nFirst > 5) return false;
-  return std::stoi(strPort.substr(nFirst)) <= 65535;
-}
-
-// The port part of an authority "host:port"; the host may be an IPv6 address in brackets.
-std::string PortOf(const std::string& strAuthority) {
-  size_t nColon = strAuthority.rfind(':');
-  size_t nBracket = strAuthority.rfind(']');
-  if (nColon == std::string::npos || (nBracket != std::string::npos && nBracket > nColon)) {
-    return std::string();
-  }
-  return strAuthority.substr(nColon + 1);
 }
 
 }  // namespace
@@ -124,7 +106,7 @@ bool CHttpConnection::StartTransfer() {
 // Refuses an authority that names no server here, so that it means no connection at all: an
 // empty or malformed host, a port that is not a number of 1 to 65535.
 bool CHttpConnection::ParseUrl(const std::string& strAuthority) {
-  if (!PortUsable(PortOf(strAuthority))) return false;
+  if (!AuthorityPortUsable(AuthorityPort(strAuthority))) return false;
   m_hUrl = curl_url();
   return m_hUrl != nullptr &&
          curl_url_set(m_hUrl, CURLUPART_URL, ("http://" + strAuthority + "/").c_str(), 0) == CURLUE_OK;

@@ -109,6 +109,9 @@ void StartServer() {
            c.bHostMemory ? "10000" : "4000"});
   }
   Run({FR_BENCH_MANYGEN, (root / "data" / kListGroup).string(), std::to_string(kListRecordings)});
+  // Line data for the fault recording's first circuit, so that the page locates its fault.
+  std::ofstream((root / "data" / "lines.ini").string())
+      << "[" << kGroup << "/Line 1]\nlength_km = 100\nr1 = 0.03\nx1 = 0.3\nr0 = 0.1\nx0 = 1.0\n";
   if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
                               "0"},
                              {}, true))
@@ -167,6 +170,7 @@ struct CPageTimes {
   double dReplyMs = 0.0;     // the drawing's part until the waveform replies were read
   double dChannelsMs = 0.0;  // the channel request, details included
   double dAnalysisMs = 0.0;  // the fault analysis after the charts were drawn
+  double dLocationMs = 0.0;  // the distance computation of the fault location (NaN when none ran)
 };
 
 CPageTimes DrawInPage(const CCase& c) {
@@ -177,14 +181,15 @@ CPageTimes DrawInPage(const CCase& c) {
   times.dDrawnMs = std::strtod(strAnswer.c_str(), &pEnd);
   times.dReplyMs = std::strtod(pEnd, &pEnd);
   times.dChannelsMs = std::strtod(pEnd, &pEnd);
-  times.dAnalysisMs = std::strtod(pEnd, nullptr);
+  times.dAnalysisMs = std::strtod(pEnd, &pEnd);
+  times.dLocationMs = std::strtod(pEnd, nullptr);
   if (pEnd == strAnswer.c_str() || !(times.dDrawnMs > 0)) Fail("the page did not draw: " + strAnswer);
   return times;
 }
 
 // Each case's query and page times, iteration by iteration.
 struct CPairedTimes {
-  std::vector<double> query, page, reply, channels, drawing, analysis;
+  std::vector<double> query, page, reply, channels, drawing, analysis, location;
 };
 std::map<std::string, CPairedTimes> g_paired;
 
@@ -217,6 +222,7 @@ void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
     paired.channels.push_back(times.dChannelsMs);
     paired.drawing.push_back(times.dDrawnMs - times.dChannelsMs - times.dReplyMs);
     paired.analysis.push_back(times.dAnalysisMs);
+    if (times.dLocationMs >= 0) paired.location.push_back(times.dLocationMs);
     dReplyMs += times.dReplyMs;
     dChannelsMs += times.dChannelsMs;
     dAnalysisMs += times.dAnalysisMs;
@@ -358,6 +364,10 @@ int main(int argc, char** argv) {
           "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
           c.szName, Median(p.channels), Median(p.reply), Median(p.reply) / dQuery, Median(p.drawing),
           Median(p.analysis));
+      if (!p.location.empty()) {
+        std::printf("%s: fault location's distance computation median %.2f ms = %.2f of its goal of 10 ms\n", c.szName,
+                    Median(p.location), Median(p.location) / 10.0);
+      }
     }
   }
   std::fflush(stdout);

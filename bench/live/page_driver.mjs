@@ -2,16 +2,17 @@
 // recording (its channel list, with the recording's details the library asks the server for) and
 // draws every analogue channel; it answers on one output line, in milliseconds, the page's time
 // from its channel request to the waveform drawn, the part of the drawing until the replies were
-// read, the channel request's own time and the fault analysis' own part ("error: ..." when it
-// failed).
+// read, the channel request's own time, the fault analysis' own part and the fault location's
+// distance computation (-1 when none ran) ("error: ..." when it failed).
 import { createInterface } from 'node:readline';
 import { launchChromium } from '../../tests/viewer/web/browser.mjs';
+import { drawAndWait } from '../../tests/viewer/web/page_steps.mjs';
 
 const url = process.argv[2];
 const browser = await launchChromium();
 const page = await browser.context.newPage();
 await page.goto(url);
-await page.waitForSelector('body[data-ready="true"]');
+await page.waitForFunction(() => window.viewerTestHook?.ready === true);
 
 let group = '';
 async function drawAll(wantedGroup, file) {
@@ -27,18 +28,17 @@ async function drawAll(wantedGroup, file) {
     for (const box of document.querySelectorAll('#analog-list input')) box.checked = true;
     for (const box of document.querySelectorAll('#digital-list input')) box.checked = false;
   });
-  const count = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
-  await page.click('#draw');
-  await page.waitForSelector(`body[data-draw-count="${count + 1}"]`, { timeout: 120000 });
+  await drawAndWait(page, { timeout: 120000 });
   const message = await page.locator('#message').textContent();
   if (message) throw new Error(message);
-  const [drawMs, fetchMs, channelsMs, analysisMs] = await page.evaluate(() => {
+  await page.waitForSelector('#fault-location[data-state="done"]', { timeout: 120000 });
+  const [drawMs, fetchMs, channelsMs, analysisMs, locationMs] = await page.evaluate(() => {
     const channels = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/channels')).pop();
-    return [Number(document.body.dataset.drawMs), Number(document.body.dataset.fetchMs), channels ? channels.duration : NaN,
-            Number(document.body.dataset.analysisMs)];
+    const { drawMs, fetchMs, analysisMs } = window.viewerTestHook.lastDraw;
+    return [drawMs, fetchMs, channels ? channels.duration : NaN, analysisMs, window.viewerTestHook.locationMs ?? -1];
   });
   if (!Number.isFinite(channelsMs)) throw new Error('no channel request was timed');
-  return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs}`;
+  return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs} ${locationMs}`;
 }
 
 // "LIST GROUP OTHER": opens OTHER, then GROUP, whose list is large; answers in milliseconds the
@@ -49,7 +49,8 @@ async function listTimes(listGroup, otherGroup) {
   await page.waitForSelector('#files .recording-row');
   await page.evaluate(() => { performance.clearResourceTimings(); delete document.body.dataset.listShownAt; });
   await page.click(`#groups button[data-code="${listGroup}"]`);
-  await page.waitForFunction(() => Number(document.body.dataset.listShownCount) > 1000 && document.body.dataset.listShownAt,
+  const shownWhole = () => Number(document.body.dataset.listShownCount) > 1000 && document.body.dataset.listShownAt;
+  await page.waitForFunction(shownWhole,
     null, { timeout: 120000 });
   const [shownAt, answeredAt, libraryMs] = await page.evaluate(() => {
     const files = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/files')).pop();

@@ -11,7 +11,7 @@ struct HostOptions {
   int nRight = 1024;
   int nBottom = 768;
   int nLaunches = 1;
-  bool bStay = false;           // keep the plug-in open until SIGINT or SIGTERM
+  bool bStay = false;           // keep the plug-in open until SIGINT, SIGTERM or SIGHUP
   std::string strPlugInOutput;  // empty: the default file; "-": the terminal
   bool bHelp = false;
 };

@@ -9,9 +9,11 @@
 
 #include "platform/afx_wnd.h"
 #include "platform/qp_plugin_core.h"
+#include "standins/frhost/loaded_export.h"
 #include "standins/frhost/plugin_output.h"
 #include "standins/frhost/stop_signals.h"
 #include "standins/frhost/viewer_closed_wait.h"
+#include "viewer/exports/viewer_closed_hook.h"
 
 namespace {
 
@@ -60,6 +62,15 @@ HostExitCode ShowInWindow(CQPPlugInCore* pPlugIn, CWnd& wnd, const HostOptions& 
   return HOST_OK;
 }
 
+// True when the user-interface library says that its batch browse in the window read nothing.
+bool BrowseReadNothing(CWnd& wnd) {
+  const CLoadedExport found = FindLoadedExport(FRUI_BROWSE_READ_SOMETHING);
+  if (found.pfnExport == nullptr) return false;
+  const int nRead = reinterpret_cast<PFN_BROWSEREADSOMETHING>(found.pfnExport)(wnd.GetSafeHwnd());
+  dlclose(found.hLibrary);
+  return nRead == 0;
+}
+
 // Where the plug-in's standard output goes; false when a file named on the command line cannot be
 // opened. The default file, when it cannot be, leaves it on the terminal with a warning.
 bool SendPlugInOutput(const HostOptions& opts, CPluginOutput& output) {
@@ -85,7 +96,7 @@ bool SendPlugInOutput(const HostOptions& opts, CPluginOutput& output) {
 HostExitCode RunPlugInSession(const HostOptions& opts) {
   // Before anything of the plug-in runs, so that the threads it starts inherit the block.
   if (opts.bStay && !BlockStopSignals()) {
-    std::fprintf(stderr, "frhost: cannot block SIGINT and SIGTERM for --stay\n");
+    std::fprintf(stderr, "frhost: cannot block SIGINT, SIGTERM and SIGHUP for --stay\n");
     return HOST_USAGE;
   }
   CPluginOutput plugInOutput;  // before the library: the last of its output is copied after it goes
@@ -111,14 +122,20 @@ HostExitCode RunPlugInSession(const HostOptions& opts) {
   }
   CWnd wnd(reinterpret_cast<HWND>(opts.ulWindowHandle));
   HostExitCode eResult = ShowInWindow(pPlugIn, wnd, opts);
+  if (eResult == HOST_OK && BrowseReadNothing(wnd)) {
+    std::fprintf(stderr, "frhost: the browse read nothing from the server (see the notes above)\n");
+    eResult = HOST_NOTHING_READ;
+  }
   if (eResult == HOST_OK && opts.bStay) {
     CViewerClosedWait viewerClosed;
     const bool bHooked = viewerClosed.Register();
-    std::fprintf(stderr, "frhost: staying until SIGINT or SIGTERM%s\n", bHooked ? " or the live viewer's Close" : "");
+    std::fprintf(stderr, "frhost: staying until %s\n",
+                 bHooked ? "SIGINT, SIGTERM, SIGHUP or the live viewer's Close" : "SIGINT, SIGTERM or SIGHUP");
     const int nSignal = WaitForStopSignal(viewerClosed.Descriptor());
     std::fprintf(stderr, "frhost: %s\n",
                  nSignal == 0        ? "the live viewer was closed"
                  : nSignal == SIGINT ? "SIGINT received"
+                 : nSignal == SIGHUP ? "SIGHUP received"
                                      : "SIGTERM received");
   }
   // The object must go before its library: its destructor runs the library's code.

@@ -12,6 +12,7 @@ enum HostExitCode {
   HOST_FACTORY_MISSING = 3,
   HOST_CREATE_FAILED = 4,
   HOST_SHOW_FAILED = 5,
+  HOST_NOTHING_READ = 6,  // the batch browse read nothing from the server
 };
 
 // Runs the whole session with the options given, printing each step and each failure to

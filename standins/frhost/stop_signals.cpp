@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM taken synchronously through a signal descriptor: no handler runs inside the
+// SIGINT, SIGTERM and SIGHUP taken synchronously through a signal descriptor: no handler runs inside the
 // plug-in's code, and the same wait hears the user-interface library's word that its viewer closed.
 #include "standins/frhost/stop_signals.h"
 
@@ -15,6 +15,7 @@ sigset_t StopSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);  // the terminal or the script that started the host went away
   return set;
 }
 
@@ -27,6 +28,7 @@ bool BlockStopSignals() {
   // even while blocked: the default disposition lets it stay pending for the wait.
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  // SIGHUP keeps its disposition: one ignored on purpose (nohup) stays ignored.
   return true;
 }
 

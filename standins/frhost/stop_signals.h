@@ -1,7 +1,7 @@
-// The host's wait for SIGINT or SIGTERM while it keeps the plug-in open.
+// The host's wait for SIGINT, SIGTERM or SIGHUP while it keeps the plug-in open.
 #pragma once
 
-// Blocks SIGINT and SIGTERM in the calling thread, and so in every thread started after it
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread, and so in every thread started after it
 // (the user-interface library's among them), so that they stay pending until WaitForStopSignal.
 // False when they cannot be blocked.
 bool BlockStopSignals();

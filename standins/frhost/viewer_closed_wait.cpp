@@ -1,34 +1,16 @@
-// The plug-in loads the user-interface library by a name its settings give, so the host finds
-// the hook by its export name among whatever is loaded, not by the library's file name.
+// The hook is found by its export name among whatever is loaded (see loaded_export.h).
 #include "standins/frhost/viewer_closed_wait.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
 
+#include "standins/frhost/loaded_export.h"
 #include "viewer/exports/viewer_closed_hook.h"
 
 namespace {
-
-struct CFound {
-  void* hLibrary = nullptr;
-  void* pfnSetHook = nullptr;
-};
-
-int FindHook(dl_phdr_info* pInfo, size_t, void* pData) {
-  if (pInfo->dlpi_name == nullptr || pInfo->dlpi_name[0] == '\0') return 0;
-  void* hLibrary = dlopen(pInfo->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
-  if (hLibrary == nullptr) return 0;
-  if (void* pfnSetHook = dlsym(hLibrary, FRUI_SET_VIEWER_CLOSED_HOOK)) {
-    *static_cast<CFound*>(pData) = {hLibrary, pfnSetHook};
-    return 1;
-  }
-  dlclose(hLibrary);
-  return 0;
-}
 
 // On a thread of the library: only the descriptor is touched.
 void OnViewerClosed(HWND, void* pContext) {
@@ -49,11 +31,10 @@ CViewerClosedWait::~CViewerClosedWait() {
 
 bool CViewerClosedWait::Register() {
   if (m_fdClosed < 0 || m_pfnSetHook != nullptr) return m_pfnSetHook != nullptr;
-  CFound found;
-  dl_iterate_phdr(&FindHook, &found);
-  if (found.pfnSetHook == nullptr) return false;
+  const CLoadedExport found = FindLoadedExport(FRUI_SET_VIEWER_CLOSED_HOOK);
+  if (found.pfnExport == nullptr) return false;
   m_hLibrary = found.hLibrary;
-  m_pfnSetHook = found.pfnSetHook;
+  m_pfnSetHook = found.pfnExport;
   reinterpret_cast<PFN_SETVIEWERCLOSEDHOOK>(m_pfnSetHook)(&OnViewerClosed, &m_fdClosed);
   return true;
 }

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <httplib.h>
@@ -63,6 +65,12 @@ void CFrServer::InstallRoutes() {
       res.body = reply.m_writeRest ? WholeBody(reply) : std::move(reply.m_strBody);
       res.set_header("Content-Type", kJsonType);
     });
+    // A browser's or a curious user's GET (and HEAD) learns how to ask.
+    server.Get("/" + strName, [strName](const httplib::Request&, httplib::Response& res) {
+      res.status = 405;
+      res.set_header("Allow", "POST");
+      res.set_content(FailureReply(405, "use POST for " + strName).m_strBody, kJsonType);
+    });
   }
   // Unknown paths, other methods and oversized bodies also get a document, not an empty page.
   // The library also calls this for the handlers' own failure documents: those stay as they are.
@@ -89,10 +97,13 @@ bool CFrServer::Bind(std::string& strError) {
     return false;
   }
   const std::string& strHost = m_options.m_strListen;
+  errno = 0;
   const bool bBound = m_options.m_nPort == 0 ? (m_nPort = m_server->bind_to_any_port(strHost)) > 0
                                              : m_server->bind_to_port(strHost, m_options.m_nPort);
   if (!bBound) {
+    const int nError = errno;  // the failed bind's or listen's, kept through the socket's close
     strError = "cannot listen on " + strHost + " port " + std::to_string(m_options.m_nPort);
+    if (nError != 0) strError += ": " + std::string(std::strerror(nError));
     return false;
   }
   if (m_options.m_nPort != 0) m_nPort = m_options.m_nPort;

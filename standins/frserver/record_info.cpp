@@ -1,6 +1,7 @@
 // The "getRecordInfo" reply, written directly as text like the other replies.
 #include "standins/frserver/record_info.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "standins/comtrade/time_precision.h"
@@ -156,7 +157,18 @@ bool NeedsStampTimes(const CComtradeConfig& config) {
   return false;
 }
 
-std::string RecordInfoBody(const CComtradeRecording& recording) {
+std::vector<std::string> RecordingCircuits(const CComtradeRecording& recording) {
+  std::vector<std::string> circuits;
+  for (const CAnalogChannel& channel : recording.m_config.m_analogs) {
+    if (channel.m_strCircuit.empty()) continue;
+    if (std::find(circuits.begin(), circuits.end(), channel.m_strCircuit) == circuits.end()) {
+      circuits.push_back(channel.m_strCircuit);
+    }
+  }
+  return circuits;
+}
+
+std::string RecordInfoBody(const CComtradeRecording& recording, const std::string& strMoreMembers) {
   const CComtradeConfig& config = recording.m_config;
   std::string strBody = "{\"result\":200";
   AppendTextMember(strBody, "station", config.m_strStation);
@@ -169,6 +181,7 @@ std::string RecordInfoBody(const CComtradeRecording& recording) {
   AppendRates(strBody, config);
   AppendStamps(strBody, recording);
   AppendChannels(strBody, config);
+  strBody += strMoreMembers;
   strBody += "}\n";
   return strBody;
 }

@@ -170,7 +170,10 @@ CReply FailureReply(int nResult, const std::string& strMessage) {
 }
 
 CRequestHandlers::CRequestHandlers(const fs::path& dataDir, const CServerSettings& settings)
-    : m_folder(dataDir), m_settings(settings), m_cache(settings.m_nCacheEntries) {}
+    : m_folder(dataDir),
+      m_settings(settings),
+      m_cache(settings.m_nCacheEntries),
+      m_lines(dataDir / "lines.ini", LogLine) {}
 
 CReply CRequestHandlers::Answer(const std::string& strRequestName, const std::string& strBody) {
   try {
@@ -336,6 +339,8 @@ CReply CRequestHandlers::RecordInfo(const Json::Value& request) {
   if (!LocateRecording(request, filePath, reply)) return reply;
   const auto recording = Load(filePath, reply);
   if (!recording) return reply;
-  reply.m_strBody = RecordInfoBody(*recording);
+  std::string strGroup, strError;
+  ReadTextMember(request, "groupName", true, strGroup, strError);  // read and checked by LocateRecording
+  reply.m_strBody = RecordInfoBody(*recording, LinesMember(m_lines.EndsOf(strGroup, RecordingCircuits(*recording))));
   return reply;
 }

@@ -9,6 +9,7 @@
 #include <json/value.h>
 
 #include "standins/frserver/data_folder.h"
+#include "standins/frserver/line_data.h"
 #include "standins/frserver/recording_cache.h"
 
 struct CServerSettings {
@@ -56,6 +57,7 @@ class CRequestHandlers {
   CDataFolder m_folder;
   CServerSettings m_settings;
   CRecordingCache m_cache;
+  CLineDataFile m_lines;  // lines.ini at the data folder's top
 };
 
 // A failure document: {"result":code,"message":text}.

@@ -1,6 +1,7 @@
 // Recordings written in each revision and data format and read back: every value, marker and name.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -90,6 +91,9 @@ struct CFormatCase {
   bool bSingleFile;
   const char* szName;
 };
+
+// The case's name, as GoogleTest prints the parameter: stable across builds, so that ctest -R can name it.
+void PrintTo(const CFormatCase& c, std::ostream* pOut) { *pOut << c.szName; }
 
 class ComtradeRoundTrip : public ::testing::TestWithParam<CFormatCase> {};
 

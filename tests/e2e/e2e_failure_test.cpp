@@ -5,12 +5,18 @@ namespace {
 
 class EndToEndFailure : public CEndToEnd {};
 
+// The browse names the cause as the live viewer does, and the host, which read nothing, fails.
 TEST_F(EndToEndFailure, WithNoServerTheDialogOpensWithoutFilesAndTheLogSaysWhy) {
   CLoopbackPort closedPort(false);
   ASSERT_GT(closedPort.Port(), 0);
   WriteSettings(closedPort.Port());
   HostRun run = RunHost();
-  ASSERT_EQ(run.nExitCode, 0) << run.strOutput;
+  ASSERT_EQ(run.nExitCode, 6) << run.strOutput;
+  const std::string strAddress = "127.0.0.1:" + std::to_string(closedPort.Port());
+  EXPECT_NE(run.strOutput.find("has no file: the server at " + strAddress + " is down or refused the connection"),
+            std::string::npos)
+      << run.strOutput;
+  EXPECT_NE(run.strOutput.find("frhost: the browse read nothing from the server"), std::string::npos) << run.strOutput;
   std::vector<ModelGroup> groups = ExpectedGroups();
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(run.record["dialog"]["groups"].size(), groups.size());
@@ -47,6 +53,9 @@ struct HostFailureCase {
   const char* pszOutput;  // what the host says
   const char* pszLog;     // what the plug-in logs, "" for nothing in particular
 };
+
+// The case's name, as GoogleTest prints the parameter: stable across builds, so that ctest -R can name it.
+void PrintTo(const HostFailureCase& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 class EndToEndHostFailure : public CEndToEnd, public ::testing::WithParamInterface<HostFailureCase> {};
 

@@ -135,10 +135,10 @@ TEST_F(EndToEndLive, ThePageGetsTheSampleRecordingsThroughThePlugInAndItsCloseEn
   EXPECT_EQ(HostOutput().find("SIGTERM received"), std::string::npos) << "no signal ends it";
 }
 
-TEST_F(EndToEndLive, SigintAndSigtermCloseTheDialogAndTheHostExitsZero) {
+TEST_F(EndToEndLive, SigintSigtermAndSighupCloseTheDialogAndTheHostExitsZero) {
   ASSERT_TRUE(StartServer());
   WriteSettings(m_nPort);
-  for (int nSignal : {SIGINT, SIGTERM}) {
+  for (int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
     m_strHostOutput.clear();
     ASSERT_TRUE(StartLiveHost()) << HostOutput();
     ASSERT_EQ(Get(m_address, m_address.Root() + "api/session").nStatus, 200);

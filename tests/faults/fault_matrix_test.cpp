@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,9 @@ struct FaultCase {
   int nTimeout;
   Owed eOwed;
 };
+
+// The case's name, as GoogleTest prints the parameter: stable across builds, so that ctest -R can name it.
+void PrintTo(const FaultCase& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 // The calls that time out wait at least Timeout - 1 seconds; the others must end well before it.
 const FaultCase kCases[] = {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/frserver/server_fixture.h"
+#include "tests/support/loopback_port.h"
 #include "standins/samplegen/sample_set.h"
 
 extern char** environ;
@@ -144,6 +145,10 @@ TEST(ServerProcess, RowsPastTheAnnouncedCountAreLeftAndTheLogSaysHowMany) {
 TEST(ServerProcess, OptionsAndTheirFailures) {
   CTempFolder data;
   const std::string strData = data.Path().string();
+  const CLoopbackPort busy(true);
+  ASSERT_GT(busy.Port(), 0);
+  const std::string strBusy = std::to_string(busy.Port());
+  const std::string strBusyError = "cannot listen on 127.0.0.1 port " + strBusy + ": Address already in use";
   const struct {
     const char* szCase;
     std::vector<std::string> args;
@@ -163,7 +168,12 @@ TEST(ServerProcess, OptionsAndTheirFailures) {
       {"unknown encoding", {"--data", strData, "--encoding", "NO-SUCH-CODE-PAGE"}, 2, "", "--encoding"},
       {"value missing", {"--data"}, 2, "", "--data needs a value"},
       {"data folder absent", {"--data", strData + "/absent", "--port", "0"}, 1, "", "not a readable folder"},
-      {"address not local", {"--data", strData, "--listen", "192.0.2.1", "--port", "0"}, 1, "", "cannot listen"},
+      {"address not local",
+       {"--data", strData, "--listen", "192.0.2.1", "--port", "0"},
+       1,
+       "",
+       "cannot listen on 192.0.2.1 port 0: Cannot assign requested address"},
+      {"port in use", {"--data", strData, "--port", strBusy}, 1, "", strBusyError.c_str()},
   };
   for (const auto& c : kCases) {
     CServerProcess server(c.args);

@@ -71,6 +71,17 @@ TEST_F(ServerRefusals, OtherMethodsAndOversizedBodiesGetADocumentToo) {
   ASSERT_TRUE(got);
   EXPECT_NE(got->status, 200);
   EXPECT_NE(got->body.find("\"result\":"), std::string::npos) << got->body;
+  // A GET on a request name says how to ask; on another path it names no such request.
+  for (const char* szName : {"getFileName_list", "getChannelInfo", "getFileInfo", "getRecordInfo"}) {
+    const auto asGet = client.Get(std::string("/") + szName);
+    ASSERT_TRUE(asGet) << szName;
+    EXPECT_EQ(asGet->status, 405) << szName;
+    EXPECT_EQ(asGet->get_header_value("Allow"), "POST") << szName;
+    EXPECT_NE(asGet->body.find("use POST"), std::string::npos) << szName << ": " << asGet->body;
+  }
+  const auto unknown = client.Get("/getEverything");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404) << unknown->body;
   const CPosted huge = s_pServer->Post("getFileName_list", std::string(2 << 20, ' ') + FileListRequest("FR01"));
   EXPECT_EQ(huge.Result(), 413u) << huge.strBody;
 }

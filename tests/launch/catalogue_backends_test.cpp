@@ -2,6 +2,7 @@
 // real PostgreSQL server: what the launch's group table holds must be the same for both.
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <random>
 
 #include "platform/kx_dboption.h"
@@ -14,6 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class EBackend { kSqlite, kPostgres };
+
+const char* BackendName(EBackend eBackend) { return eBackend == EBackend::kSqlite ? "SQLite" : "PostgreSQL"; }
+
+// GoogleTest prints the parameter with the case: its name, not its bytes.
+void PrintTo(EBackend eBackend, std::ostream* pOut) { *pOut << BackendName(eBackend); }
 
 struct CatalogueCase {
   const char* pszName;
@@ -148,9 +154,7 @@ TEST_P(CatalogueOnBothBackends, ARowLimitKeepsTheFirstRowsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CatalogueOnBothBackends, ::testing::Values(EBackend::kSqlite, EBackend::kPostgres),
-                         [](const ::testing::TestParamInfo<EBackend>& info) {
-                           return info.param == EBackend::kSqlite ? std::string("SQLite") : std::string("PostgreSQL");
-                         });
+                         [](const ::testing::TestParamInfo<EBackend>& info) { return BackendName(info.param); });
 
 }  // namespace
 }  // namespace frtest

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "plugin/chart_reply.h"
 #include "plugin/reply_outline.h"
 #include "tests/support/file_text.h"
+#include "tests/support/first_difference.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ void ExpectSameAnswer(const std::string& strReply, const std::string& strName) {
   ReplyCase piecesCase = ReadChartReply(strReply, pieces);
   ReplyCase wholeCase = ReadChartReplyWhole(strReply, whole);
   EXPECT_EQ(static_cast<int>(piecesCase), static_cast<int>(wholeCase)) << strName;
-  EXPECT_EQ(pieces.rows, whole.rows) << strName;
+  EXPECT_TRUE(frtest::SameTexts(pieces.rows, whole.rows)) << strName;
   EXPECT_EQ(AroundArray(pieces.root), AroundArray(whole.root)) << strName;
 }
 
@@ -103,6 +105,24 @@ TEST(ChartReply, HostileRepliesAnswerAsTheWholeText) {
     EXPECT_EQ(static_cast<int>(ReadChartReply(reply.strReply, pieces)), static_cast<int>(reply.expected))
         << reply.szName;
   }
+}
+
+// A failed comparison of long rows names the first difference in a few lines, not the rows.
+TEST(ChartReply, AMismatchOfLongRowsShowsItsFirstDifferenceOnly) {
+  const std::list<std::string> expected(3, std::string(1 << 20, '5'));
+  std::list<std::string> actual = expected;
+  actual.back()[700000] = '6';
+  const ::testing::AssertionResult differentByte = frtest::SameTexts(actual, expected);
+  ASSERT_FALSE(differentByte);
+  EXPECT_LT(std::string(differentByte.message()).size(), 400u);
+  EXPECT_NE(std::string(differentByte.message()).find("element 2: "), std::string::npos) << differentByte.message();
+  EXPECT_NE(std::string(differentByte.message()).find("at byte 700000"), std::string::npos) << differentByte.message();
+  actual.pop_back();
+  const ::testing::AssertionResult missingRow = frtest::SameTexts(actual, expected);
+  ASSERT_FALSE(missingRow);
+  EXPECT_LT(std::string(missingRow.message()).size(), 400u);
+  EXPECT_NE(std::string(missingRow.message()).find("2 and 3 elements"), std::string::npos) << missingRow.message();
+  EXPECT_TRUE(frtest::SameTexts(expected, expected));
 }
 
 TEST(ChartReply, FuzzCorpusAnswersAsTheWholeText) {

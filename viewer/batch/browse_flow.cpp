@@ -8,8 +8,17 @@
 
 #include "viewer/batch/chart_output.h"
 #include "viewer/exports/host_stopping.h"
+#include "viewer/live/details/query_cause.h"
 
 namespace {
+
+// Why the server gave the plug-in nothing for the request, in the live viewer's words: the
+// server asked directly, at the address of the module's settings.
+std::string ServerCause(const char* pszRequestName, const std::string& strGroup, const std::string& strFile,
+                        bool bFileList) {
+  const CServerAnswer answer = PostToServer(ReadServerSettings(), pszRequestName, ServerRequestBody(strGroup, strFile));
+  return CauseOfAnswer(answer, strGroup, bFileList).strText;
+}
 
 // The plug-in passes its background colour setting as a zero-terminated char[24].
 constexpr size_t kBkColorBytes = 24;
@@ -44,7 +53,8 @@ bool QueryFileList(UiSession& session, const std::string& strGroup) {
   session.pGroupTable->pfnGetFRFileByGroupCode(strGroup.c_str(), session.pPlug);
   session.report.bFilesQueried = true;
   if (!session.inbox.bFileList) {
-    session.report.notes.push_back("no file list arrived for group " + strGroup + " (empty reply)");
+    session.report.notes.push_back("no file list arrived for group " + strGroup + ": " +
+                                   ServerCause("getFileName_list", strGroup, "", true));
     return false;
   }
   session.report.files.assign(session.inbox.fileNames.begin(), session.inbox.fileNames.end());
@@ -62,7 +72,8 @@ bool QueryChannels(UiSession& session) {
   session.pGroupTable->pfnGetChannelInofByFileName(report.strFile.c_str(), report.strGroup.c_str(), session.pPlug);
   report.bChannelsAnswered = session.inbox.bChannel;
   if (!report.bChannelsAnswered) {
-    report.notes.push_back("no channel information arrived for " + report.strFile);
+    report.notes.push_back("no channel information arrived for " + report.strFile + ": " +
+                           ServerCause("getChannelInfo", report.strGroup, report.strFile, false));
     return false;
   }
   const FR_CHANNEL_INFO& info = session.inbox.channelInfo;
@@ -153,7 +164,8 @@ bool ChooseGroupAndFile(UiSession& session, IBrowseChooser& chooser, const Brows
     return false;
   }
   if (report.files.empty()) {
-    report.notes.push_back("group " + report.strGroup + " has no file (or the server did not answer)");
+    report.notes.push_back("group " + report.strGroup +
+                           " has no file: " + ServerCause("getFileName_list", report.strGroup, "", true));
     return false;
   }
   int nFile = chooser.ChooseFile(report.files);
@@ -189,6 +201,12 @@ void TakeDialogData(UiSession& session, const UI_PARAM* pParam, FR_GROUP_TABLE* 
   report.chartColours.assign(chartColors.begin(), chartColors.end());
   report.nGridLineVisible = gridLineVisible;
   report.strBkColor = pszBkColor != nullptr ? FieldText(pszBkColor, kBkColorBytes) : "";
+}
+
+bool BrowseReadFromServer(const BrowseReport& report) {
+  const bool bWaveform = std::any_of(report.waveforms.begin(), report.waveforms.end(),
+                                     [](const WaveformOutcome& waveform) { return waveform.bAnswered; });
+  return !report.initialFiles.empty() || !report.files.empty() || report.bChannelsAnswered || bWaveform;
 }
 
 void RunBrowseRound(UiSession& session, const BrowseOptions& opts, IBrowseChooser& chooser) {

@@ -30,6 +30,7 @@ FR_EXPORT void UpdateChannel(std::list<std::string> aiNames, std::list<std::stri
 FR_EXPORT void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParentWnd);
 // The host's optional hook, not one of the plug-in's.
 FR_EXPORT void SetViewerClosedHook(PFN_VIEWERCLOSED pfnClosed, void* pContext);
+FR_EXPORT int BrowseReadSomething(HWND hParentWnd);
 }
 
 static_assert(std::is_same<decltype(&ShowDialog), PFN_SHOWDIALOG>::value, "ShowDialog signature");
@@ -164,3 +165,15 @@ void UpdateChart(std::list<std::string> chartRows, int32_t interval, HWND hParen
 }
 
 void SetViewerClosedHook(PFN_VIEWERCLOSED pfnClosed, void* pContext) { RegisterViewerClosedHook(pfnClosed, pContext); }
+
+int BrowseReadSomething(HWND hParentWnd) {
+  try {
+    const UiSession& session = TheSession();
+    // No batch browse in this window (the live viewer's), or none that could ask the server.
+    if (session.hParentWnd != hParentWnd || session.report.groups.empty()) return -1;
+    return BrowseReadFromServer(session.report) ? 1 : 0;
+  } catch (...) {
+    ReportException("BrowseReadSomething");
+    return -1;
+  }
+}

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "viewer/live/live_capture.h"
@@ -23,6 +24,42 @@
 #include "viewer/live/details/record_details.h"
 #include "viewer/live/details/server_client.h"
 #include "viewer/live/waveform_frw1.h"
+
+namespace {
+
+// The server's settings, read from the file on first use only: at most once per request.
+class CSettingsOnce {
+ public:
+  const CServerSettings& Get() {
+    if (!m_settings) m_settings = ReadServerSettings();
+    return *m_settings;
+  }
+
+ private:
+  std::optional<CServerSettings> m_settings;
+};
+
+}  // namespace
+
+// One query endpoint's request: what it asks of the plug-in, and how its answer is read.
+struct CLiveQuery {
+  CLiveQuery(const char* pszWhatIn, const char* pszQueryIn, const char* pszServerRequestIn)
+      : pszWhat(pszWhatIn), pszQuery(pszQueryIn), pszServerRequest(pszServerRequestIn) {}
+
+  const char* pszWhat;           // what the query delivers, in words ("file list")
+  const char* pszQuery;          // the plug-in's query, in words ("file-list query")
+  const char* pszServerRequest;  // the server's request behind it, asked again to tell a failure's cause
+  std::string strGroup;
+  std::string strSubject;  // what a failure names: the group or the file
+  bool bFileList = false;
+  CSettingsOnce settings;
+  std::function<void()> fnAsk;  // the plug-in's query; empty when the plug-in gave none
+  std::function<void()> fnBeforeRun;
+  std::function<const CServerAnswer*()> fnAfterRun;  // an earlier answer of the server, if any
+  std::function<bool(const CallbackInbox&)> fnDelivered;
+  std::function<std::string()> fnServerBody;  // the server request's body, written on failure only
+  std::function<LiveReply(CallbackInbox&)> fnReply;
+};
 
 namespace {
 
@@ -138,13 +175,22 @@ bool RunCaptured(CLiveWorker& worker, CallbackInbox& inbox, const std::function<
 }
 
 // The details request, under way while the plug-in's channel query runs on the worker.
-std::future<CServerAnswer> AskForDetails(const CFaultServerSettings& settings, const std::string& strBody) {
+std::future<CServerAnswer> AskForDetails(const CServerSettings& settings, const std::string& strBody) {
   auto fnAsk = [settings, strBody] { return PostToServer(settings, "getRecordInfo", strBody); };
   try {
     return std::async(std::launch::async, fnAsk);
   } catch (const std::exception&) {
     return std::async(std::launch::deferred, fnAsk);  // no thread to be had: asked after the query
   }
+}
+
+// The waveform request's channel names: non-empty texts without zero bytes; false when one is not.
+bool ReadChannelNames(const Json::Value& names, std::list<std::string>& channels) {
+  for (const Json::Value& name : names) {
+    if (!name.isString() || name.asString().empty() || name.asString().find('\0') != std::string::npos) return false;
+    channels.push_back(name.asString());
+  }
+  return true;
 }
 
 // The delivered channel answer: analogue names from the list, their range from the record.
@@ -209,69 +255,89 @@ LiveReply CLiveApi::Session() const {
   return JsonReply(root);
 }
 
+// The one path of every query endpoint: the group checked, the query run on the worker, then
+// either the delivered answer or the cause of the failure, told by the server itself.
+LiveReply CLiveApi::Answer(CLiveQuery& query) {
+  if (!KnownGroup(query.strGroup)) return UnknownGroup(query.strGroup);
+  const std::string strNone = std::string("no ") + query.pszWhat + " arrived";
+  if (!query.fnAsk) return NotDelivered(strNone + ": the plug-in gave no " + query.pszQuery);
+  if (query.fnBeforeRun) query.fnBeforeRun();
+  CallbackInbox inbox;
+  double dSeconds = 0.0;
+  const bool bRan = RunCaptured(m_worker, inbox, query.fnAsk, &dSeconds);
+  const CServerAnswer* pEarlier = query.fnAfterRun ? query.fnAfterRun() : nullptr;
+  if (!bRan) return NotDelivered(strNone + ": the viewer is closing");
+  if (!query.fnDelivered(inbox)) {
+    const CQueryCause cause = DiagnoseQuery(query.settings.Get(), query.pszServerRequest, query.fnServerBody(),
+                                            query.strGroup, query.bFileList, dSeconds, pEarlier);
+    return NotDelivered(strNone + " for " + query.strSubject + ": ", cause);
+  }
+  return query.fnReply(inbox);
+}
+
 LiveReply CLiveApi::Files(const std::string& strBody) {
   Json::Value request;
   std::string strError;
-  std::string strGroup;
-  if (!ReadRequest(strBody, request, strError) || !ReadText(request, "group", strGroup, strError)) {
+  CLiveQuery query("file list", "file-list query", "getFileName_list");
+  if (!ReadRequest(strBody, request, strError) || !ReadText(request, "group", query.strGroup, strError)) {
     return LiveFailure(400, strError);
   }
-  if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
+  query.strSubject = "group " + query.strGroup;
+  query.bFileList = true;
   PFN_GETFRFILEBYGROUPCODE pfnQuery = m_dialog.pGroupTable->pfnGetFRFileByGroupCode;
-  if (pfnQuery == nullptr) return NotDelivered("no file list arrived: the plug-in gave no file-list query");
-  CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  double dSeconds = 0.0;
-  if (!RunCaptured(
-          m_worker, inbox, [&] { pfnQuery(strGroup.c_str(), pPlug); }, &dSeconds)) {
-    return NotDelivered("no file list arrived: the viewer is closing");
-  }
-  if (!inbox.bFileList || inbox.fileNames.empty()) {
-    const CQueryCause cause = DiagnoseQuery(ReadFaultServerSettings(), "getFileName_list",
-                                            ServerRequestBody(strGroup, ""), strGroup, true, dSeconds);
-    return NotDelivered("no file list arrived for group " + strGroup + ": ", cause);
-  }
-  Json::Value root(Json::objectValue);
-  root["delivered"] = true;
-  root["files"] = TextArray(inbox.fileNames);
-  return JsonReply(root);
+  if (pfnQuery != nullptr) query.fnAsk = [&query, pfnQuery, pPlug] { pfnQuery(query.strGroup.c_str(), pPlug); };
+  query.fnDelivered = [](const CallbackInbox& inbox) { return inbox.bFileList && !inbox.fileNames.empty(); };
+  query.fnServerBody = [&query] { return ServerRequestBody(query.strGroup, ""); };
+  query.fnReply = [](CallbackInbox& inbox) {
+    Json::Value root(Json::objectValue);
+    root["delivered"] = true;
+    root["files"] = TextArray(inbox.fileNames);
+    return JsonReply(root);
+  };
+  return Answer(query);
 }
 
 LiveReply CLiveApi::Channels(const std::string& strBody) {
   Json::Value request;
   std::string strError;
-  std::string strGroup;
   std::string strFile;
-  if (!ReadFileRequest(strBody, request, strGroup, strFile, strError)) return LiveFailure(400, strError);
-  if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
+  CLiveQuery query("channels", "channel query", "getChannelInfo");
+  if (!ReadFileRequest(strBody, request, query.strGroup, strFile, strError)) return LiveFailure(400, strError);
+  query.strSubject = strFile;
   PFN_GETCHANNELINOFBYFILENAME pfnQuery = m_dialog.pGroupTable->pfnGetChannelInofByFileName;
-  if (pfnQuery == nullptr) return NotDelivered("no channels arrived: the plug-in gave no channel query");
-  CallbackInbox inbox;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  const CFaultServerSettings settings = ReadFaultServerSettings();
-  const std::string strServerBody = ServerRequestBody(strGroup, strFile);
-  std::future<CServerAnswer> detailsAsked = AskForDetails(settings, strServerBody);
-  double dSeconds = 0.0;
-  const bool bRan = RunCaptured(
-      m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), pPlug); }, &dSeconds);
-  const CServerAnswer details = detailsAsked.get();
-  if (!bRan) return NotDelivered("no channels arrived: the viewer is closing");
-  if (!inbox.bChannel || (inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0)) {
-    const CQueryCause cause = DiagnoseQuery(settings, "getChannelInfo", strServerBody, strGroup, false, dSeconds,
-                                            &details);
-    return NotDelivered("no channels arrived for " + strFile + ": ", cause);
+  if (pfnQuery != nullptr) {
+    query.fnAsk = [&query, &strFile, pfnQuery, pPlug] { pfnQuery(strFile.c_str(), query.strGroup.c_str(), pPlug); };
   }
-  Json::Value root = ChannelReply(inbox);
-  AddRecordDetails(details, inbox.aiNames, inbox.diNames, root);
-  return JsonReply(root);
+  // The server's details of the recording, asked while the plug-in's query runs.
+  const std::string strServerBody = ServerRequestBody(query.strGroup, strFile);
+  std::future<CServerAnswer> detailsAsked;
+  CServerAnswer details;
+  query.fnBeforeRun = [&] { detailsAsked = AskForDetails(query.settings.Get(), strServerBody); };
+  query.fnAfterRun = [&] {
+    details = detailsAsked.get();
+    return &details;
+  };
+  query.fnDelivered = [](const CallbackInbox& inbox) {
+    return inbox.bChannel && !(inbox.aiNames.empty() && inbox.diNames.empty() && inbox.channelInfo.sampleCount == 0);
+  };
+  query.fnServerBody = [&strServerBody] { return strServerBody; };
+  query.fnReply = [&details](CallbackInbox& inbox) {
+    Json::Value root = ChannelReply(inbox);
+    AddRecordDetails(details, inbox.aiNames, inbox.diNames, root);
+    return JsonReply(root);
+  };
+  return Answer(query);
 }
 
 LiveReply CLiveApi::Waveform(const std::string& strBody) {
   Json::Value request;
   std::string strError;
-  std::string strGroup;
   std::string strFile;
-  if (!ReadFileRequest(strBody, request, strGroup, strFile, strError)) return LiveFailure(400, strError);
+  CLiveQuery query("waveform", "waveform query", "getFileInfo");
+  if (!ReadFileRequest(strBody, request, query.strGroup, strFile, strError)) return LiveFailure(400, strError);
+  query.strSubject = strFile;
   const Json::Value& names = request["channels"];
   const Json::Value& type = request["type"];
   if (!names.isArray() || names.empty()) return LiveFailure(400, "\"channels\" must be a list of channel names");
@@ -279,34 +345,31 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
     return LiveFailure(400, "\"type\" must be 0 (analogue) or 1 (digital)");
   }
   std::list<std::string> channels;
-  for (const Json::Value& name : names) {
-    if (!name.isString() || name.asString().empty() || name.asString().find('\0') != std::string::npos) {
-      return LiveFailure(400, "\"channels\" must hold non-empty texts without zero bytes");
-    }
-    channels.push_back(name.asString());
+  if (!ReadChannelNames(names, channels)) {
+    return LiveFailure(400, "\"channels\" must hold non-empty texts without zero bytes");
   }
-  if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
-  PFN_GETFRFILEDETAIL pfnQuery = m_dialog.pGroupTable->pfnGetFRFileDetail;
-  if (pfnQuery == nullptr) return NotDelivered("no waveform arrived: the plug-in gave no waveform query");
   const int32_t nType = type.asInt();
-  CallbackInbox inbox;
+  PFN_GETFRFILEDETAIL pfnQuery = m_dialog.pGroupTable->pfnGetFRFileDetail;
   CPlugFaultRecord* pPlug = m_dialog.pPlug;
-  const std::string strServerBody = WaveformRequestBody(strGroup, strFile, channels, nType);
-  double dSeconds = 0.0;
-  if (!RunCaptured(
-          m_worker, inbox, [&] { pfnQuery(strFile.c_str(), strGroup.c_str(), std::move(channels), nType, pPlug); },
-          &dSeconds)) {
-    return NotDelivered("no waveform arrived: the viewer is closing");
+  if (pfnQuery != nullptr) {
+    query.fnAsk = [&, pfnQuery, pPlug] {
+      pfnQuery(strFile.c_str(), query.strGroup.c_str(), std::move(channels), nType, pPlug);
+    };
   }
-  if (!inbox.bChart || inbox.chartRows.empty()) {
-    const CQueryCause cause = DiagnoseQuery(ReadFaultServerSettings(), "getFileInfo", strServerBody, strGroup, false,
-                                            dSeconds);
-    return NotDelivered("no waveform arrived for " + strFile + ": ", cause);
-  }
-  LiveReply reply;
-  reply.strType = "application/octet-stream";
-  reply.strBody = EncodeWaveformFrw1(std::move(inbox.chartRows), inbox.nInterval);
-  return reply;
+  query.fnDelivered = [](const CallbackInbox& inbox) { return inbox.bChart && !inbox.chartRows.empty(); };
+  // The names went to the plug-in: the server's request is written from the request again.
+  query.fnServerBody = [&] {
+    std::list<std::string> asked;
+    ReadChannelNames(names, asked);
+    return WaveformRequestBody(query.strGroup, strFile, asked, nType);
+  };
+  query.fnReply = [](CallbackInbox& inbox) {
+    LiveReply reply;
+    reply.strType = "application/octet-stream";
+    reply.strBody = EncodeWaveformFrw1(std::move(inbox.chartRows), inbox.nInterval);
+    return reply;
+  };
+  return Answer(query);
 }
 
 // The group of a request to the index: present, a text and one of the dialog's; else the failure.
@@ -329,7 +392,7 @@ LiveReply CLiveApi::RecordingTimes(const std::string& strBody) {
   std::string strGroup;
   LiveReply failure;
   if (!ReadGroupRequest(strBody, request, strGroup, failure)) return failure;
-  return JsonReply(RelayRecordingTimes(ReadFaultServerSettings(), strGroup));
+  return JsonReply(RelayRecordingTimes(ReadServerSettings(), strGroup));
 }
 
 LiveReply CLiveApi::RecordingWait(const std::string& strBody) {
@@ -340,6 +403,5 @@ LiveReply CLiveApi::RecordingWait(const std::string& strBody) {
   const Json::Value& since = request["since"];
   if (!since.isNull() && !since.isUInt64()) return LiveFailure(400, "\"since\" must be a whole number of at least 0");
   CLiveWorker& worker = m_worker;
-  return JsonReply(
-      RelayRecordingWait(ReadFaultServerSettings(), strGroup, since, [&worker] { return worker.Stopping(); }));
+  return JsonReply(RelayRecordingWait(ReadServerSettings(), strGroup, since, [&worker] { return worker.Stopping(); }));
 }

@@ -18,6 +18,8 @@ struct LiveReply {
 // A failure document {"message": ...} with its status.
 LiveReply LiveFailure(int nStatus, const std::string& strMessage);
 
+struct CLiveQuery;
+
 class CLiveApi {
  public:
   // dialog holds what ShowDialog gave (report and group table); it and the worker outlive this.
@@ -33,6 +35,7 @@ class CLiveApi {
   LiveReply RecordingWait(const std::string& strBody);   // {"group","since"}
 
  private:
+  LiveReply Answer(CLiveQuery& query);
   bool KnownGroup(const std::string& strGroup) const;
   bool ReadGroupRequest(const std::string& strBody, Json::Value& request, std::string& strGroup,
                         LiveReply& failure) const;

@@ -1,5 +1,7 @@
 // The browse that ShowDialog runs, seen from the plug-in's side: which queries come, what is recorded.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -106,6 +108,9 @@ struct StopCase {
   size_t nChannelQueries;
   size_t nDetailQueries;
 };
+
+// The case's name, as GoogleTest prints the parameter: stable across builds, so that ctest -R can name it.
+void PrintTo(const StopCase& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 class UiLibBrowseStops : public UiLibBrowse, public ::testing::WithParamInterface<StopCase> {};
 

@@ -1,5 +1,7 @@
 // The chart files: display settings honoured, awkward rows drawn, texts safe, the time axis labelled.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -76,6 +78,9 @@ struct SettingsCase {
   bool bGridLines;
 };
 
+// The case's name, as GoogleTest prints the parameter: stable across builds, so that ctest -R can name it.
+void PrintTo(const SettingsCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
 class UiLibChartSettings : public UiLibChart, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(UiLibChartSettings, AreHonoured) {
@@ -117,6 +122,8 @@ struct RowCase {
   size_t nSamplesDrawnAlone;  // circles: a sample without neighbours
   const char* pszMessage;     // the text drawn in place of samples, or ""
 };
+
+void PrintTo(const RowCase& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 class UiLibChartRows : public UiLibChart, public ::testing::WithParamInterface<RowCase> {};
 
@@ -177,6 +184,8 @@ struct AxisCase {
   int32_t nInterval;
   const char* pszLabel;
 };
+
+void PrintTo(const AxisCase& c, std::ostream* pOut) { *pOut << c.pszName; }
 
 class UiLibChartTimeAxis : public UiLibChart, public ::testing::WithParamInterface<AxisCase> {};
 

@@ -23,9 +23,10 @@ const char kNoDetails[] = "no recording details from the server: times from the 
 // frserver in this process, serving a data folder on a free port until destroyed.
 class CInProcessServer {
  public:
-  explicit CInProcessServer(const std::filesystem::path& dataDir) {
+  explicit CInProcessServer(const std::filesystem::path& dataDir, const std::string& strListen = "127.0.0.1") {
     CServerOptions options;
     options.m_strDataDir = dataDir.string();
+    options.m_strListen = strListen;
     options.m_nPort = 0;
     options.m_nThreads = 2;
     m_server = std::make_unique<CFrServer>(options);
@@ -157,6 +158,46 @@ TEST_F(RecordDetails, ARecordingWithThreeRatesGetsItsDetailsFromTheServer) {
   EXPECT_EQ(reply["diDetails"][1]["normal"].asInt(), 1);
   EXPECT_EQ(reply["diDetails"][1]["circuit"].asString(), "Feeder 2");
   EXPECT_FALSE(reply.isMember("detailsMessage")) << reply;
+  // No lines.ini in the data folder: no line data, an empty list.
+  EXPECT_TRUE(details["lines"].isArray() && details["lines"].empty()) << details;
+}
+
+TEST_F(RecordDetails, TheLineDataOfTheRecordingsCircuitsArePassedOn) {
+  ASSERT_TRUE(data.Write("lines.ini",
+                         "[G1/Feeder 2]\nname = Feeder two\nlength_km = 12.5\nr1 = 0.1\nx1 = 0.4\n"
+                         "r0 = 0.3\nx0 = 1.2\nremote = G3/Feeder 2\n[G3/Feeder 2]\nlength_km = 12.5\n"
+                         "r1 = 0.1\nx1 = 0.4\nr0 = 0.3\nx0 = 1.2\n"));
+  CInProcessServer server(data.Path());
+  ASSERT_GT(server.Port(), 0);
+  ui.PointServerAt(server.Port());
+  PlugInChannels({"VA", "IA", "IN"}, {"TRIP", "CB_52A"});
+  Show();
+  const Json::Value details = Channels("G1", "KNOWN_3RATE_60HZ.cfg")["details"];
+  ASSERT_EQ(details["lines"].size(), 1u) << details;
+  const Json::Value& line = details["lines"][0];
+  EXPECT_EQ(line["circuit"].asString(), "Feeder 2");
+  EXPECT_EQ(line["end"].asString(), "G1/Feeder 2");
+  EXPECT_EQ(line["name"].asString(), "Feeder two");
+  EXPECT_EQ(line["length_km"].asDouble(), 12.5);
+  EXPECT_EQ(line["x0"].asDouble(), 1.2);
+  EXPECT_EQ(line["remote"]["group"].asString(), "G3");
+  EXPECT_EQ(line["remote"]["circuit"].asString(), "Feeder 2");
+}
+
+// IP=[::1], which the module takes, reaches a server that listens on the IPv6 loopback only.
+TEST_F(RecordDetails, AServerOnTheIpv6LoopbackGivesTheDetails) {
+  CInProcessServer server(data.Path(), "::1");
+  ASSERT_GT(server.Port(), 0) << "cannot listen on ::1";
+  const std::string strPort = std::to_string(server.Port());
+  ui.WriteServerSettings("[General]\nIP=[::1]\nPort=" + strPort + "\nTimeout=5\n");
+  PlugInChannels({"VA", "IA", "IN"}, {"TRIP", "CB_52A"});
+  Show();
+  const Json::Value reply = Channels("G1", "KNOWN_3RATE_60HZ.cfg");
+  ASSERT_TRUE(reply["delivered"].asBool()) << reply;
+  EXPECT_FALSE(reply.isMember("detailsCause")) << reply;
+  EXPECT_EQ(reply["details"]["device"].asString(), "DFR-7") << reply;
+  EXPECT_EQ(reply["details"]["rates"].size(), 3u) << reply;
+  EXPECT_EQ(reply.toStyledString().find("[::1]:" + strPort + " is down"), std::string::npos) << reply;
 }
 
 TEST_F(RecordDetails, ARecordingTimedByStampsGetsTheStampsAsRuns) {

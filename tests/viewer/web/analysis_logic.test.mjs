@@ -3,7 +3,8 @@
 // alignment of two recordings and the phasor diagram's drawing, against figures worked out by hand.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { analyseWindow, fundamentalAt, oneCycleRmsSeries, spanWindow } from '../../../viewer/web/analysis/cycle_fourier.js';
+import { analyseWindow, fundamentalAt, oneCycleRmsSeries, spanWindow }
+  from '../../../viewer/web/analysis/cycle_fourier.js';
 import { angle, magnitude, polar } from '../../../viewer/web/analysis/complex.js';
 import { sequenceComponents, sequenceRatios } from '../../../viewer/web/analysis/sequence.js';
 import { highestOrder, spectrumAt } from '../../../viewer/web/analysis/harmonics.js';

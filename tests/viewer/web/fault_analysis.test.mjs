@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { openViewerPage } from './page_steps.mjs';
+import { drawAndWait, holdNext, hookCount, openViewerPage, waitForHookCount } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kCycleMs = 20;
@@ -37,9 +37,7 @@ async function openAndDraw(name) {
   await page.click(`#groups button[data-code="${kGroup}"]`);
   await page.click(`#files button[data-file="${name}.cfg"]`);
   await page.waitForSelector('#channels-section:not([hidden])');
-  const count = Number(await page.getAttribute('body', 'data-draw-count') ?? 0);
-  await page.click('#draw');
-  await page.waitForSelector(`body[data-draw-count="${count + 1}"]`);
+  await drawAndWait(page);
   await page.waitForSelector('#analysis:not([hidden])');
 }
 
@@ -104,6 +102,51 @@ test('each fault recording opens with its summary: phases, ground, inception, cl
   await page.click('#summary-events tr[data-channel="CB 52a"] button.jump');
   within(await number('#cursor-1-time'), 60, 1.01, 'the breaker link puts the cursor at its change');
   assert.deepEqual(consoleErrors, []);
+});
+
+test('after Draw the cursors stand a cycle into the fault and a cycle before it; every strip has a scale', async () => {
+  await openAndDraw('FLT_AG');
+  within(await number('#cursor-1-time'), kCycleMs, 0.5, 'cursor 1 a cycle after the inception');
+  within(await number('#cursor-2-time'), -kCycleMs, 0.5, 'cursor 2 a cycle before it');
+  assert.ok(await page.isChecked('input[name="cursor"][value="0"]'), 'cursor 1 active');
+  // The analysis shows the fault at once: the fault's I2 at cursor 1, the load at cursor 2.
+  const sequence = (k, cls) => number(`#sequence-body tr[data-set="Line 1 I"][data-cursor="${k}"] td.${cls}`);
+  near(await sequence(1, 'seq-negative'), 2533.33, 0.005, 'I2');
+  near(await sequence(2, 'seq-positive'), 400, 0.005, 'I1 before');
+  near(await number('#phasors svg[data-cursor="1"] .phasor-arrow[data-channel="IA"]', 'data-magnitude'), 8000, 0.005,
+       'IA in the phasor diagram');
+  assert.match(await page.textContent('#harmonic-summary'), /ending at cursor 1|THD/);
+  // Compact strips: each value axis carries at least two round values, the fault current's too.
+  assert.equal(await page.inputValue('#strip-height'), 'compact');
+  const strips = page.locator('.strip:not(.digital)');
+  const ticks = await strips.evaluateAll((list) => list.map((s) => s.dataset.ticks));
+  assert.ok(ticks.length > 0);
+  for (const list of ticks) assert.ok(list.split('|').length >= 2, `ticks ${list}`);
+  const ia = (await page.getAttribute('.strip[data-channels="IA"]', 'data-ticks')).split('|').map(Number);
+  assert.ok(Math.max(...ia) >= 5000 && Math.min(...ia) <= -5000, `IA's scale reaches the fault: ${ia}`);
+});
+
+test('digital names: the whole name on hover, a wider column on choice', async () => {
+  await openAndDraw('BRK_60MS');
+  const band = page.locator('.strip.digital .plot');
+  const names = await page.locator('.strip.digital').evaluate((b) => b.dataset.traces);
+  assert.ok(Number(names) >= 3);
+  const over = await page.locator('.strip.digital .u-over').boundingBox();
+  const rows = Number(names);
+  const seen = [];
+  for (let k = 0; k < rows; k++) {
+    // Row k's middle, on the names' side of the plot, where the cut name is drawn.
+    await page.mouse.move(over.x - 20, over.y + over.height * (k + 0.5) / rows);
+    seen.push(await band.getAttribute('title'));
+  }
+  assert.deepEqual(new Set(seen).size, rows, `one name a row: ${seen}`);
+  assert.ok(seen.includes('CB 52a') && seen.includes('Trip'), `${seen}`);
+  const before = (await page.locator('.strip .u-over').first().boundingBox()).x;
+  await page.selectOption('#axis-width', 'wide');
+  const after = (await page.locator('.strip .u-over').first().boundingBox()).x;
+  within(after - before, 116, 1, 'every plot starts further right');
+  within((await page.locator('.strip.digital .u-over').boundingBox()).x, after, 0.5, 'the digital band aligned');
+  await page.selectOption('#axis-width', 'narrow');
 });
 
 test('sequence components and the phasor diagram at a cursor of the A-G fault', async () => {
@@ -229,6 +272,34 @@ test('one fault seen from both ends: aligned on the triggers the cursor\'s clock
   assert.ok(svg.includes('>B: IA (A)</text>'), 'the compared strips in the SVG export');
   await page.click('#compare-drop');
   assert.equal(await page.locator('.strip[data-compare="B"]').count(), 0);
+});
+
+test('a Draw clicked during a Compare waits, then runs; a Compare clicked during a Draw is refused', async () => {
+  await openAndDraw('END_A');
+  await page.selectOption('#compare-group', kGroup);
+  await page.waitForSelector('#compare-file option[value="END_B.cfg"]', { state: 'attached' });
+  await page.selectOption('#compare-file', 'END_B.cfg');
+  const drawn = await hookCount(page, 'draws');
+  let held = holdNext(page, 'waveform');
+  await page.click('#compare');
+  await held.seen;
+  await page.click('#draw');
+  assert.equal(await page.textContent('#message .text'),
+               'Draw waits for the comparison under way and runs once it is drawn.');
+  assert.equal(await hookCount(page, 'draws'), drawn, 'not yet drawn');
+  held.release();
+  await waitForHookCount(page, 'draws', drawn + 1);
+  assert.equal(await page.locator('.strip[data-compare="B"]').count(), 6, 'the comparison stays below the new Draw');
+  assert.ok(await page.isHidden('#message'), await page.textContent('#message'));
+
+  held = holdNext(page, 'waveform');
+  await page.click('#draw');
+  await held.seen;
+  await page.click('#compare');
+  assert.equal(await page.textContent('#message .text'), 'A Draw is under way: compare once it is drawn.');
+  held.release();
+  await waitForHookCount(page, 'draws', drawn + 2);
+  await page.click('#compare-drop');
 });
 
 async function exported(button) {

@@ -24,7 +24,8 @@ function watchLines(child, stream, lines) {
     for (const w of waiters.splice(0)) if (!w.test(line)) waiters.push(w);
   });
   child.on('exit', (code, signal) => {
-    for (const w of waiters.splice(0)) w.reject(new Error(`the process ended (${code ?? signal}) before: ${w.pattern}`));
+    const ended = `the process ended (${code ?? signal}) before`;
+    for (const w of waiters.splice(0)) w.reject(new Error(`${ended}: ${w.pattern}`));
   });
   return (pattern) => new Promise((resolve, reject) => {
     const found = lines.find((l) => pattern.test(l));
@@ -35,7 +36,8 @@ function watchLines(child, stream, lines) {
 
 function exited(child) {
   return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) resolve({ code: child.exitCode, signal: child.signalCode });
+    const ended = child.exitCode !== null || child.signalCode !== null;
+    if (ended) resolve({ code: child.exitCode, signal: child.signalCode });
     else child.on('exit', (code, signal) => resolve({ code, signal }));
   });
 }
@@ -51,7 +53,8 @@ function startOlderServer(targetPort) {
       res.end('unknown request');
       return;
     }
-    const forward = httpRequest({ host: '127.0.0.1', port: targetPort, path: req.url, method: req.method, headers: req.headers },
+    const target = { host: '127.0.0.1', port: targetPort, path: req.url, method: req.method, headers: req.headers };
+    const forward = httpRequest(target,
       (answer) => { res.writeHead(answer.statusCode, answer.headers); answer.pipe(res); });
     forward.on('error', () => { res.writeHead(502); res.end(); });
     req.pipe(forward);
@@ -103,7 +106,8 @@ export class LiveStack {
   }
 
   async startServer() {
-    this.server = spawn(requireEnv('FR_FRSERVER'), ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0'],
+    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0'];
+    this.server = spawn(requireEnv('FR_FRSERVER'), options,
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);
     this.serverLines = [];

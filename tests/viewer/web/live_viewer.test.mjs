@@ -212,7 +212,8 @@ test('Close ends the host: CloseDialog ran and no query came after it', async ()
   // The library ran the page's queries and no other; the plug-in logs each waveform query it ran.
   assert.equal(Number(/after (\d+) queries/.exec(closed)[1]), queries.length);
   const log = readFileSync(stack.pluginLog(), 'utf8');
-  assert.equal((log.match(/GetFRFileDetail SendReq Begin/g) ?? []).length, queries.filter((q) => q === 'waveform').length);
+  const waveformQueries = queries.filter((q) => q === 'waveform').length;
+  assert.equal((log.match(/GetFRFileDetail SendReq Begin/g) ?? []).length, waveformQueries);
   assert.ok(stack.hostErrors.some((l) => /plug-in destroyed/.test(l)), stack.hostErrors.join('\n'));
   // The host may end before the page has read the answer it was sent.
   await page.waitForFunction(() => /viewer is closed/.test(document.querySelector('#message').textContent));

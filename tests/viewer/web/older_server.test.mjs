@@ -38,7 +38,8 @@ test('without the details the page says so and times the samples by the reply\'s
   await steps.draw();
   assert.ok((await page.textContent('#time-note')).startsWith(kNoDetails));
   assert.equal(await page.inputValue('#time-zero'), 'first');
-  assert.ok(await page.locator('#time-zero option[value="trigger"]').evaluate((o) => o.disabled), 'no trigger to count from');
+  const triggerZero = page.locator('#time-zero option[value="trigger"]');
+  assert.ok(await triggerZero.evaluate((o) => o.disabled), 'no trigger to count from');
   // 250 samples 0.25 ms apart, as the reply's one interval says (the stamps would say 99.75 ms).
   const [min, max] = await steps.range();
   assert.deepEqual([min, max], [0, 62.25]);

@@ -5,11 +5,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { decodeWaveform, FormatError } from '../../../viewer/web/analysis/waveform_format.js';
 import { planColumns, reduceSeries, visibleSpan } from '../../../viewer/web/analysis/reduce.js';
-import { cycleWindow, foldAngle, kMinSamplesPerCycle, nextChange, phasorOver, rmsOver } from '../../../viewer/web/analysis/signal.js';
+import { cycleWindow, foldAngle, kMinSamplesPerCycle, nextChange, phasorOver, rmsOver }
+  from '../../../viewer/web/analysis/signal.js';
 import { chartColour, parseRgb } from '../../../viewer/web/ui/colours.js';
 import { channelLabel, channelUnit } from '../../../viewer/web/analysis/units.js';
 import { nearestIndex, sampleTimes } from '../../../viewer/web/analysis/timebase.js';
-import { axisUnit, defaultZero, makeTimeline, setZero, timestampAt, triggerOnAxis } from '../../../viewer/web/analysis/timeline.js';
+import { axisUnit, defaultZero, makeTimeline, setZero, timestampAt, triggerOnAxis }
+  from '../../../viewer/web/analysis/timeline.js';
 import { formatTimestamp, parseTimestamp, timestampAfter } from '../../../viewer/web/analysis/time_of_day.js';
 import { channelsOf, phaseText, powerFrequencyOf } from '../../../viewer/web/analysis/channel_meta.js';
 import { csvText, samplesCsv } from '../../../viewer/web/ui/export.js';
@@ -36,7 +38,8 @@ test('the waveform reply is read row by row; a cut or foreign reply is refused',
   assert.equal(reply.interval, 250);
   assert.deepEqual(reply.rows.map((r) => [...r]), [[1.5, NaN, -2], [], [7]]);
   const whole = frw1(250, [[1, 2, 3]]);
-  for (const bad of [whole.slice(0, whole.byteLength - 8), whole.slice(0, 12), new TextEncoder().encode('{"delivered":false}').buffer]) {
+  const foreign = new TextEncoder().encode('{"delivered":false}').buffer;
+  for (const bad of [whole.slice(0, whole.byteLength - 8), whole.slice(0, 12), foreign]) {
     assert.throws(() => decodeWaveform(bad), FormatError);
   }
 });
@@ -57,13 +60,15 @@ test('a long span is drawn from each pixel column\'s lowest and highest value, a
   assert.equal(narrow.full, true);
   assert.deepEqual(narrow.x, [9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21]);
   assert.deepEqual(reduceSeries(values, narrow).slice(0, 3), [1, 0, 1]);
-  assert.deepEqual(reduceSeries(Float64Array.of(1, NaN, 3), planColumns({ first: 0, last: 2 }, uniform(3, 1), 100)), [1, null, 3]);
+  const whole3 = planColumns({ first: 0, last: 2 }, uniform(3, 1), 100);
+  assert.deepEqual(reduceSeries(Float64Array.of(1, NaN, 3), whole3), [1, null, 3]);
 });
 
 test('pixel columns follow the samples\' times: a slow stretch keeps each of its samples at its time', () => {
   // 0.2 ms steps up to 300 ms, then 1 ms steps to about 1000 ms: at 1 ms a column the slow
   // stretch holds a sample or two a column, each drawn at its own time.
-  const times = sampleTimes({ rates: [{ rate: 5000, lastSample: 1500 }, { rate: 1000, lastSample: 2200 }] }, 2200, 200).times;
+  const rates = [{ rate: 5000, lastSample: 1500 }, { rate: 1000, lastSample: 2200 }];
+  const times = sampleTimes({ rates }, 2200, 200).times;
   const values = Float64Array.from(times, (t) => Math.sin(t));
   const plan = planColumns(visibleSpan(times[0], times[2199], times), times, 1000);
   assert.equal(plan.full, false);
@@ -81,22 +86,30 @@ test('pixel columns follow the samples\' times: a slow stretch keeps each of its
 
 test('each sample at its true time: rate segments, stamps, and the reply\'s interval as the fallback', () => {
   const twoRates = { rates: [{ rate: 5000, lastSample: 1500 }, { rate: 1000, lastSample: 2200 }] };
-  const threeRates = { rates: [{ rate: 4000, lastSample: 400 }, { rate: 12000, lastSample: 1600 }, { rate: 1200, lastSample: 1840 }] };
-  const stamps = { rates: [{ rate: 0, lastSample: 5 }], stamps: { unit: 1e-6, first: 1000, runs: [[250, 2], [500, 2]] } };
+  const threeRates = {
+    rates: [{ rate: 4000, lastSample: 400 }, { rate: 12000, lastSample: 1600 }, { rate: 1200, lastSample: 1840 }] };
+  const stamps = { rates: [{ rate: 0, lastSample: 5 }],
+                   stamps: { unit: 1e-6, first: 1000, runs: [[250, 2], [500, 2]] } };
   // [what, details, samples, interval (µs), {index: ms}, source]
   const cases = [
     ['two rates', twoRates, 2200, 200, { 0: 0, 1: 0.2, 1499: 299.8, 1500: 300.8, 1999: 799.8, 2199: 999.8 }, 'rates'],
-    ['three rates', threeRates, 1840, 250, { 399: 99.75, 400: 99.75 + 1 / 12, 1599: 199.75, 1600: 199.75 + 1000 / 1200, 1839: 399.75 }, 'rates'],
+    ['three rates', threeRates, 1840, 250,
+     { 399: 99.75, 400: 99.75 + 1 / 12, 1599: 199.75, 1600: 199.75 + 1000 / 1200, 1839: 399.75 }, 'rates'],
     ['past the last segment', { rates: [{ rate: 1000, lastSample: 3 }] }, 5, 1000, { 4: 4 }, 'rates'],
     ['stamps', stamps, 5, 250, { 0: 0, 1: 0.25, 2: 0.5, 3: 1, 4: 1.5 }, 'stamps'],
-    ['stamps that stop short', { rates: [], stamps: { unit: 1e-3, first: 0, runs: [[2, 2]] } }, 5, 0, { 2: 4, 4: 8 }, 'stamps'],
+    ['stamps that stop short', { rates: [], stamps: { unit: 1e-3, first: 0, runs: [[2, 2]] } }, 5, 0, { 2: 4, 4: 8 },
+     'stamps'],
     ['no details', null, 4, 250, { 3: 0.75 }, 'interval'],
-    ['no usable rate nor stamps', { rates: [{ rate: 0, lastSample: 4 }], stamps: null }, 4, 500, { 3: 1.5 }, 'interval'],
-    ['stamps with unreadable ones', { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-3, first: 0, runs: [[1, 1], [null, 2], [4, 2]] } },
+    ['no usable rate nor stamps', { rates: [{ rate: 0, lastSample: 4 }], stamps: null }, 4, 500, { 3: 1.5 },
+     'interval'],
+    ['stamps with unreadable ones',
+     { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-3, first: 0, runs: [[1, 1], [null, 2], [4, 2]] } },
       6, 1000, { 1: 1, 2: 1, 3: 1, 4: 5, 5: 9 }, 'stamps'],
-    ['stamps running backwards', { rates: [], stamps: { unit: 1e-6, first: 0, runs: [[10, 1], [-20, 1]] } }, 3, 100, { 2: 0.2 }, 'interval'],
+    ['stamps running backwards', { rates: [], stamps: { unit: 1e-6, first: 0, runs: [[10, 1], [-20, 1]] } }, 3, 100,
+     { 2: 0.2 }, 'interval'],
     // Every stamp the same (a recorder that writes 0 in the stamp column): no span to draw on.
-    ['stamps that never advance', { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-6, first: 0, runs: [[0, 5]] } },
+    ['stamps that never advance',
+     { rates: [{ rate: 0, lastSample: 6 }], stamps: { unit: 1e-6, first: 0, runs: [[0, 5]] } },
       6, 0, { 1: 1, 5: 5 }, 'interval'],
     ['nothing at all', null, 3, 0, { 2: 2 }, 'interval'],
   ];
@@ -107,12 +120,14 @@ test('each sample at its true time: rate segments, stamps, and the reply\'s inte
     for (const [i, ms] of Object.entries(expected)) {
       assert.ok(Math.abs(base.times[i] - ms) < 1e-9, `${what}: sample ${i} at ${base.times[i]}, expected ${ms}`);
     }
-    assert.equal(base.note !== '', source === 'interval' || /stop short|unreadable/.test(what), `${what}: ${base.note}`);
+    const noted = source === 'interval' || /stop short|unreadable/.test(what);
+    assert.equal(base.note !== '', noted, `${what}: ${base.note}`);
   }
   assert.deepEqual(sampleTimes(cases.find((c) => /unreadable/.test(c[0]))[1], 6, 1000).unstamped, [2, 3]);
   assert.equal(sampleTimes(null, 2, 100, 'the reason').note, 'the reason');
   assert.equal(sampleTimes(cases.find((c) => /never advance/.test(c[0]))[1], 6, 0).note,
-    'the recording\'s time stamps do not advance; the reply gives no sampling interval either: the axis counts samples as milliseconds');
+    'the recording\'s time stamps do not advance; the reply gives no sampling interval either: ' +
+    'the axis counts samples as milliseconds');
   // Counted samples are no times of day: none is made up from the start.
   const flat = { ...cases.find((c) => /never advance/.test(c[0]))[1], start: '2026-02-01 03:04:05.000000' };
   assert.deepEqual([0, 3].map((i) => timestampAt(makeTimeline(flat, 6, 0, '', 'first'), i)), ['', '']);
@@ -203,7 +218,8 @@ test('RMS and phasor over one cycle ending at the cursor; none before a whole cy
 
 test('a cycle across a change of rate is taken as it is; too few samples a cycle give no value', () => {
   // 60 Hz sine sampled at 3000 Hz, then 600 Hz (10 a cycle), then 300 Hz (5 a cycle).
-  const details = { rates: [{ rate: 3000, lastSample: 300 }, { rate: 600, lastSample: 400 }, { rate: 300, lastSample: 460 }] };
+  const details = {
+    rates: [{ rate: 3000, lastSample: 300 }, { rate: 600, lastSample: 400 }, { rate: 300, lastSample: 460 }] };
   const { times } = sampleTimes(details, 460, 333, '');
   const sine = Float64Array.from(times, (t) => 100 * Math.SQRT2 * Math.sin(2 * Math.PI * 60 * t / 1000 + 0.3));
   // [what, cursor index, expected samples in the cycle, refused]
@@ -214,14 +230,16 @@ test('a cycle across a change of rate is taken as it is; too few samples a cycle
     assert.equal(window.count, count, what);
     assert.ok(Math.abs(window.span - 1000 / 60) < 1000 / 300, `${what}: the window spans ${window.span} ms`);
     if (refused) {
-      assert.match(window.refusal, new RegExp(`${count} samples in one 60 Hz cycle .* at least ${kMinSamplesPerCycle}`), what);
+      const refusal = new RegExp(`${count} samples in one 60 Hz cycle .* at least ${kMinSamplesPerCycle}`);
+      assert.match(window.refusal, refusal, what);
       assert.ok(Number.isNaN(rmsOver(sine, times, window)), what);
       continue;
     }
     assert.equal(window.refusal, '', what);
     const rms = rmsOver(sine, times, window), phasor = phasorOver(sine, times, window);
-    assert.ok(Math.abs(rms - 100) < (what === 'fast' || what === 'slow' ? 1e-6 : 1), `${what}: RMS ${rms}`);
-    assert.ok(Math.abs(phasor.magnitude - 100) < (what === 'fast' || what === 'slow' ? 1e-6 : 1), `${what}: phasor ${phasor.magnitude}`);
+    const tolerance = what === 'fast' || what === 'slow' ? 1e-6 : 1;
+    assert.ok(Math.abs(rms - 100) < tolerance, `${what}: RMS ${rms}`);
+    assert.ok(Math.abs(phasor.magnitude - 100) < tolerance, `${what}: phasor ${phasor.magnitude}`);
   }
   // A 100 Hz recording holds two samples a 50 Hz cycle.
   assert.match(cycleWindow(uniform(50, 10), 40, 50).refusal, /^2 samples in one 50 Hz cycle here \(100 Hz sampling\)/);
@@ -240,7 +258,8 @@ test('the next and previous change of a digital channel', () => {
 test('units: the operator\'s table, then the recording, then the name; phases; the power frequency', () => {
   const reply = {
     ai: [{ name: 'UA', min: -1, max: 1 }, { name: 'IA (kA)' }, { name: 'IB' }, { name: 'X' }, { name: 'Y' }],
-    aiDetails: [{ unit: 'V', phase: 'A', circuit: '' }, { unit: 'A', phase: 'A' }, { unit: ' A ', phase: 'B', circuit: 'L1' }, null],
+    aiDetails: [{ unit: 'V', phase: 'A', circuit: '' }, { unit: 'A', phase: 'A' },
+                { unit: ' A ', phase: 'B', circuit: 'L1' }, null],
     di: ['Trip A', 'CB'],
     diDetails: [{ phase: 'A', normal: 0 }, { phase: '', normal: 7 }],
   };
@@ -250,14 +269,16 @@ test('units: the operator\'s table, then the recording, then the name; phases; t
   assert.deepEqual(meta.analog.map(phaseText), ['phase A', 'phase A', 'phase B, circuit L1', '', '']);
   assert.deepEqual(meta.digital.map((c) => [phaseText(c), c.normal]), [['phase A', 0], ['', null]]);
   assert.equal(channelsOf({ ai: [{ name: 'P[MW]' }] }, {}).analog[0].unit, 'MW');
-  const frequencies = [[60, 60], [50, 50], [59.94, 60], [55, 50], [55.01, 60], [16.7, 50], [400, 60], [null, 50], [0, 50], [-60, 50], ['x', 50]];
+  const frequencies = [[60, 60], [50, 50], [59.94, 60], [55, 50], [55.01, 60], [16.7, 50], [400, 60], [null, 50],
+                       [0, 50], [-60, 50], ['x', 50]];
   for (const [given, expected] of frequencies) assert.equal(powerFrequencyOf(given), expected, String(given));
 });
 
 test('the CSV carries each row\'s offset and date and time, a byte-order mark, and no formula', () => {
   const timeline = makeTimeline({ rates: [{ rate: 1000, lastSample: 2 }, { rate: 250, lastSample: 4 }],
                                   start: '2026-01-02 03:04:05.000000', triggerOffset: 0.001 }, 4, 1000, '', 'trigger');
-  const csv = samplesCsv(timeline, [{ label: '=HYPERLINK("x")', values: [1, -2.5, NaN, 4] }, { label: '电压 UA', values: [0, 1, 0, 1] }], 0, 3);
+  const columns = [{ label: '=HYPERLINK("x")', values: [1, -2.5, NaN, 4] }, { label: '电压 UA', values: [0, 1, 0, 1] }];
+  const csv = samplesCsv(timeline, columns, 0, 3);
   assert.ok(csv.startsWith('\uFEFF'));
   assert.deepEqual(csv.slice(1).split('\r\n'), [
     'time (ms) from the trigger,date and time,"\'=HYPERLINK(""x"")",电压 UA',
@@ -266,7 +287,8 @@ test('the CSV carries each row\'s offset and date and time, a byte-order mark, a
     '4,2026-01-02 03:04:05.005000,,0',
     '8,2026-01-02 03:04:05.009000,4,1',
     '']);
-  for (const [text, expected] of [['+1', "'+1"], ['-A', "'-A"], ['@x', "'@x"], ['\tx', "'\tx"], ['a,b', '"a,b"'], ['UA', 'UA']]) {
+  const cells = [['+1', "'+1"], ['-A', "'-A"], ['@x', "'@x"], ['\tx', "'\tx"], ['a,b', '"a,b"'], ['UA', 'UA']];
+  for (const [text, expected] of cells) {
     assert.equal(csvText(text), expected, text);
   }
 });

@@ -14,8 +14,44 @@ export async function openViewerPage(browser, url, errors, beforeLoad = () => {}
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   beforeLoad(page);
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]');
+  await page.waitForFunction(() => window.viewerTestHook?.ready === true);
   return page;
+}
+
+// A count of the page's test hook (ui/test_hook.js): 'draws' or 'staleAnswers'.
+export function hookCount(page, key) {
+  return page.evaluate((k) => window.viewerTestHook[k], key);
+}
+
+// Waits until the hook's count reaches at least value.
+export async function waitForHookCount(page, key, value, options = {}) {
+  await page.waitForFunction(([k, v]) => window.viewerTestHook[k] >= v, [key, value], options);
+}
+
+// Clicks Draw and waits until that Draw is shown.
+export async function drawAndWait(page, options = {}) {
+  const before = await hookCount(page, 'draws');
+  await page.click('#draw');
+  await waitForHookCount(page, 'draws', before + 1, options);
+}
+
+// Holds the page's next answer from path until release() is called; answered() resolves once
+// the held answer went to the page.
+export function holdNext(page, path) {
+  let release, answered;
+  const released = new Promise((resolve) => { release = resolve; });
+  const delivered = new Promise((resolve) => { answered = resolve; });
+  const seen = new Promise((resolve) => {
+    page.route(`**/api/${path}`, async (route) => {
+      resolve();
+      const response = await route.fetch();
+      await released;
+      await route.fulfill({ response });
+      answered();
+      await page.unroute(`**/api/${path}`);
+    }, { times: 1 });
+  });
+  return { seen, release, answered: () => delivered };
 }
 
 export class PageSteps {
@@ -30,9 +66,7 @@ export class PageSteps {
   }
 
   async draw() {
-    const before = Number(await this.page.getAttribute('body', 'data-draw-count') ?? 0);
-    await this.page.click('#draw');
-    await this.page.waitForSelector(`body[data-draw-count="${before + 1}"]`);
+    await drawAndWait(this.page);
   }
 
   // Picks the channels whose names contain one of the filters, after dropping all.

@@ -21,7 +21,8 @@ function recording(k) {
   const time = `${y}-${two(mo)}-${two(d)} ${two(h)}:${two(mi)}:${two(s)}`;
   if (k % 50 === 7) return { name: `bay_${k}.cfg`, time: null };
   if (k % 10 === 3) {
-    return { name: `${two(y % 100)}${two(mo)}${two(d)},${two(h)}${two(mi)}${two(s)}${String(k % 1000).padStart(3, '0')},` +
+    const millis = String(k % 1000).padStart(3, '0');
+    return { name: `${two(y % 100)}${two(mo)}${two(d)},${two(h)}${two(mi)}${two(s)}${millis},` +
       `+1h,Station ${k},Dev,Co.cfg`, time };
   }
   return { name: `REC_${y}${two(mo)}${two(d)}_${two(h)}${two(mi)}${two(s)}_${k}.cfg`, time };
@@ -147,7 +148,8 @@ test('up, down, page down, home and end move the keyboard\'s row; Enter opens it
   await page.keyboard.press('Home');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#channels-section:not([hidden])');
-  assert.equal(await page.getAttribute('#files .recording-row[aria-current="true"]', 'data-file'), recording(kCount - 1).name);
+  const picked = await page.getAttribute('#files .recording-row[aria-current="true"]', 'data-file');
+  assert.equal(picked, recording(kCount - 1).name);
   // The page's own keys are not taken by the list once the focus is elsewhere.
   assert.deepEqual(consoleErrors, []);
 });

@@ -44,8 +44,8 @@ test('the index\'s start time reads at its precision; "" and odd texts give none
 
 // Names in the server's order; three with times from their names, one from the index, one without.
 function sample() {
-  const c = new RecordingCatalogue(['B_20260102_000000.cfg', 'a_20260103_000000.cfg', 'plain.cfg', 'C_20260101_120000.cfg',
-                                    'idx.cfg']);
+  const c = new RecordingCatalogue(['B_20260102_000000.cfg', 'a_20260103_000000.cfg', 'plain.cfg',
+                                    'C_20260101_120000.cfg', 'idx.cfg']);
   c.applyTimes(['idx.cfg', 'plain.cfg', 'unknown.cfg'], ['2026-01-02 12:00:00', '', '2026-01-05 00:00:00']);
   return c;
 }
@@ -60,7 +60,8 @@ test('newest first by default, unknown times last; oldest first; by name either 
                                                                'idx.cfg', 'a_20260103_000000.cfg', 'plain.cfg']);
   assert.deepEqual(namesOf(c, c.order({ sort: 'name-asc' })), ['B_20260102_000000.cfg', 'C_20260101_120000.cfg',
                                                                'a_20260103_000000.cfg', 'idx.cfg', 'plain.cfg']);
-  assert.deepEqual(namesOf(c, c.order({ sort: 'name-desc' })), [...namesOf(c, c.order({ sort: 'name-asc' }))].reverse());
+  const byName = namesOf(c, c.order({ sort: 'name-asc' }));
+  assert.deepEqual(namesOf(c, c.order({ sort: 'name-desc' })), [...byName].reverse());
   assert.equal(c.texts[c.at.get('idx.cfg')], '2026-01-02 12:00:00');
   assert.equal(c.fromIndex[c.at.get('idx.cfg')], true);
   assert.equal(c.fromIndex[c.at.get('B_20260102_000000.cfg')], false);

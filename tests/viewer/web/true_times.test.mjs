@@ -10,7 +10,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { close, openViewerPage, PageSteps } from './page_steps.mjs';
+import { close, holdNext, hookCount, openViewerPage, PageSteps, waitForHookCount } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kStart = { ns: 123456789n, text: '2026-04-01 12:00:00.' };  // of KNOWN_3RATE_60HZ
@@ -54,7 +54,8 @@ test('a recording of three rates: its units, phases, 60 Hz, station, start and t
   assert.match(details[0], /kV · phase A, circuit Bus 1$/);
   assert.match(details[1], / A · phase A, circuit Feeder 2$/);
   assert.match(details[2], / mA · phase N, circuit Feeder 2$/);
-  assert.match(await page.textContent('#recording-info'), /Lakeside 345kV · DFR-7 · .*1200 Hz to sample 121, 4800 Hz to sample 601, 600 Hz to sample 781 · line 60 Hz/);
+  const rates = '1200 Hz to sample 121, 4800 Hz to sample 601, 600 Hz to sample 781 · line 60 Hz';
+  assert.match(await page.textContent('#recording-info'), new RegExp(`Lakeside 345kV · DFR-7 · .*${rates}`));
   assert.ok(await page.isHidden('#details-note'));
   await steps.draw();
   assert.deepEqual(await page.locator('.strip-head .channel-name').allTextContents(), ['VA', 'IA', 'IN']);
@@ -78,7 +79,8 @@ test('the trigger is marked where the axis reads 0', async () => {
     const plots = document.querySelectorAll('.time-axis .u-over');
     const canvas = document.querySelector('.time-axis canvas');
     const over = plots[0].getBoundingClientRect();
-    const [min, max] = [Number(document.getElementById('range-info').dataset.min), Number(document.getElementById('range-info').dataset.max)];
+    const info = document.getElementById('range-info').dataset;
+    const [min, max] = [Number(info.min), Number(info.max)];
     const canvasBox = canvas.getBoundingClientRect();
     const ratio = canvas.width / canvasBox.width;
     const x = (over.left - canvasBox.left + (over.width * (0 - min)) / (max - min) + 4) * ratio;
@@ -104,8 +106,26 @@ test('each segment\'s samples at their true times at the cursors, with RMS and p
     close(await steps.cellValue('IA', 'c1-rms'), iaRms, 0.002, `IA RMS at sample ${n}`);
     close(await steps.cellValue('IA', 'c1-magnitude'), iaRms, 0.002, `IA phasor at sample ${n}`);
     close(await steps.cellValue('IA', 'c1-angle'), -30, 0.01, `IA against VA at sample ${n}`);
-    close(await steps.cellValue('IN', 'c1-rms'), 10, 0.002, `IN RMS at sample ${n}`);
+    // IN is stored on the secondary side (2000/5): primary by default, 10 A x 400.
+    close(await steps.cellValue('IN', 'c1-rms'), 4000, 0.002, `IN RMS at sample ${n}`);
   }
+});
+
+test('primary values by default, secondary on the switch, from each channel\'s ratings and P/S flag', async () => {
+  assert.equal(await page.inputValue('#value-scale'), 'primary');
+  assert.ok(await page.isEnabled('#value-scale'));
+  await steps.clickAtMs(0);
+  await steps.cursorTo(1, 60);
+  // [channel, primary, secondary]: VA 345000/115 and IA 2000/5 stored primary, IN 2000/5 secondary.
+  const cases = [['VA', 127, 127 * 115 / 345000], ['IA', 1000, 2.5], ['IN', 4000, 10]];
+  for (const [side, k] of [['secondary', 2], ['primary', 1]]) {
+    await page.selectOption('#value-scale', side);
+    assert.equal(await page.getAttribute('#scale-note', 'data-side'), side);
+    for (const row of cases) close(await steps.cellValue(row[0], 'c1-rms'), row[k], 0.002, `${row[0]} ${side}`);
+    assert.equal((await steps.cursor(1)).index, 60, 'the cursor stays');
+    close(await steps.cellValue('IA', 'c1-angle'), -30, 0.01, `IA against VA, ${side}`);
+  }
+  assert.equal(await page.textContent('#scale-note'), '', 'every channel follows the switch');
 });
 
 test('Shift+click places the other cursor and the active one stays', async () => {
@@ -190,7 +210,8 @@ test('samples by their stamps only, a rate of 100 Hz refused for RMS, seconds on
   for (const part of ['rms', 'magnitude', 'angle']) {
     const cell = steps.cell('VA', `c1-${part}`);
     assert.equal(await cell.textContent(), '—');
-    assert.match(await cell.getAttribute('title'), /^2 samples in one 50 Hz cycle here \(100 Hz sampling\): RMS and phasor need at least 8$/);
+    assert.match(await cell.getAttribute('title'),
+                 /^2 samples in one 50 Hz cycle here \(100 Hz sampling\): RMS and phasor need at least 8$/);
   }
   const svg = (await steps.exported('#export-svg')).toString('utf8');
   assert.ok(svg.includes('>time (s) from the trigger</text>'), 'seconds on the axis');
@@ -215,41 +236,23 @@ test('the demo\'s recording of 5 kHz then 1 kHz is drawn at its true length of a
 
 test('at 1280 x 800 every strip of the demo\'s recording and the time values below them are in sight', async () => {
   const viewport = page.viewportSize();
-  const boxes = await page.locator('.strip, .time-axis').evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().toJSON()));
+  const boxes = await page.locator('.strip, .time-axis')
+    .evaluateAll((nodes) => nodes.map((n) => n.getBoundingClientRect().toJSON()));
   assert.equal(boxes.length, 6 + 1 + 1);
   for (const box of boxes) assert.ok(box.top >= 0 && box.bottom <= viewport.height, `${JSON.stringify(box)} in sight`);
 });
 
-// Holds the page's next answer from path until release() is called; answered() resolves once
-// the held answer went to the page.
-function holdNext(path) {
-  let release, answered;
-  const released = new Promise((resolve) => { release = resolve; });
-  const delivered = new Promise((resolve) => { answered = resolve; });
-  const seen = new Promise((resolve) => {
-    page.route(`**/api/${path}`, async (route) => {
-      resolve();
-      const response = await route.fetch();
-      await released;
-      await route.fulfill({ response });
-      answered();
-      await page.unroute(`**/api/${path}`);
-    }, { times: 1 });
-  });
-  return { seen, release, answered: () => delivered };
-}
-
 test('a channel list that arrives after the operator picked another group is dropped', async () => {
-  const dropped = Number(await page.getAttribute('body', 'data-stale-answers') ?? 0);
+  const dropped = await hookCount(page, 'staleAnswers');
   await page.click(`#groups button[data-code="${kGroup}"]`);
-  const held = holdNext('channels');
+  const held = holdNext(page, 'channels');
   await page.click('#files button[data-file="KNOWN_3RATE_60HZ.cfg"]');
   await held.seen;
   await page.click('#groups button[data-code="FR01"]');
   await page.waitForSelector('#files button[data-file="FR01_20260314_092653_AG.cfg"]');
   held.release();
   await held.answered();
-  await page.waitForSelector(`body[data-stale-answers="${dropped + 1}"]`);
+  await waitForHookCount(page, 'staleAnswers', dropped + 1);
   assert.ok(await page.isHidden('#channels-section'), 'no channel list under FR01');
   assert.ok(await page.isHidden('#message'), await page.textContent('#message'));
   assert.equal(await page.textContent('#group-title'), 'of FR01');
@@ -267,8 +270,8 @@ test('while the waveform is on its way Draw is disabled and the wait is counted 
   const waveforms = [];
   const count = (r) => { if (r.url().endsWith('/api/waveform')) waveforms.push(r.url()); };
   page.on('request', count);
-  const drawn = Number(await page.getAttribute('body', 'data-draw-count'));
-  const held = holdNext('waveform');
+  const drawn = await hookCount(page, 'draws');
+  const held = holdNext(page, 'waveform');
   await page.click('#draw');
   await held.seen;
   assert.ok(await page.isDisabled('#draw'));
@@ -280,7 +283,7 @@ test('while the waveform is on its way Draw is disabled and the wait is counted 
   await page.keyboard.press('Enter');
   held.release();
   await held.answered();
-  await page.waitForSelector(`body[data-draw-count="${drawn + 1}"]`);
+  await waitForHookCount(page, 'draws', drawn + 1);
   await page.waitForSelector('#busy', { state: 'hidden' });
   assert.ok(await page.isEnabled('#draw'));
   assert.equal(waveforms.length, 1);
@@ -297,6 +300,7 @@ test('at 640 wide Draw brings the chart into sight', async () => {
     top: v.getBoundingClientRect().top, scrolled: window.scrollY,
     room: document.documentElement.scrollHeight - window.innerHeight }));
   assert.ok(scrolled > 0, 'the page scrolled');
-  assert.ok(Math.abs(top) < 2 || Math.abs(scrolled - room) < 2, `the viewer's top at ${top}, scrolled ${scrolled} of ${room}`);
+  assert.ok(Math.abs(top) < 2 || Math.abs(scrolled - room) < 2,
+            `the viewer's top at ${top}, scrolled ${scrolled} of ${room}`);
   await page.setViewportSize({ width: 1280, height: 800 });
 });

@@ -65,7 +65,7 @@ bool ReadRows(const Json::Value& rows, Json::Value& out) {
 
 }  // namespace
 
-Json::Value RelayRecordingTimes(const CFaultServerSettings& settings, const std::string& strGroup) {
+Json::Value RelayRecordingTimes(const CServerSettings& settings, const std::string& strGroup) {
   Json::Value extra(Json::objectValue);
   extra["withTimes"] = true;
   const CServerAnswer answer = PostToServer(settings, "getFileName_list", GroupRequestBody(strGroup, extra));
@@ -83,12 +83,12 @@ Json::Value RelayRecordingTimes(const CFaultServerSettings& settings, const std:
   return reply;
 }
 
-Json::Value RelayRecordingWait(const CFaultServerSettings& settings, const std::string& strGroup,
-                               const Json::Value& since, const std::function<bool()>& fnAbandon) {
+Json::Value RelayRecordingWait(const CServerSettings& settings, const std::string& strGroup, const Json::Value& since,
+                               const std::function<bool()>& fnAbandon) {
   Json::Value extra(Json::objectValue);
   if (!since.isNull()) extra["since"] = since;
   extra["timeout"] = since.isNull() ? 0 : kLongestRecordingWait;
-  CFaultServerSettings waiting = settings;
+  CServerSettings waiting = settings;
   // The wait comes on top of the settings' time-out for the answer itself.
   if (waiting.nTimeoutSeconds > 0) waiting.nTimeoutSeconds = std::min(INT_MAX - 30, waiting.nTimeoutSeconds) + 30;
   const CServerAnswer answer = PostToServer(waiting, "waitRecordings", GroupRequestBody(strGroup, extra), fnAbandon);

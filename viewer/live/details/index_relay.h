@@ -14,10 +14,10 @@
 constexpr int kLongestRecordingWait = 25;
 
 // "files" and "times" in parallel, from getFileName_list with its times.
-Json::Value RelayRecordingTimes(const CFaultServerSettings& settings, const std::string& strGroup);
+Json::Value RelayRecordingTimes(const CServerSettings& settings, const std::string& strGroup);
 
 // waitRecordings after since (null: at once, the current since): "since", "recordings" as
 // [{"fileName","startTime"}], "removed", "more", "reset" and "retryAfter" (seconds, 0: none).
 // fnAbandon ends the wait early (the dialog closes).
-Json::Value RelayRecordingWait(const CFaultServerSettings& settings, const std::string& strGroup,
-                               const Json::Value& since, const std::function<bool()>& fnAbandon);
+Json::Value RelayRecordingWait(const CServerSettings& settings, const std::string& strGroup, const Json::Value& since,
+                               const std::function<bool()>& fnAbandon);

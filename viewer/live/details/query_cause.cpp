@@ -60,10 +60,10 @@ CQueryCause CauseOfAnswer(const CServerAnswer& answer, const std::string& strGro
                "the server answered " + std::to_string(nResult) + (strMessage.empty() ? "" : ": " + strMessage));
 }
 
-CQueryCause DiagnoseQuery(const CFaultServerSettings& settings, const std::string& strRequestName,
+CQueryCause DiagnoseQuery(const CServerSettings& settings, const std::string& strRequestName,
                           const std::string& strBody, const std::string& strGroup, bool bFileList, double dSeconds,
                           const CServerAnswer* pEarlier) {
-  const std::string strAddress = settings.strIP + ":" + settings.strPort;
+  const std::string strAddress = settings.Address();
   if (settings.nTimeoutSeconds > 0 && RanIntoTimeout(dSeconds, settings.nTimeoutSeconds)) {
     return TimeoutCause(strAddress, settings.nTimeoutSeconds);
   }

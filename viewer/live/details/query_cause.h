@@ -30,6 +30,6 @@ bool IsUnknownGroupAnswer(const CServerAnswer& answer);
 // Why a query that took dSeconds delivered nothing: the time-out when it waited that long, the
 // earlier answer (the details request) when that already shows the server down, timed out or
 // without the group, else the server's answer to strRequestName with strBody, asked now.
-CQueryCause DiagnoseQuery(const CFaultServerSettings& settings, const std::string& strRequestName,
+CQueryCause DiagnoseQuery(const CServerSettings& settings, const std::string& strRequestName,
                           const std::string& strBody, const std::string& strGroup, bool bFileList, double dSeconds,
                           const CServerAnswer* pEarlier = nullptr);

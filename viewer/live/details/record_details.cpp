@@ -57,6 +57,34 @@ bool ReadStamps(const Json::Value& stamps, Json::Value& out) {
   return true;
 }
 
+// The line data of the recording's circuits: each entry whose texts are texts and whose
+// impedances are finite numbers; others, and a server that sends none, give fewer entries.
+Json::Value ReadLines(const Json::Value& lines) {
+  Json::Value out(Json::arrayValue);
+  if (!lines.isArray()) return out;
+  for (const Json::Value& line : lines) {
+    if (!line.isObject() || !line["circuit"].isString() || !line["end"].isString()) continue;
+    Json::Value entry(Json::objectValue);
+    entry["circuit"] = line["circuit"];
+    entry["end"] = line["end"];
+    entry["name"] = TextOrEmpty(line["name"]);
+    bool bNumbers = true;
+    for (const char* pszKey : {"length_km", "r1", "x1", "r0", "x0"}) {
+      entry[pszKey] = NumberOrNull(line[pszKey]);
+      bNumbers = bNumbers && !entry[pszKey].isNull();
+    }
+    const Json::Value& remote = line["remote"];
+    const bool bRemote = remote.isObject() && remote["group"].isString() && remote["circuit"].isString();
+    entry["remote"] = Json::Value();
+    if (bRemote) {
+      entry["remote"]["group"] = remote["group"];
+      entry["remote"]["circuit"] = remote["circuit"];
+    }
+    if (bNumbers) out.append(entry);
+  }
+  return out;
+}
+
 // The recording's own part of the details, or false when the answer lacks what times need.
 bool ReadDetails(const Json::Value& root, Json::Value& details) {
   Json::Value rates, stamps;
@@ -77,6 +105,7 @@ bool ReadDetails(const Json::Value& root, Json::Value& details) {
   details["sampleCount"] = IsCount(root["samp_count"]) ? root["samp_count"] : Json::Value();
   details["rates"] = rates;
   details["stamps"] = stamps;
+  details["lines"] = ReadLines(root["lines"]);
   return true;
 }
 

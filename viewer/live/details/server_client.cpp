@@ -6,41 +6,12 @@
 #include <json/json.h>
 
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
-#include "transport/ini_file.h"
-
 namespace {
 
-constexpr int kDefaultTimeout = 10;
 constexpr size_t kMaxReplyBytes = size_t(256) << 20;
-
-// Timeout as the module reads it: atoi's digits, held to an int; a negative one is the default.
-int TimeoutSeconds(const char* pszTimeout) {
-  long nValue = std::strtol(pszTimeout, nullptr, 10);
-  if (nValue > INT_MAX) nValue = INT_MAX;
-  if (nValue < 0) nValue = kDefaultTimeout;
-  return static_cast<int>(nValue);
-}
-
-// An empty port means 80; anything but a number of 1 to 65535 names no port.
-bool PortNumber(const std::string& strPort, long& nPort) {
-  if (strPort.empty()) {
-    nPort = 80;
-    return true;
-  }
-  char* pszEnd = nullptr;
-  nPort = std::strtol(strPort.c_str(), &pszEnd, 10);
-  return strPort[0] >= '0' && strPort[0] <= '9' && *pszEnd == '\0' && nPort >= 1 && nPort <= 65535;
-}
-
-// As the module: text that would reach into a URL's other parts, blanks or an empty host name
-// no server.
-bool HostUsable(const std::string& strIP) {
-  return !strIP.empty() && strIP.find_first_of("/?#@ \t:[]\\") == std::string::npos;
-}
 
 struct CReplySink {
   std::string strBody;
@@ -76,21 +47,22 @@ void InitialiseCurl() {
 }
 
 void SetOptions(CURL* pCurl, const std::string& strUrl, const std::string& strBody, curl_slist* pHeaders,
-                int nTimeoutSeconds, CReplySink& sink) {
+                const CServerSettings& settings, CReplySink& sink) {
   curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
   curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
   curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, strBody.data());
   curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(strBody.size()));
   curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
   // Inside a host process: no signals (the resolver's alarm), plain HTTP only, no proxy from the
-  // environment, no redirects, IPv4 as the module connects.
+  // environment, no redirects; a host name's IPv4 address as the module looks it up.
   curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http");
   curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(pCurl, CURLOPT_PROXY, "");
   curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(pCurl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+  if (!ServerAddressIsIpv6(settings.Address())) curl_easy_setopt(pCurl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+  const int nTimeoutSeconds = settings.nTimeoutSeconds;
   const long nTimeoutMs = nTimeoutSeconds > INT_MAX / 1000 ? INT_MAX : nTimeoutSeconds * 1000L;
   curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, nTimeoutMs);
   curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
@@ -103,8 +75,8 @@ void SetOptions(CURL* pCurl, const std::string& strUrl, const std::string& strBo
   }
 }
 
-void Exchange(const std::string& strUrl, const std::string& strBody, const std::function<bool()>& fnAbandon,
-              CServerAnswer& answer) {
+void Exchange(const CServerSettings& settings, const std::string& strUrl, const std::string& strBody,
+              const std::function<bool()>& fnAbandon, CServerAnswer& answer) {
   InitialiseCurl();
   CURL* pCurl = curl_easy_init();
   if (pCurl == nullptr) {
@@ -116,7 +88,7 @@ void Exchange(const std::string& strUrl, const std::string& strBody, const std::
   pHeaders = curl_slist_append(pHeaders, "Accept:");
   CReplySink sink;
   sink.pfnAbandon = &fnAbandon;
-  SetOptions(pCurl, strUrl, strBody, pHeaders, answer.nTimeoutSeconds, sink);
+  SetOptions(pCurl, strUrl, strBody, pHeaders, settings, sink);
   const CURLcode code = curl_easy_perform(pCurl);
   curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &answer.nHttpStatus);
   curl_slist_free_all(pHeaders);
@@ -136,24 +108,12 @@ void Exchange(const std::string& strUrl, const std::string& strBody, const std::
 
 }  // namespace
 
-CFaultServerSettings ReadFaultServerSettings() {
-  CIniFile getIni("FaultRecordSet.ini");
-  INI_KEY keys[3] = {{"IP", "127.0.0.1", {}, false}, {"Port", "8000", {}, false}, {"Timeout", "10", {}, false}};
-  getIni.GetStrings("General", keys, 3);
-  CFaultServerSettings settings;
-  settings.strIP = keys[0].szValue;
-  settings.strPort = keys[1].szValue;
-  settings.nTimeoutSeconds = TimeoutSeconds(keys[2].szValue);
-  return settings;
-}
-
-CServerAnswer PostToServer(const CFaultServerSettings& settings, const std::string& strRequestName,
+CServerAnswer PostToServer(const CServerSettings& settings, const std::string& strRequestName,
                            const std::string& strBody, const std::function<bool()>& fnAbandon) {
   CServerAnswer answer;
-  answer.strAddress = settings.strIP + ":" + settings.strPort;
+  answer.strAddress = settings.Address();
   answer.nTimeoutSeconds = settings.nTimeoutSeconds;
-  long nPort = 0;
-  if (!HostUsable(settings.strIP) || !PortNumber(settings.strPort, nPort)) {
+  if (!ServerAddressUsable(answer.strAddress)) {
     answer.strError = "the settings name no usable server address";
     return answer;
   }
@@ -162,8 +122,7 @@ CServerAnswer PostToServer(const CFaultServerSettings& settings, const std::stri
     return answer;
   }
   try {
-    Exchange("http://" + settings.strIP + ":" + std::to_string(nPort) + "/" + strRequestName, strBody, fnAbandon,
-             answer);
+    Exchange(settings, "http://" + answer.strAddress + "/" + strRequestName, strBody, fnAbandon, answer);
   } catch (const std::exception&) {
     answer.exchange = ServerExchange::CannotConnect;
     answer.strError = "not enough memory for the request";

@@ -1,11 +1,13 @@
 // The live viewer's own requests to the fault-record server, beside the plug-in's: at the address
-// and with the time-out of the platform's FaultRecordSet.ini, as the module reads them.
+// and with the time-out of the platform's FaultRecordSet.ini, read by the module's own settings unit.
 #pragma once
 #include <json/json.h>
 
 #include <functional>
 #include <list>
 #include <string>
+
+#include "transport/server_settings.h"
 
 // How one request ended.
 enum class ServerExchange {
@@ -28,19 +30,12 @@ struct CServerAnswer {
 // throwing; false when the body is no JSON object.
 bool ParseAnswerObject(const std::string& strBody, Json::Value& root);
 
-// The server's address and time-out from $KXROOT/cfg/FaultRecordSet.ini [General] IP, Port and
-// Timeout, with the module's defaults and rules.
-struct CFaultServerSettings {
-  std::string strIP, strPort;
-  int nTimeoutSeconds = 10;
-};
-CFaultServerSettings ReadFaultServerSettings();
-
 // POSTs strBody to http://IP:Port/strRequestName and waits for the reply: plain HTTP, no proxy,
 // no redirects, no signals, at most Timeout seconds (0: ends at once, timed out), at most
-// 256 MiB of reply. Never throws.
-// fnAbandon, when given, is asked a few times a second: true ends the request at once (CannotConnect).
-CServerAnswer PostToServer(const CFaultServerSettings& settings, const std::string& strRequestName,
+// 256 MiB of reply; the address as the module's rules take it (an IPv6 address in brackets too).
+// Never throws. fnAbandon, when given, is asked a few times a second: true ends the request at
+// once (CannotConnect).
+CServerAnswer PostToServer(const CServerSettings& settings, const std::string& strRequestName,
                            const std::string& strBody, const std::function<bool()>& fnAbandon = nullptr);
 
 // The request documents as the module writes them: {"fileName","groupName","type":"ALL"}, and

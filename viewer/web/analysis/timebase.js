@@ -63,13 +63,16 @@ function monotonic(times) {
   return true;
 }
 
+const kFromInterval = 'times from the reply\'s interval';
+
 function fromInterval(n, intervalUs, note) {
   const stepMs = intervalUs > 0 ? intervalUs / 1000 : 1;
   const times = new Float64Array(n);
   for (let i = 1; i < n; i++) times[i] = i * stepMs;
   // Without an interval the note keeps its cause (the text before its colon) and adds this one.
   const cause = note ? `${note.split(':')[0]}; ` : '';
-  const why = intervalUs > 0 ? note : `${cause}the reply gives no sampling interval either: the axis counts samples as milliseconds`;
+  const why = intervalUs > 0 ? note
+    : `${cause}the reply gives no sampling interval either: the axis counts samples as milliseconds`;
   return { times, source: 'interval', note: why, unstamped: [], counted: !(intervalUs > 0) };
 }
 
@@ -82,20 +85,24 @@ export function sampleTimes(details, n, intervalUs, fallbackNote = '') {
   if (usableStamps(details.stamps)) {
     const { times, uncovered, unstamped } = timesFromStamps(details.stamps, n);
     if (!monotonic(times)) {
-      return fromInterval(n, intervalUs, 'the recording\'s time stamps run backwards: times from the reply\'s interval');
+      return fromInterval(n, intervalUs, `the recording's time stamps run backwards: ${kFromInterval}`);
     }
     // Stamps that give every sample the same time leave no span to draw or export.
     if (n > 1 && !(times[n - 1] > times[0])) {
-      return fromInterval(n, intervalUs, 'the recording\'s time stamps do not advance: times from the reply\'s interval');
+      return fromInterval(n, intervalUs, `the recording's time stamps do not advance: ${kFromInterval}`);
     }
     const notes = [];
-    if (uncovered > 0) notes.push(`the time stamps cover ${n - uncovered} of ${n} samples: the last ${uncovered} keep the last step`);
+    if (uncovered > 0) {
+      notes.push(`the time stamps cover ${n - uncovered} of ${n} samples: the last ${uncovered} keep the last step`);
+    }
     if (unstamped.length) notes.push(`${unstamped.length} samples have no readable time stamp and are left out`);
     return { times, source: 'stamps', note: notes.join('; '), unstamped };
   }
   // The server sends stamps only where the rates are not usable, so rates come second.
-  if (usableRates(details.rates)) return { times: timesFromRates(details.rates, n), source: 'rates', note: '', unstamped: [] };
-  return fromInterval(n, intervalUs, 'the recording gives neither a usable rate nor time stamps: times from the reply\'s interval');
+  if (usableRates(details.rates)) {
+    return { times: timesFromRates(details.rates, n), source: 'rates', note: '', unstamped: [] };
+  }
+  return fromInterval(n, intervalUs, `the recording gives neither a usable rate nor time stamps: ${kFromInterval}`);
 }
 
 // The index of the first time at or after ms (times.length when none).

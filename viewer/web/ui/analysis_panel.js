@@ -6,6 +6,7 @@ import { element } from './dom.js';
 import { cssColour } from './colours.js';
 import { formatMs, formatNumber } from './readout.js';
 import { figureElement } from './figure.js';
+import { foldedNote } from './folded_note.js';
 import { phasorFigure } from './phasor_diagram.js';
 import { harmonicFigure } from './harmonic_chart.js';
 import { fundamentalAt, spanWindow } from '../analysis/cycle_fourier.js';
@@ -105,11 +106,15 @@ export class AnalysisPanel {
     const digital = [...this.data.digitalSeries].map(([name, values]) => ({ name, values }));
     const { triggerMs } = this.data.timeline;
     const summary = summarizeFault({ times: this.seconds, frequency, currentSets: of('current'),
-                                     voltageSets: of('voltage'), digital,
+                                     voltageSets: of('voltage'), digital, scale: this.data.scale,
                                      trigger: triggerMs === null ? null : triggerMs / 1000 });
-    if (missing.length) summary.notes.push(`not fetched, draw again: ${missing.join(', ')}`);
+    // The page's own notes name channels, which may be many: they are folded (folded_note.js).
+    if (missing.length) {
+      summary.notes.push({ lead: 'not fetched, draw again', what: 'sets not fetched: draw again', names: missing });
+    }
     if (!digital.length && this.data.protection.length) {
-      summary.notes.push(`no digital channel drawn: draw one for the changes of ${this.data.protection.join(', ')}`);
+      summary.notes.push({ lead: 'no digital channel drawn: draw one for the changes of',
+                           what: 'protection channels not drawn', names: this.data.protection });
     }
     this.summary = summary;
     box.replaceChildren(...this.summaryParts(summary));
@@ -144,7 +149,11 @@ export class AnalysisPanel {
     const parts = [verdict];
     if (s.notes.length) {
       const notes = element('ul', 'summary-notes');
-      for (const note of s.notes) notes.append(element('li', '', note));
+      for (const note of s.notes) {
+        const item = typeof note === 'string' ? element('li', '', note)
+          : foldedNote('li', note.lead, note.what, note.names);
+        notes.append(item);
+      }
       parts.push(notes);
     }
     if (s.phases.length) parts.push(this.phaseTable(s));

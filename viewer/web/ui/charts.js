@@ -11,12 +11,15 @@ import { element } from './dom.js';
 import { nearestIndex } from '../analysis/timebase.js';
 import { axisUnit, triggerOnAxis } from '../analysis/timeline.js';
 import { CursorState } from '../analysis/cursor_state.js';
+import { tickTexts, valueTicks } from '../analysis/axis_ticks.js';
 
 // Plot heights of an analogue strip the operator can choose; compact fits a dozen at 1280 x 800.
 export const kStripHeights = { compact: 40, normal: 96, tall: 160 };
 const kPadding = [4, 16, 2, 0];  // top, right, bottom, left around each plot, the axes aside
 const kDigitalRowHeight = 20;
-const kAxisWidth = 104;
+// Widths of the value axis column, which holds the digital channels' names too: the operator
+// may widen it for long names.
+export const kAxisWidths = { narrow: 104, wide: 220 };
 const kTimeAxisHeight = 34;
 const kTimeLabelSize = 16;
 const kMarkerBandHeight = 14;  // above the time axis: the flags of the trigger and the cursors
@@ -36,6 +39,13 @@ function fitText(ctx, text, room) {
   return cut + '…';
 }
 
+// The shortest step between two samples of an axis (Infinity with fewer than two).
+function smallestStep(axis) {
+  let step = Infinity;
+  for (let i = 1; i < axis.length; i++) step = Math.min(step, axis[i] - axis[i - 1] || Infinity);
+  return step;
+}
+
 export class WaveformView {
   // options: {background, ink, grid, digitalColour(k), stripHeight, onCursor(k, index), onRange(min, max)}
   constructor(container, options) {
@@ -45,9 +55,24 @@ export class WaveformView {
     this.cursorColours = [cssColour(options.ink), 'rgb(255,64,200)'];
     this.cursor = new CursorState();
     this.stripHeight = options.stripHeight ?? kStripHeights.compact;
+    this.axisWidth = options.axisWidth ?? kAxisWidths.narrow;
     this.pendingDraws = 0;
     this.drawWaiters = [];
     this.resizeObserver = new ResizeObserver(() => this.resize());
+    this.known = new WeakMap(); // values or axis array -> what was worked out of it once
+  }
+
+  // What make(array) gives, worked out once per array: the caller's channel objects stay as
+  // they are, and a regroup or a new comparison does not go through every sample again.
+  once(array, key, make) {
+    let entry = this.known.get(array);
+    if (!entry) this.known.set(array, (entry = {}));
+    if (!(key in entry)) entry[key] = make(array);
+    return entry[key];
+  }
+
+  fullRange(channel) {
+    return this.once(channel.values, 'range', valueRange);
   }
 
   get cursors() {
@@ -73,7 +98,6 @@ export class WaveformView {
     this.strips = element('div', 'strips');
     this.axisBox = element('div', 'time-axis');
     this.container.append(this.strips, this.axisBox);
-    for (const channel of data.analog) channel.fullRange = valueRange(channel.values);
     this.groups = groups ?? data.analog.map((_, i) => [i]);
     this.showWidth = this.width();
     try {
@@ -92,13 +116,12 @@ export class WaveformView {
   // The times to draw on; the shown span moves with a new zero, so the same samples stay in view.
   setTimeline(timeline) {
     const { axis } = timeline;
-    const shift = this.data.timeline && this.axisStart !== undefined ? axis[0] - this.axisStart : 0;
+    const shift = this.timeline && this.axisStart !== undefined ? axis[0] - this.axisStart : 0;
     this.axisStart = axis[0];
-    this.data.timeline = timeline;
+    this.timeline = timeline;
     const n = axis.length;
     this.whole = { min: axis[0], max: n > 1 ? axis[n - 1] : axis[0] + 1 };
-    let step = Infinity;
-    for (let i = 1; i < n; i++) step = Math.min(step, axis[i] - axis[i - 1] || Infinity);
+    const step = this.once(axis, 'step', smallestStep);
     this.smallestSpan = Math.min(this.whole.max - this.whole.min, 4 * (Number.isFinite(step) ? step : 1));
     if (this.range && this.charts.length) this.setRange(this.range.min + shift, this.range.max + shift);
   }
@@ -123,7 +146,7 @@ export class WaveformView {
 
   // "time (ms) from the trigger", "time (s) from the first sample".
   axisLabel() {
-    const from = this.data.timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
+    const from = this.timeline.zero === 'trigger' ? 'the trigger' : 'the first sample';
     return `time (${this.timeUnit().unit}) from ${from}`;
   }
 
@@ -176,10 +199,29 @@ export class WaveformView {
       stroke: cssColour(ink),
       grid: { show: grid, stroke: cssColour(ink, 0.18), width: 1 },
       ticks: { stroke: cssColour(ink, 0.4) },
-      size: kAxisWidth,
+      size: this.axisWidth,
       space: 14,
       ...extra,
     };
+  }
+
+  // Round values on every strip however low (uPlot's own choice leaves a compact strip one "0");
+  // the first axis' texts go into the strip's data-ticks.
+  valueTicks(strip, record) {
+    return {
+      splits: (u, axisIdx, min, max) => valueTicks(min, max, this.stripHeight),
+      values: (u, splits) => {
+        const texts = tickTexts(splits);
+        if (record) strip.dataset.ticks = texts.join('|');
+        return texts;
+      },
+    };
+  }
+
+  // The value axis column's width in CSS pixels: every strip is drawn again, as it was.
+  setAxisWidth(width) {
+    this.axisWidth = width;
+    if (this.data) this.regroup(this.groups);
   }
 
   // The head of a strip: per channel its colour, name, unit and phase; then the strip's buttons.
@@ -197,7 +239,8 @@ export class WaveformView {
                      this.yButton('−', 'Zoom out vertically', info, 0.5, name),
                      this.yButton('fit', 'Fit vertically', info, 0, name)];
     if (g > 0) {
-      buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, () => this.options.onJoin?.(g, g - 1)));
+      const join = () => this.options.onJoin?.(g, g - 1);
+      buttons.push(this.groupButton('join ↑', `Draw ${name} in the strip above`, join));
     }
     if (channels.length > 1) {
       buttons.push(this.groupButton('split', `One strip each for ${name}`, () => this.options.onSplit?.(g)));
@@ -239,15 +282,15 @@ export class WaveformView {
     this.strips.append(strip);
 
     const opts = this.baseOptions(this.stripHeight, false);
-    const width = Math.floor(kAxisWidth / units.length);
+    const width = Math.floor(this.axisWidth / units.length);
     opts.axes = [this.timeAxis(false)];
     units.forEach((unit, k) => {
       const key = `y${k}`;
       opts.scales[key] = { auto: false, range: () => this.yRange(info, unit) };
-      const size = k === units.length - 1 ? kAxisWidth - width * (units.length - 1) : width;
+      const size = k === units.length - 1 ? this.axisWidth - width * (units.length - 1) : width;
       const grid = { show: this.options.grid && k === 0, stroke: cssColour(this.options.ink, 0.18), width: 1 };
-      opts.axes.push(this.valueAxis({ scale: key, size, grid,
-                                      ...(units.length > 1 ? { label: unit, labelSize: 12, labelGap: 0 } : {}) }));
+      const labelled = units.length > 1 ? { label: unit, labelSize: 12, labelGap: 0 } : {};
+      opts.axes.push(this.valueAxis({ scale: key, size, grid, ...labelled, ...this.valueTicks(strip, k === 0) }));
     });
     opts.series = [{}, ...channels.map((channel) => ({
       stroke: cssColour(channel.colour), width: 1, points: { show: false },
@@ -285,7 +328,18 @@ export class WaveformView {
     const u = new uPlot(opts, [[], ...digital.map(() => [])], plot);
     const chart = { u, digital, kind: 'digital', strip: band };
     this.bindPointer(chart, plot);
+    this.nameOnHover(u, plot, digital);
     return chart;
+  }
+
+  // The names are cut to the axis column: the row under the pointer gives its whole name on hover.
+  nameOnHover(u, plot, digital) {
+    const n = digital.length;
+    plot.addEventListener('mousemove', (e) => {
+      const y = u.posToVal(e.clientY - u.over.getBoundingClientRect().top, 'y');
+      const k = Math.min(n - 1, Math.max(0, Math.round(n - 1 - (y - 0.4) / kDigitalPitch)));
+      if (plot.title !== digital[k].name) plot.title = digital[k].name;
+    });
   }
 
   // The time axis below the scrolling strips, with a band of flags for the trigger and cursors.
@@ -315,7 +369,6 @@ export class WaveformView {
     const head = element('div', 'compare-head', `${compare.tag}: ${compare.label}`);
     this.strips.append(head);
     for (const channel of compare.analog) {
-      channel.fullRange = valueRange(channel.values);
       const chart = this.makeAnalogStrip([channel], -1);
       chart.axis = compare.axis;
       chart.compareTag = compare.tag;
@@ -326,6 +379,13 @@ export class WaveformView {
     if (axis.length) {
       this.whole = { min: Math.min(this.whole.min, axis[0]), max: Math.max(this.whole.max, axis[axis.length - 1]) };
     }
+  }
+
+  // Other values of the same channels (the other side of their transformers): the cursors and
+  // the shown span stay.
+  replaceData(data, groups) {
+    this.data = data;
+    this.regroup(groups);
   }
 
   // The same channels in other strips: the cursors and the shown span stay.
@@ -342,7 +402,8 @@ export class WaveformView {
   setStripHeight(height) {
     this.stripHeight = height;
     for (const chart of this.charts) {
-      if (chart.kind === 'analog') chart.u.setSize({ width: chart.u.width, height: height + 2 + kPadding[0] + kPadding[2] });
+      if (chart.kind !== 'analog') continue;
+      chart.u.setSize({ width: chart.u.width, height: height + 2 + kPadding[0] + kPadding[2] });
     }
   }
 
@@ -358,7 +419,7 @@ export class WaveformView {
   // The whole range of the strip's channels of one unit, padded, narrowed by the strip's
   // vertical zoom around the middle.
   yRange(info, unit) {
-    const ranges = info.channels.filter((c) => (c.unit ?? '') === unit).map((c) => c.fullRange);
+    const ranges = info.channels.filter((c) => (c.unit ?? '') === unit).map((c) => this.fullRange(c));
     let lo = Math.min(...ranges.map((r) => r[0])), hi = Math.max(...ranges.map((r) => r[1]));
     if (!Number.isFinite(lo) || !Number.isFinite(hi)) [lo, hi] = [0, 0];
     if (!(hi > lo)) { const pad = lo === 0 ? 1 : Math.abs(lo) * 0.1; lo -= pad; hi += pad; }
@@ -427,12 +488,12 @@ export class WaveformView {
 
   // The sample nearest to a time on the axis.
   indexAt(ms) {
-    return nearestIndex(this.data.timeline.axis, ms);
+    return nearestIndex(this.timeline.axis, ms);
   }
 
   // A sample's time on the axis.
   timeOf(index) {
-    return this.data.timeline.axis[index];
+    return this.timeline.axis[index];
   }
 
   // Zooms time by factor (above 1: out) keeping centreMs where it is.
@@ -472,9 +533,9 @@ export class WaveformView {
   // The data of every chart for the current range, reduced to its pixel columns.
   refresh() {
     if (!this.charts.length) return;
-    const { axis } = this.data.timeline;
+    const { axis } = this.timeline;
     const span = visibleSpan(this.range.min, this.range.max, axis);
-    const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - kAxisWidth;
+    const columns = this.charts[0].u.bbox.width / devicePixelRatio || this.width() - this.axisWidth;
     const plan = planColumns(span, axis, columns);
     this.plan = plan;
     // A compared recording's strips have samples of their own.
@@ -570,10 +631,12 @@ export class WaveformView {
   markers() {
     if (!this.data) return [];
     const out = [];
-    const trigger = triggerOnAxis(this.data.timeline);
+    const trigger = triggerOnAxis(this.timeline);
     if (trigger !== null) out.push({ ms: trigger, colour: kTriggerColour, dash: [2, 3], flag: 'T' });
     this.cursor.indices.forEach((index, k) => {
-      if (index !== null) out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash: k === 0 ? [] : [6, 4], flag: String(k + 1) });
+      if (index === null) return;
+      const dash = k === 0 ? [] : [6, 4];
+      out.push({ ms: this.timeOf(index), colour: this.cursorColours[k], dash, flag: String(k + 1) });
     });
     return out;
   }
@@ -605,7 +668,7 @@ export class WaveformView {
     ctx.font = `${12 * devicePixelRatio}px sans-serif`;
     ctx.textBaseline = 'middle';
     ctx.textAlign = 'right';
-    const room = (kAxisWidth - 8) * devicePixelRatio;
+    const room = (this.axisWidth - 8) * devicePixelRatio;
     digital.forEach((channel, k) => {
       const y = u.valToPos(digitalRowMiddle(n, k), 'y', true);
       ctx.fillText(fitText(ctx, channel.name, room), u.bbox.left - 4 * devicePixelRatio, y);

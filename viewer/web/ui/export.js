@@ -5,6 +5,7 @@ import { digitalRowMiddle } from './charts.js';
 import { firstAtOrAfter } from '../analysis/timebase.js';
 import { timestampAt } from '../analysis/timeline.js';
 import { drawFigure, figureSvgText } from './figure.js';
+import { niceTicks } from '../analysis/axis_ticks.js';
 
 export function download(blob, fileName) {
   const a = document.createElement('a');
@@ -73,20 +74,17 @@ function escapeXml(text) {
   return String(text).replace(/[&<>"']/g, (ch) => `&#${ch.charCodeAt(0)};`);
 }
 
-// Round tick values from low to high, about count of them.
-function ticks(low, high, count) {
-  const rough = (high - low) / Math.max(1, count);
-  const power = 10 ** Math.floor(Math.log10(rough));
-  const f = rough / power;
-  const step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
-  const out = [];
-  for (let v = Math.ceil(low / step) * step; v <= high + step * 1e-9 && out.length < 100; v += step) out.push(v);
-  return out;
+function svgLine(x, top, bottom, colour, dash, className = '') {
+  const dashes = dash.length ? ` stroke-dasharray="${dash.join(' ')}"` : '';
+  const cls = className ? ` class="${className}"` : '';
+  return `<line${cls} x1="${x.toFixed(1)}" x2="${x.toFixed(1)}" y1="${top}" y2="${bottom}" ` +
+    `stroke="${escapeXml(colour)}"${dashes}/>`;
 }
 
-function svgLine(x, top, bottom, colour, dash) {
-  const dashes = dash.length ? ` stroke-dasharray="${dash.join(' ')}"` : '';
-  return `<line x1="${x.toFixed(1)}" x2="${x.toFixed(1)}" y1="${top}" y2="${bottom}" stroke="${escapeXml(colour)}"${dashes}/>`;
+function svgText(x, y, fill, size, text, extra = '', className = '') {
+  const cls = className ? ` class="${className}"` : '';
+  const look = `fill="${escapeXml(fill)}" font-size="${size}"${extra}`;
+  return `<text${cls} x="${x}" y="${y}" ${look}>${escapeXml(text)}</text>`;
 }
 
 // The same charts as vector drawing: a heading (lines of text: recording, station, start), each
@@ -96,82 +94,25 @@ export function exportSvg(view, background, ink, grid, fileName, heading = [], f
   download(new Blob([svg], { type: 'image/svg+xml' }), fileName);
 }
 
+// The heading, each chart below its title, then the figures side by side.
 export function svgDrawing(view, background, ink, grid, heading, figures = []) {
   const width = Math.max(view.width(), figures.reduce((w, f) => w + f.figure.width + 8, 0));
+  const look = { ink: cssColour(ink), faint: cssColour(ink, 0.18), frame: cssColour(ink, 0.4), grid, width,
+                 markers: view.markers(), xTicks: niceTicks(view.range.min, view.range.max, 8),
+                 timeScale: view.timeUnit().scale, timeLabel: view.axisLabel() };
   const parts = [];
-  const inkCss = cssColour(ink);
   let y = 0;
   for (const line of heading) {
-    parts.push(`<text class="heading" x="8" y="${y + 15}" fill="${inkCss}" font-size="13">${escapeXml(line)}</text>`);
+    parts.push(svgText(8, y + 15, look.ink, 13, line, '', 'heading'));
     y += 18;
   }
-  const markers = view.markers();
-  const xTicks = ticks(view.range.min, view.range.max, 8);
-  const { scale } = view.timeUnit();
   for (const chart of view.charts) {
-    const u = chart.u;
-    const { left, top, width: w, height: h } = u.bbox;
-    const r = devicePixelRatio;
-    const box = { left: left / r, top: top / r, width: w / r, height: h / r };
-    const axis = chart.kind === 'axis';
-    if (!axis) {
-      parts.push(`<text x="8" y="${y + 14}" fill="${inkCss}" font-size="13">${escapeXml(titleOf(chart))}</text>`);
+    if (chart.kind !== 'axis') {
+      parts.push(svgText(8, y + 14, look.ink, 13, titleOf(chart)));
       y += kTitleHeight;
     }
-    parts.push(`<g transform="translate(0 ${y})">`);
-    if (!axis) parts.push(`<rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}" fill="none" stroke="${cssColour(ink, 0.4)}"/>`);
-    for (const t of xTicks) {
-      const x = u.valToPos(t, 'x') + box.left;
-      if (grid && !axis) parts.push(`<line x1="${x}" x2="${x}" y1="${box.top}" y2="${box.top + box.height}" stroke="${cssColour(ink, 0.18)}"/>`);
-      if (axis) {
-        parts.push(`<text x="${x}" y="${box.top + box.height + 14}" fill="${inkCss}" font-size="11" text-anchor="middle">${escapeXml(+(t / scale).toPrecision(10))}</text>`);
-      }
-    }
-    if (axis) {
-      parts.push(`<text x="${width / 2}" y="${box.top + box.height + 32}" fill="${inkCss}" font-size="12" text-anchor="middle">${escapeXml(view.axisLabel())}</text>`);
-    }
-    // Each chart's traces stay inside its plot box, as on the screen.
-    const clipId = `plot${parts.length}`;
-    parts.push(`<clipPath id="${clipId}"><rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}"/></clipPath>`);
-    if (chart.kind === 'analog') {
-      const [yMin, yMax] = [u.scales.y0.min, u.scales.y0.max];
-      for (const v of ticks(yMin, yMax, 4)) {
-        const y = u.valToPos(v, 'y0') + box.top;
-        parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(+v.toPrecision(10))}</text>`);
-        if (grid) parts.push(`<line x1="${box.left}" x2="${box.left + box.width}" y1="${y}" y2="${y}" stroke="${cssColour(ink, 0.18)}"/>`);
-      }
-    }
-    if (chart.kind === 'digital') {
-      chart.digital.forEach((channel, k) => {
-        const y = u.valToPos(digitalRowMiddle(chart.digital.length, k), 'y') + box.top;
-        parts.push(`<text x="${box.left - 6}" y="${y + 4}" fill="${inkCss}" font-size="11" text-anchor="end">${escapeXml(channel.name)}</text>`);
-      });
-    }
-    parts.push(`<g clip-path="url(#${clipId})">`);
-    const data = chart.data;
-    for (let s = 1; s < data.length && !axis; s++) {
-      const stroke = u.series[s].stroke;
-      const colour = typeof stroke === 'function' ? stroke(u, s) : stroke;
-      let points = '';
-      for (let i = 0; i < data[0].length; i++) {
-        if (data[s][i] === null) continue;
-        const x = u.valToPos(data[0][i], 'x') + box.left, y = u.valToPos(data[s][i], u.series[s].scale ?? 'y') + box.top;
-        points += `${x.toFixed(1)},${y.toFixed(1)} `;
-      }
-      parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
-    }
-    for (const marker of markers) {
-      const x = u.valToPos(marker.ms, 'x') + box.left;
-      if (x < box.left || x > box.left + box.width) continue;
-      if (axis) {
-        parts.push(`<text class="marker" x="${x.toFixed(1)}" y="${box.top + box.height - 2}" fill="${escapeXml(marker.colour)}" font-size="11" font-weight="bold" text-anchor="middle">${escapeXml(marker.flag)}</text>`);
-      } else {
-        parts.push(svgLine(x, box.top, box.top + box.height, marker.colour, marker.dash).replace('<line', `<line class="marker-${marker.flag}"`));
-      }
-    }
-    parts.push('</g>');
-    parts.push('</g>');
-    y += u.height;
+    parts.push(`<g transform="translate(0 ${y})">`, ...chartSvg(chart, look, `plot${parts.length}`), '</g>');
+    y += chart.u.height;
   }
   y += 4;
   let x = 0;
@@ -182,6 +123,105 @@ export function svgDrawing(view, background, ink, grid, heading, figures = []) {
   y += figuresHeight(figures);
   return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y}" viewBox="0 0 ${width} ${y}">` +
     `<rect width="100%" height="100%" fill="${cssColour(background)}"/>${parts.join('')}</svg>`;
+}
+
+// One chart in its own coordinates: frame, grid and ticks, names, then its traces and markers
+// clipped to the plot box, as on the screen.
+function chartSvg(chart, look, clipId) {
+  const r = devicePixelRatio;
+  const { left, top, width, height } = chart.u.bbox;
+  const box = { left: left / r, top: top / r, width: width / r, height: height / r };
+  const parts = [];
+  if (chart.kind !== 'axis') {
+    parts.push(`<rect x="${box.left}" y="${box.top}" width="${box.width}" height="${box.height}" fill="none" ` +
+               `stroke="${look.frame}"/>`);
+  }
+  parts.push(...timeTicksSvg(chart, box, look));
+  if (chart.kind === 'analog') parts.push(...valueTicksSvg(chart, box, look));
+  if (chart.kind === 'digital') parts.push(...digitalNamesSvg(chart, box, look));
+  parts.push(`<clipPath id="${clipId}"><rect x="${box.left}" y="${box.top}" width="${box.width}" ` +
+             `height="${box.height}"/></clipPath>`, `<g clip-path="url(#${clipId})">`);
+  if (chart.kind !== 'axis') parts.push(...tracesSvg(chart, box));
+  parts.push(...markersSvg(chart, box, look), '</g>');
+  return parts;
+}
+
+// The time grid of a strip; the tick values and the axis label on the time axis.
+function timeTicksSvg(chart, box, look) {
+  const axis = chart.kind === 'axis';
+  const parts = [];
+  for (const t of look.xTicks) {
+    const x = chart.u.valToPos(t, 'x') + box.left;
+    if (look.grid && !axis) {
+      parts.push(`<line x1="${x}" x2="${x}" y1="${box.top}" y2="${box.top + box.height}" stroke="${look.faint}"/>`);
+    }
+    if (axis) {
+      parts.push(svgText(x, box.top + box.height + 14, look.ink, 11, +(t / look.timeScale).toPrecision(10),
+                         ' text-anchor="middle"'));
+    }
+  }
+  if (axis) {
+    const middle = ' text-anchor="middle"';
+    parts.push(svgText(look.width / 2, box.top + box.height + 32, look.ink, 12, look.timeLabel, middle));
+  }
+  return parts;
+}
+
+// The values of an analogue strip's first scale beside it, with their grid lines.
+function valueTicksSvg(chart, box, look) {
+  const u = chart.u;
+  const parts = [];
+  for (const v of niceTicks(u.scales.y0.min, u.scales.y0.max, 4)) {
+    const y = u.valToPos(v, 'y0') + box.top;
+    parts.push(svgText(box.left - 6, y + 4, look.ink, 11, +v.toPrecision(10), ' text-anchor="end"'));
+    if (look.grid) {
+      parts.push(`<line x1="${box.left}" x2="${box.left + box.width}" y1="${y}" y2="${y}" stroke="${look.faint}"/>`);
+    }
+  }
+  return parts;
+}
+
+function digitalNamesSvg(chart, box, look) {
+  const n = chart.digital.length;
+  return chart.digital.map((channel, k) => {
+    const y = chart.u.valToPos(digitalRowMiddle(n, k), 'y') + box.top;
+    return svgText(box.left - 6, y + 4, look.ink, 11, channel.name, ' text-anchor="end"');
+  });
+}
+
+// Each series of the shown (reduced) data as a polyline; a gap is left out.
+function tracesSvg(chart, box) {
+  const { u, data } = chart;
+  const parts = [];
+  for (let s = 1; s < data.length; s++) {
+    const stroke = u.series[s].stroke;
+    const colour = typeof stroke === 'function' ? stroke(u, s) : stroke;
+    const scale = u.series[s].scale ?? 'y';
+    let points = '';
+    for (let i = 0; i < data[0].length; i++) {
+      if (data[s][i] === null) continue;
+      const x = u.valToPos(data[0][i], 'x') + box.left, y = u.valToPos(data[s][i], scale) + box.top;
+      points += `${x.toFixed(1)},${y.toFixed(1)} `;
+    }
+    parts.push(`<polyline fill="none" stroke="${escapeXml(colour)}" stroke-width="1" points="${points.trim()}"/>`);
+  }
+  return parts;
+}
+
+// The trigger and the cursors: lines across a strip, their flags on the time axis.
+function markersSvg(chart, box, look) {
+  const parts = [];
+  for (const marker of look.markers) {
+    const x = chart.u.valToPos(marker.ms, 'x') + box.left;
+    if (x < box.left || x > box.left + box.width) continue;
+    if (chart.kind === 'axis') {
+      parts.push(svgText(x.toFixed(1), box.top + box.height - 2, marker.colour, 11, marker.flag,
+                         ' font-weight="bold" text-anchor="middle"', 'marker'));
+    } else {
+      parts.push(svgLine(x, box.top, box.top + box.height, marker.colour, marker.dash, `marker-${marker.flag}`));
+    }
+  }
+  return parts;
 }
 
 // A spreadsheet takes a cell that starts with one of these for a formula.

@@ -98,12 +98,14 @@ export function renderReadout(summary, body, state) {
   summary.replaceChildren(
     summaryPart('cursor-1-time', 'Cursor 1: ', offsets[0], clocks[0], cursors[0]),
     summaryPart('cursor-2-time', 'Cursor 2: ', offsets[1], clocks[1], cursors[1]),
-    summaryPart('cursor-delta', 'Δt: ', offsets[0] !== null && offsets[1] !== null ? offsets[1] - offsets[0] : null, ''));
+    summaryPart('cursor-delta', 'Δt: ', offsets[0] !== null && offsets[1] !== null ? offsets[1] - offsets[0] : null,
+                ''));
 
   const windows = cursors.map((index) => (index === null ? null : cycleWindow(timeline.times, index, frequency)));
   const referenceChannel = data.analog.find((c) => c.name === reference);
   const referenceAngles = cursors.map((index, k) =>
-    (index === null || !referenceChannel ? NaN : phasorOver(referenceChannel.values, timeline.times, windows[k]).angle));
+    (index === null || !referenceChannel ? NaN
+      : phasorOver(referenceChannel.values, timeline.times, windows[k]).angle));
 
   body.replaceChildren(
     ...data.analog.map((channel) => analogRow(channel, cursors, windows, referenceAngles, timeline.times)),

@@ -63,7 +63,8 @@ export class RecordingList {
   }
 
   choice() {
-    return { sort: this.parts.sort.value, text: this.parts.filter.value, from: this.parts.from.value, to: this.parts.to.value };
+    const { sort, filter, from, to } = this.parts;
+    return { sort: sort.value, text: filter.value, from: from.value, to: to.value };
   }
 
   // The order and filter over the whole list; the row the keyboard is on stays in sight.
@@ -105,7 +106,8 @@ export class RecordingList {
     const height = this.measuredRowHeight();
     const viewport = this.parts.viewport;
     const first = Math.max(0, Math.floor(viewport.scrollTop / height) - kOverscan);
-    const last = Math.min(this.shown.length, Math.ceil((viewport.scrollTop + viewport.clientHeight) / height) + kOverscan);
+    const bottom = viewport.scrollTop + viewport.clientHeight;
+    const last = Math.min(this.shown.length, Math.ceil(bottom / height) + kOverscan);
     const rows = [...this.sizer.children];
     while (rows.length < last - first) rows.push(this.sizer.appendChild(this.makeRow()));
     rows.slice(Math.max(0, last - first)).forEach((row) => row.remove());
