@@ -62,7 +62,7 @@ test('newest first by default, unknown times last; oldest first; by name either 
                                                                'a_20260103_000000.cfg', 'idx.cfg', 'plain.cfg']);
   const byName = namesOf(c, c.order({ sort: 'name-asc' }));
   assert.deepEqual(namesOf(c, c.order({ sort: 'name-desc' })), [...byName].reverse());
-  assert.equal(c.texts[c.at.get('idx.cfg')], '2026-01-02 12:00:00');
+  assert.equal(c.timeText(c.at.get('idx.cfg')), '2026-01-02 12:00:00');
   assert.equal(c.fromIndex[c.at.get('idx.cfg')], true);
   assert.equal(c.fromIndex[c.at.get('B_20260102_000000.cfg')], false);
 });
@@ -101,7 +101,7 @@ test('a mismatched times answer changes nothing', () => {
   const c = new RecordingCatalogue(['x_20260101_000000.cfg']);
   assert.equal(c.applyTimes(['x_20260101_000000.cfg'], []), 0);
   assert.equal(c.applyTimes(null, null), 0);
-  assert.equal(c.texts[0], '2026-01-01 00:00:00');
+  assert.equal(c.timeText(0), '2026-01-01 00:00:00');
 });
 
 test('100,000 names are ordered and filtered whole', () => {

@@ -2,7 +2,7 @@
 // the name's), marked new when it arrived after the list was loaded, and the order and filter the
 // operator chose over the whole of them. Sized for 100,000 names: keys in typed arrays, one sort
 // per change of order or filter.
-import { dayStart, indexTime, nameTime } from './recording_names.js';
+import { dayStart, indexTime, nameKey, nameTime } from './recording_names.js';
 
 export const kSorts = ['time-desc', 'time-asc', 'name-asc', 'name-desc'];
 const kDayMs = 86400000;
@@ -15,13 +15,27 @@ export class RecordingCatalogue {
   constructor(names = []) {
     this.names = [];
     this.keys = [];       // ms of the recorder's clock, NaN when unknown
-    this.texts = [];      // the time as shown, '' when unknown
+    this.texts = [];      // the time as shown, '' when unknown; undefined until first asked for
     this.fromIndex = [];  // the time came from the server's index
     this.isNew = [];
     this.removed = [];
     this.lower = null;    // the names and times in lower case, made at the first text filter
-    this.at = new Map();  // name -> position
-    for (const name of names) this.add(name, null, false);
+    this.byName = null;   // name -> position (the last of equal names), made when first needed
+    this.names = Array.from(names, String);
+    this.keys = this.names.map(nameKey);
+    const n = this.names.length;
+    this.texts = new Array(n);
+    this.fromIndex = new Array(n).fill(false);
+    this.isNew = new Array(n).fill(false);
+    this.removed = new Array(n).fill(false);
+  }
+
+  get at() {
+    if (!this.byName) {
+      this.byName = new Map();
+      this.names.forEach((name, i) => this.byName.set(name, i));
+    }
+    return this.byName;
   }
 
   get size() {
@@ -51,13 +65,18 @@ export class RecordingCatalogue {
     return i;
   }
 
-  // The index's time when it reads, else the name's.
+  // The index's time when it reads, else the name's (its text made when first shown).
   setTime(i, startTime) {
     const fromIndex = indexTime(startTime);
-    const found = fromIndex ?? nameTime(this.names[i]);
-    this.keys[i] = found ? found.key : NaN;
-    this.texts[i] = found ? found.text : '';
+    this.keys[i] = fromIndex ? fromIndex.key : nameKey(this.names[i]);
+    this.texts[i] = fromIndex ? fromIndex.text : undefined;
     this.fromIndex[i] = Boolean(fromIndex);
+  }
+
+  // The time of position i as shown, '' when unknown.
+  timeText(i) {
+    this.texts[i] ??= nameTime(this.names[i])?.text ?? '';
+    return this.texts[i];
   }
 
   // The index's start times of a getFileName_list answer with times: names and times in parallel.
@@ -92,7 +111,7 @@ export class RecordingCatalogue {
 
   // What the text filter looks through: the name and the time as shown.
   searchText(i) {
-    this.lower ??= this.names.map((name, k) => `${name}\u0000${this.texts[k]}`.toLowerCase());
+    this.lower ??= this.names.map((name, k) => `${name}\u0000${this.timeText(k)}`.toLowerCase());
     return this.lower[i];
   }
 

@@ -135,7 +135,8 @@ export class RecordingList {
       row.title = name;
       row.firstChild.textContent = name;
     }
-    const time = c.texts[i] ? c.texts[i] + (c.fromIndex[i] ? '' : ' (from the name)') : 'time unknown';
+    const shown = c.timeText(i);
+    const time = shown ? shown + (c.fromIndex[i] ? '' : ' (from the name)') : 'time unknown';
     if (row.lastChild.textContent !== time) row.lastChild.textContent = time;
     row.dataset.position = String(position);
     row.style.transform = `translateY(${position * height}px)`;
