@@ -12,14 +12,17 @@ namespace {
 
 // Channel counts above this are taken for a damaged file rather than a recorder's.
 constexpr int kMaxChannels = 100000;
+constexpr int kMaxRates = 1000;
 
 // Walks the non-blank lines of the configuration and knows the line number for messages.
 class CCfgCursor {
  public:
   CCfgCursor(std::string_view text, int nFirstLine) : m_nFirstLine(nFirstLine) {
-    const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (!TrimBlanks(lines[i]).empty()) m_lines.push_back({lines[i], static_cast<int>(i) + nFirstLine});
+    text = StripPadding(text);
+    size_t nAt = 0;
+    std::string_view line;
+    for (int nNumber = nFirstLine; NextLine(text, nAt, line); ++nNumber) {
+      if (!TrimBlanks(line).empty()) m_lines.push_back({line, nNumber});
     }
   }
   bool AtEnd() const { return m_nNext >= m_lines.size(); }
@@ -60,11 +63,20 @@ bool ParseOptionalDouble(std::string_view text, double& dValue) {
   return TrimBlanks(text).empty() || ParseDouble(text, dValue);
 }
 
+// A name as written, less the zero bytes and blanks that fixed-width writers pad it with: a
+// channel "IA\0\0\0" is the channel IA, and is asked for as such.
+std::string NameField(std::string_view field) {
+  while (!field.empty() && (field.back() == '\0' || field.back() == ' ' || field.back() == '\t'))
+    field.remove_suffix(1);
+  while (!field.empty() && (field.front() == '\0' || field.front() == ' ')) field.remove_prefix(1);
+  return std::string(field);
+}
+
 bool ReadStationLine(CCfgCursor& cursor, CComtradeConfig& config, std::string& strError) {
   if (cursor.AtEnd()) return cursor.Missing("station line", strError);
   const std::vector<std::string_view> fields = cursor.NextFields();
-  config.m_strStation = std::string(FieldAt(fields, 0));
-  config.m_strDevice = std::string(FieldAt(fields, 1));
+  config.m_strStation = NameField(FieldAt(fields, 0));
+  config.m_strDevice = NameField(FieldAt(fields, 1));
   const std::string_view year = FieldAt(fields, 2);
   config.m_nRevisionYear = 0;
   if (!year.empty() && !ParseInt(year, config.m_nRevisionYear)) {
@@ -144,7 +156,7 @@ void ReadScale(std::string_view a, std::string_view b, CAnalogChannel& channel) 
 void ReadAnalogLine(CCfgCursor& cursor, CAnalogChannel& channel) {
   const std::vector<std::string_view> fields = cursor.NextFields();
   ParseInt(FieldAt(fields, 0), channel.m_nIndex);
-  channel.m_strName = std::string(FieldAt(fields, 1));
+  channel.m_strName = NameField(FieldAt(fields, 1));
   channel.m_strPhase = std::string(FieldAt(fields, 2));
   channel.m_strCircuit = std::string(FieldAt(fields, 3));
   channel.m_strUnit = std::string(FieldAt(fields, 4));
@@ -167,7 +179,7 @@ void ReadAnalogLine(CCfgCursor& cursor, CAnalogChannel& channel) {
 void ReadDigitalLine(CCfgCursor& cursor, ComtradeRevision revision, CDigitalChannel& channel) {
   const std::vector<std::string_view> fields = cursor.NextFields();
   ParseInt(FieldAt(fields, 0), channel.m_nIndex);
-  channel.m_strName = std::string(FieldAt(fields, 1));
+  channel.m_strName = NameField(FieldAt(fields, 1));
   int nState = 0;
   const bool bShortForm = revision == ComtradeRevision::Rev1991 || (fields.size() == 3 && ParseInt(fields[2], nState));
   if (!bShortForm) {
@@ -215,8 +227,13 @@ bool ReadRates(CCfgCursor& cursor, CComtradeConfig& config, std::string& strErro
   if (cursor.AtEnd()) return cursor.Missing("number of sample rates", strError);
   fields = cursor.NextFields();
   int nRates = 0;
-  if (!ParseInt(FieldAt(fields, 0), nRates) || nRates < 0 || nRates > 1000) {
+  if (!ParseInt(FieldAt(fields, 0), nRates) || nRates < 0) {
     return cursor.Fail("number of sample rates is unreadable", strError);
+  }
+  if (nRates > kMaxRates) {
+    return cursor.Fail("number of sample rates " + std::to_string(nRates) + " is over the limit of " +
+                           std::to_string(kMaxRates),
+                       strError);
   }
   config.m_rates.clear();
   const int nLines = nRates > 0 ? nRates : (!cursor.AtEnd() && LooksLikeRateLine(cursor.Peek()) ? 1 : 0);

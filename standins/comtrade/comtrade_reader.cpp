@@ -53,7 +53,10 @@ struct CRecordingParts {
   std::string_view cfgBytes, datBytes;
   std::string strCfgName, strDatName;  // for messages; empty for parts given in memory
   int nCfgFirstLine = 1;
+  size_t nMaxSampleBytes = SIZE_MAX;
 };
+
+std::string Mebibytes(size_t nBytes) { return std::to_string((nBytes + (1 << 20) - 1) >> 20) + " MiB"; }
 
 bool HasExtension(std::string_view name, std::string_view extension) {
   return name.size() > extension.size() && EqualsNoCase(name.substr(name.size() - extension.size()), extension);
@@ -82,6 +85,12 @@ bool LoadPartsUnguarded(const CRecordingParts& parts, const std::string& strEnco
   CComtradeRecording loaded;
   if (!ParseComtradeConfig(strCfgText, loaded.m_config, strError, parts.nCfgFirstLine)) {
     strError = Located(parts.strCfgName, strError);
+    return false;
+  }
+  const size_t nSampleBytes = SampleBytes(parts.datBytes, loaded.m_config);
+  if (nSampleBytes > parts.nMaxSampleBytes) {
+    strError = Located(parts.strDatName, "its samples would take " + Mebibytes(nSampleBytes) +
+                                             " in memory, over the limit of " + Mebibytes(parts.nMaxSampleBytes));
     return false;
   }
   ReadComtradeData(parts.datBytes, loaded);
@@ -114,7 +123,7 @@ bool LoadComtradeParts(std::string_view cfgBytes, std::string_view datBytes, con
 }
 
 bool LoadCfgDat(const fs::path& cfgPath, const fs::path& datPath, const std::string& strEncoding,
-                CComtradeRecording& recording, std::string& strError) {
+                CComtradeRecording& recording, std::string& strError, size_t nMaxSampleBytes) {
   std::string strCfg, strDat;
   const bool bRead = GuardMemory(strError, [&] {
     return ReadWholeFile(cfgPath, strCfg, strError) && ReadWholeFile(datPath, strDat, strError);
@@ -125,11 +134,12 @@ bool LoadCfgDat(const fs::path& cfgPath, const fs::path& datPath, const std::str
   parts.datBytes = strDat;
   parts.strCfgName = cfgPath.filename().string();
   parts.strDatName = datPath.filename().string();
+  parts.nMaxSampleBytes = nMaxSampleBytes;
   return LoadNamedParts(parts, strEncoding, recording, strError);
 }
 
 bool LoadCff(const fs::path& cffPath, const std::string& strEncoding, CComtradeRecording& recording,
-             std::string& strError) {
+             std::string& strError, size_t nMaxSampleBytes) {
   std::string strFile;
   if (!GuardMemory(strError, [&] { return ReadWholeFile(cffPath, strFile, strError); })) return false;
   CCffSections sections;
@@ -143,6 +153,7 @@ bool LoadCff(const fs::path& cffPath, const std::string& strEncoding, CComtradeR
   parts.datBytes = sections.m_dat;
   parts.strCfgName = parts.strDatName = strName;
   parts.nCfgFirstLine = sections.m_nCfgFirstLine;
+  parts.nMaxSampleBytes = nMaxSampleBytes;
   return LoadNamedParts(parts, strEncoding, recording, strError);
 }
 

@@ -1,5 +1,6 @@
 // Loading COMTRADE recordings: a .cfg with its .dat, or a .cff single file.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,11 +12,14 @@
 bool LoadComtradeParts(std::string_view cfgBytes, std::string_view datBytes, const std::string& strEncoding,
                        CComtradeRecording& recording, std::string& strError);
 
+// A recording whose samples would take more than nMaxSampleBytes in memory (SampleBytes) is
+// refused before they are read, the message giving both in MiB.
 bool LoadCfgDat(const std::filesystem::path& cfgPath, const std::filesystem::path& datPath,
-                const std::string& strEncoding, CComtradeRecording& recording, std::string& strError);
+                const std::string& strEncoding, CComtradeRecording& recording, std::string& strError,
+                size_t nMaxSampleBytes = SIZE_MAX);
 
 bool LoadCff(const std::filesystem::path& cffPath, const std::string& strEncoding, CComtradeRecording& recording,
-             std::string& strError);
+             std::string& strError, size_t nMaxSampleBytes = SIZE_MAX);
 
 // The data file beside a configuration: the same stem with "dat", each in any letter case (the
 // exact stem first, then ".dat" in the configuration's case, then byte order); empty when none.

@@ -57,6 +57,26 @@ size_t RowLimit(const CComtradeConfig& config) {
   return nAnnounced > 0 && static_cast<uint64_t>(nAnnounced) < nMax ? static_cast<size_t>(nAnnounced) : nMax;
 }
 
+size_t AnalogWidth(ComtradeFormat format) { return format == ComtradeFormat::Binary ? 2 : 4; }
+
+size_t BinaryRowSize(const CComtradeConfig& config) {
+  return 8 + config.m_analogs.size() * AnalogWidth(config.m_format) + 2 * ((config.m_digitals.size() + 15) / 16);
+}
+
+// The non-blank lines of an ASCII data text: its rows.
+size_t FilledLines(std::string_view text) {
+  size_t nAt = 0, nFilled = 0;
+  std::string_view line;
+  while (NextLine(text, nAt, line)) nFilled += TrimBlanks(line).empty() ? 0 : 1;
+  return nFilled;
+}
+
+size_t DataRows(std::string_view data, const CComtradeConfig& config) {
+  const size_t nRows = config.m_format == ComtradeFormat::Ascii ? FilledLines(StripPadding(data))
+                                                                : data.size() / BinaryRowSize(config);
+  return std::min(nRows, RowLimit(config));
+}
+
 // Notes why one of the first two samples has no time, when the stamps carry it: nothing else
 // needs them, so only the interval, which they give, is lost.
 void NoteStampFault(CComtradeRecording& recording, size_t nRow, const std::string& strWhat) {
@@ -122,14 +142,18 @@ void ReadAsciiRow(const std::vector<std::string_view>& fields, size_t nRow, CCom
 }
 
 void ReadAsciiData(std::string_view text, CComtradeRecording& recording) {
-  const std::vector<std::string_view> lines = SplitLines(StripPadding(text));
+  // Two walks over the lines in place of a list of them: a data file of empty lines would
+  // otherwise cost sixteen bytes of list for each byte of file.
+  text = StripPadding(text);
   const size_t nLimit = RowLimit(recording.m_config);
-  PrepareSamples(recording, std::min(nLimit, lines.size()));
+  PrepareSamples(recording, std::min(nLimit, FilledLines(text)));
+  size_t nAt = 0;
+  std::string_view line;
   const size_t nFields = 2 + recording.m_config.m_analogs.size() + recording.m_config.m_digitals.size();
   std::vector<std::string_view> fields;
   fields.reserve(nFields + 1);
   size_t nRow = 0;
-  for (std::string_view line : lines) {
+  for (nAt = 0; NextLine(text, nAt, line);) {
     if (TrimBlanks(line).empty()) continue;
     if (nRow >= nLimit) {
       ++recording.m_nRowsLeft;
@@ -148,8 +172,6 @@ uint32_t LoadU32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-
-size_t AnalogWidth(ComtradeFormat format) { return format == ComtradeFormat::Binary ? 2 : 4; }
 
 // One analogue value of a binary row in engineering units; NaN for the format's missing marker,
 // which 1991 does not have (there 0x8000 is the value -32768).
@@ -199,8 +221,7 @@ void ReadBinaryRow(const unsigned char* pRow, size_t nRow, CComtradeRecording& r
 
 void ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
   const CComtradeConfig& config = recording.m_config;
-  const size_t nRowSize = 8 + config.m_analogs.size() * AnalogWidth(config.m_format) +
-                          2 * ((config.m_digitals.size() + 15) / 16);
+  const size_t nRowSize = BinaryRowSize(config);
   const size_t nWholeRows = data.size() / nRowSize;
   const size_t nRows = std::min(nWholeRows, RowLimit(config));
   PrepareSamples(recording, nRows);
@@ -211,6 +232,12 @@ void ReadBinaryData(std::string_view data, CComtradeRecording& recording) {
 }
 
 }  // namespace
+
+size_t SampleBytes(std::string_view data, const CComtradeConfig& config) {
+  const size_t nPerRow = sizeof(int64_t) + config.m_analogs.size() * sizeof(double) + config.m_digitals.size();
+  const size_t nRows = DataRows(data, config);
+  return nRows > std::numeric_limits<size_t>::max() / nPerRow ? std::numeric_limits<size_t>::max() : nRows * nPerRow;
+}
 
 void ReadComtradeData(std::string_view data, CComtradeRecording& recording) {
   recording.m_strTimingFault.clear();

@@ -11,3 +11,7 @@
 // recording: what is absent or unreadable is missing in its sample (m_strTimingFault tells when
 // that costs the interval).
 void ReadComtradeData(std::string_view data, CComtradeRecording& recording);
+
+// The bytes that reading the data into a recording of this configuration would take: its rows
+// (as ReadComtradeData counts them) times the stamp and values of each.
+size_t SampleBytes(std::string_view data, const CComtradeConfig& config);

@@ -11,19 +11,25 @@ std::string_view StripPadding(std::string_view text) {
   return text;
 }
 
+bool NextLine(std::string_view text, size_t& nAt, std::string_view& line) {
+  if (nAt >= text.size()) return false;
+  const size_t nEnd = text.find_first_of("\r\n", nAt);
+  if (nEnd == std::string_view::npos) {
+    line = text.substr(nAt);
+    nAt = text.size();
+    return true;
+  }
+  line = text.substr(nAt, nEnd - nAt);
+  nAt = nEnd + 1;
+  if (text[nEnd] == '\r' && nAt < text.size() && text[nAt] == '\n') ++nAt;
+  return true;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  size_t nStart = 0;
-  while (nStart < text.size()) {
-    size_t nEnd = text.find_first_of("\r\n", nStart);
-    if (nEnd == std::string_view::npos) {
-      lines.push_back(text.substr(nStart));
-      break;
-    }
-    lines.push_back(text.substr(nStart, nEnd - nStart));
-    nStart = nEnd + 1;
-    if (text[nEnd] == '\r' && nStart < text.size() && text[nStart] == '\n') ++nStart;
-  }
+  size_t nAt = 0;
+  std::string_view line;
+  while (NextLine(text, nAt, line)) lines.push_back(line);
   return lines;
 }
 

@@ -9,6 +9,9 @@ std::string_view StripPadding(std::string_view text);
 
 // The lines of a text ended by CRLF, LF or a lone CR; the last line may lack its end.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The line that begins at nAt, which moves on to the next; false at the end of the text. For
+// texts too large for a list of their lines.
+bool NextLine(std::string_view text, size_t& nAt, std::string_view& line);
 
 // The text without blanks and tabs at either end.
 std::string_view TrimBlanks(std::string_view text);

@@ -1,14 +1,13 @@
 // The fault-record server: the three requests over HTTP, on an address and port of choice.
 #pragma once
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "standins/frserver/request_handlers.h"
 
-namespace httplib {
-class Server;
-}
+class CLiveHttpServer;
 
 struct CServerOptions {
   std::string m_strDataDir;
@@ -26,7 +25,7 @@ class CFrServer {
   CFrServer(const CFrServer&) = delete;
   CFrServer& operator=(const CFrServer&) = delete;
 
-  // Opens the listening socket; afterwards Port() tells the port, and clients may connect.
+  // Opens the listening socket and serves from then on; afterwards Port() tells the port.
   bool Bind(std::string& strError);
   int Port() const { return m_nPort; }
 
@@ -36,14 +35,11 @@ class CFrServer {
   void Stop();
 
  private:
-  void InstallRoutes();
-
   CServerOptions m_options;
   CRequestHandlers m_handlers;
-  std::unique_ptr<httplib::Server> m_server;
+  std::unique_ptr<CLiveHttpServer> m_server;
   int m_nPort = -1;
-  int m_nSocket = -1;
-  std::mutex m_mutex;  // orders Stop() against the start and end of Run()
+  std::mutex m_mutex;
+  std::condition_variable m_stopped;
   bool m_bStopRequested = false;
-  bool m_bRunEnded = false;
 };

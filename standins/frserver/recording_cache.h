@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ class CRecordingCache {
 
   // The recording stored under strKey if its strVersion (sizes and times of its files) still
   // matches; otherwise loads it, keeps it and returns it. Null with strError set when loading fails.
+  // Requests for a recording being loaded wait for that one load and share what it gives.
   std::shared_ptr<const CComtradeRecording> Get(const std::string& strKey, const std::string& strVersion,
                                                 const Loader& load, std::string& strError);
 
@@ -26,10 +28,20 @@ class CRecordingCache {
     std::string strKey, strVersion;
     std::shared_ptr<const CComtradeRecording> recording;
   };
+  struct Outcome {
+    std::shared_ptr<const CComtradeRecording> recording;
+    std::string strError;
+  };
+  struct Loading {
+    std::string strKey, strVersion;
+    std::shared_future<Outcome> outcome;
+  };
   std::shared_ptr<const CComtradeRecording> Lookup(const std::string& strKey, const std::string& strVersion);
-  void Store(Entry entry);
+  void Store(Entry entry);  // under m_mutex
+  Outcome LoadOnce(const std::string& strKey, const std::string& strVersion, const Loader& load);
 
   const size_t m_nCapacity;
   std::mutex m_mutex;
-  std::list<Entry> m_entries;  // most recently used first
+  std::list<Entry> m_entries;    // most recently used first
+  std::list<Loading> m_loading;  // loads under way
 };

@@ -242,16 +242,19 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   if (!IsSingleFileName(filePath.filename().string())) {
     datPath = FindDataFile(filePath);
     if (datPath.empty() || !m_folder.IsInside(datPath)) {
-      failure = FailureReply(kUnreadable,
-                             "the recording is unreadable: " + MissingDataFileText(filePath.filename().string()));
+      const std::string strWhy = datPath.empty()
+                                     ? MissingDataFileText(filePath.filename().string())
+                                     : "its data file " + datPath.filename().string() + " leads out of the data folder";
+      failure = FailureReply(kUnreadable, "the recording is unreadable: " + strWhy);
       return nullptr;
     }
     strVersion += "," + FileVersion(datPath);
   }
   const std::string& strEncoding = m_settings.m_strFileEncoding;
   auto load = [&](CComtradeRecording& recording, std::string& strError) {
-    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError)
-                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError);
+    const size_t nMax = m_settings.m_nMaxSampleBytes;
+    const bool bLoaded = datPath.empty() ? LoadCff(filePath, strEncoding, recording, strError, nMax)
+                                         : LoadCfgDat(filePath, datPath, strEncoding, recording, strError, nMax);
     if (bLoaded) LogRowsLeft(datPath.empty() ? filePath : datPath, recording);
     return bLoaded;
   };

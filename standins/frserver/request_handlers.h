@@ -16,6 +16,8 @@ struct CServerSettings {
   std::string m_strFileEncoding = "UTF-8";     // of the texts inside the recordings
   std::string m_strRequestEncoding = "UTF-8";  // of the channel names that requests carry
   size_t m_nCacheEntries = 4;
+  // What one recording's samples may take in memory; a larger one is refused, saying both sizes.
+  size_t m_nMaxSampleBytes = size_t(512) << 20;
 };
 
 // Takes the next piece of a reply's text; false when it cannot go on (the client is gone).

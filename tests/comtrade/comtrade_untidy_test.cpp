@@ -66,6 +66,19 @@ TEST(ComtradeUntidy, LineEndsPaddingAndBlanksReadAlike) {
   }
 }
 
+// Fixed-width writers pad names with zero bytes: the names are read without them, so that the
+// channel is asked for, and found, by the name shown.
+TEST(ComtradeUntidy, NamesPaddedWithZeroBytesAreReadWithout) {
+  using namespace std::string_literals;
+  const std::string strCfg = Replace(Replace(Cfg1999(), "S,D,", "S\0\0,D\0,"s), "1,VA,A", "1,VA\0\0\0,A"s);
+  const CLoaded loaded = Load(Replace(strCfg, "1,CB,", "1,CB\0 \0,"s), kAsciiRows);
+  ASSERT_TRUE(loaded.bOk) << loaded.strError;
+  EXPECT_EQ(loaded.rec.m_config.m_strStation, "S");
+  EXPECT_EQ(loaded.rec.m_config.m_strDevice, "D");
+  EXPECT_EQ(loaded.rec.m_config.m_analogs[0].m_strName, "VA");
+  EXPECT_EQ(loaded.rec.m_config.m_digitals[0].m_strName, "CB");
+}
+
 TEST(ComtradeUntidy, RevisionYearsOutsideTheStandardReadAsTheNearest) {
   const struct {
     const char* szYear;

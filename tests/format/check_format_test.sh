@@ -11,6 +11,11 @@ cp "$source_root/.clang-format" "$source_root/.editorconfig" "$work/"
 cp "$source_root/scripts/check-format" "$work/scripts/"
 cd "$work" || exit 1
 
+# JavaScript lines of 120 characters (the .editorconfig width, counted in characters, not bytes)
+# and of 121.
+js_at_width="// $(printf 'é%.0s' $(seq 117))"
+js_over_width="// $(printf 'x%.0s' $(seq 118))"
+
 # file|content (printf format)|expected in the check's output, or "-" for no mention
 cases=(
   'src/tidy.cpp|int Twice(int n) { return 2 * n; }\n|-'
@@ -20,6 +25,8 @@ cases=(
   'web/tidy.js|export const kLimit = 3;\n|-'
   'web/spaced.mjs|export  const kLimit=3 ;\n|-'  # the page keeps the style it is written in
   'web/blank.mjs|export const kLimit = 3;  \n|web/blank.mjs: trailing blanks on line 1'
+  "web/at_width.js|export const kLimit = 3;\\n${js_at_width}\\n|-"
+  "web/over_width.mjs|export const kLimit = 3;\\n${js_over_width}\\n|web/over_width.mjs: lines over 120 characters: 2"
   'notes.txt|no newline at the end|notes.txt: no newline at the end'
   'web/app.css|body {\n  margin: 0;  \n}\n|web/app.css: trailing blanks on line 2'
   'web/index.html|<p>\n\tindented by a tab</p>\n|web/index.html: a tab on line 2'
@@ -54,7 +61,7 @@ bash scripts/check-format --fix >/dev/null
 output=$(bash scripts/check-format 2>&1)
 grep -q 'clang-format would change' <<<"$output" && fail "--fix left files to format:
 $output"
-for fault in 'notes.txt: no newline' 'web/app.css: trailing blanks' 'web/index.html: a tab'; do
+for fault in 'notes.txt: no newline' 'web/app.css: trailing blanks' 'web/index.html: a tab' 'web/over_width.mjs: lines'; do
   grep -qF "$fault" <<<"$output" || fail "after --fix, \"$fault\" is no longer reported"
 done
 

@@ -2,12 +2,25 @@
 // every way out of the data folder.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 
+#include "support/loopback_socket.h"
 #include "tests/frserver/server_fixture.h"
 #include "standins/comtrade/comtrade_writer.h"
+#include "standins/frserver/recording_cache.h"
 
 namespace fs = std::filesystem;
 
@@ -82,8 +95,25 @@ TEST_F(ServerRefusals, OtherMethodsAndOversizedBodiesGetADocumentToo) {
   const auto unknown = client.Get("/getEverything");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404) << unknown->body;
-  const CPosted huge = s_pServer->Post("getFileName_list", std::string(2 << 20, ' ') + FileListRequest("FR01"));
-  EXPECT_EQ(huge.Result(), 413u) << huge.strBody;
+  // Refused as soon as the head declares the length: the answer is read while the body is sent.
+  const int fd = ConnectLoopback(s_pServer->Port());
+  ASSERT_GE(fd, 0);
+  const std::string strBody = std::string(2 << 20, ' ') + FileListRequest("FR01");
+  std::thread sender([&] {
+    SendAll(fd,
+            "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+                std::to_string(strBody.size()) + "\r\n\r\n" + strBody);
+  });
+  std::string strAnswer;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
+  shutdown(fd, SHUT_RDWR);
+  sender.join();
+  close(fd);
+  EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer.substr(0, 200);
+  EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 300);
 }
 
 // Links below the data folder that lead out of it: to a folder and to files holding valid
@@ -119,6 +149,95 @@ TEST_F(ServerEscapes, LinksOutOfTheDataFolderLeadNowhere) {
   const CPosted halfway = s_pServer->Post("getChannelInfo", ChannelInfoRequest("FR09", "halfway.cfg"));
   EXPECT_EQ(halfway.Result(), 500u) << halfway.strBody;
   EXPECT_EQ(halfway.strBody.find("UA"), std::string::npos) << halfway.strBody;
+  EXPECT_NE(halfway.root["message"].asString().find("halfway.dat leads out of the data folder"), std::string::npos)
+      << halfway.strBody;
+}
+
+// However the body comes, past 1 MiB it is refused and no more of it is read: in pieces of
+// 1 MiB, up to 64 MiB offered.
+TEST_F(ServerRefusals, AChunkedBodyOverTheBoundIsRefusedPartWay) {
+  const int fd = ConnectLoopback(s_pServer->Port());
+  ASSERT_GE(fd, 0);
+  std::atomic<size_t> nSent{0};
+  std::thread sender([&] {
+    const std::string strChunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+    if (!SendAll(fd,
+                 "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n")) {
+      return;
+    }
+    for (int i = 0; i < 64 && SendAll(fd, strChunk); ++i) nSent += strChunk.size();
+    SendAll(fd, "2\r\n{}\r\n0\r\n\r\n");
+  });
+  std::string strAnswer;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
+  shutdown(fd, SHUT_RDWR);
+  sender.join();
+  close(fd);
+  EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer.substr(0, 200);
+  EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 200);
+  EXPECT_LT(nSent.load(), 64u << 20) << "the whole body was read";
+  EXPECT_EQ(s_pServer->Post("getFileName_list", FileListRequest("FR01")).Result(), 200u) << "the server goes on";
+}
+
+// Strangers dripping a head, a byte every 2 s on each of 40 connections, hold no worker: the
+// module's file list is answered meanwhile, and each dripping head is cut off at its bound.
+TEST_F(ServerRefusals, DrippingHeadsDoNotHoldTheServer) {
+  std::vector<int> drippers;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = ConnectLoopback(s_pServer->Port());
+    ASSERT_GE(fd, 0);
+    drippers.push_back(fd);
+  }
+  std::vector<bool> cut(drippers.size(), false);
+  auto drip = [&](const char* pszBytes) {
+    for (size_t i = 0; i < drippers.size(); ++i) {
+      if (!cut[i] && send(drippers[i], pszBytes, std::strlen(pszBytes), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0)
+        cut[i] = true;
+    }
+  };
+  drip("POST /getFileName_list HTTP/1.1\r\nX-Drip: ");
+  std::vector<long long> waitedMs;
+  for (int nRound = 0; nRound < 5; ++nRound) {  // 10 s of dripping, past the head's bound
+    const auto start = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", s_pServer->Port());
+    client.set_read_timeout(4, 0);
+    const auto got = client.Post("/getFileName_list", FileListRequest("FR01"), "application/json");
+    waitedMs.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_TRUE(got && got->status == 200) << "round " << nRound;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000) - (std::chrono::steady_clock::now() - start));
+    drip("a");
+  }
+  drip("a");
+  size_t nCut = 0;
+  for (size_t i = 0; i < drippers.size(); ++i) {
+    char ch;
+    // A connection cut off reads its end (or a reset) at once; one still held would wait.
+    if (cut[i] || recv(drippers[i], &ch, 1, MSG_DONTWAIT) == 0 || errno == ECONNRESET) ++nCut;
+    close(drippers[i]);
+  }
+  std::sort(waitedMs.begin(), waitedMs.end());
+  std::printf("file list under 40 dripping heads: median %lld ms, slowest %lld ms; %zu of 40 cut off\n",
+              waitedMs[waitedMs.size() / 2], waitedMs.back(), nCut);
+  EXPECT_LT(waitedMs.back(), 2000);
+  EXPECT_EQ(nCut, drippers.size()) << "every dripping head is cut off after 10 s";
+}
+
+TEST_F(ServerRefusals, MoreSampleRatesThanTheLimitAreSaidToBeOverIt) {
+  const fs::path group = s_pFolder->Path() / "FR03";
+  std::string strCfg = "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1001\n";
+  for (int i = 1; i <= 1001; ++i) strCfg += "1000," + std::to_string(i) + "\n";
+  std::ofstream(group / "rates.cfg") << strCfg << "07/06/1998,08:15:00.000000\n07/06/1998,08:15:00.000000\nASCII\n1\n";
+  std::ofstream(group / "rates.dat") << "1,0,1\n";
+  const CPosted posted = s_pServer->Post("getChannelInfo", ChannelInfoRequest("FR03", "rates.cfg"));
+  EXPECT_EQ(posted.Result(), 500u);
+  EXPECT_NE(posted.root["message"].asString().find("1001 is over the limit of 1000"), std::string::npos)
+      << posted.strBody;
+  fs::remove(group / "rates.cfg");
+  fs::remove(group / "rates.dat");
 }
 
 TEST_F(ServerRefusals, AnUnreadableRecordingSaysWhy) {
@@ -130,6 +249,63 @@ TEST_F(ServerRefusals, AnUnreadableRecordingSaysWhy) {
   EXPECT_NE(posted.root["message"].asString().find("line 3"), std::string::npos) << posted.strBody;
   fs::remove(group / "broken.cfg");
   fs::remove(group / "broken.dat");
+}
+
+// What one load may take is bounded: past it the answer names both sizes, and nothing is read.
+TEST(RecordingLoads, ARecordingWhoseSamplesPassTheBoundIsRefusedSayingBothSizes) {
+  CTempFolder data;
+  fs::create_directory(data.Path() / "G");
+  std::ofstream(data.Path() / "G" / "big.cfg")
+      << "S,D,1999\n1,1A,0D\n1,UA,A,,kV,1,0,0,-32767,32767,1,1,P\n50\n1\n1000,0\n"
+         "07/06/1998,08:15:00.000000\n07/06/1998,08:15:00.000000\nASCII\n1\n";
+  std::string strRows;
+  for (int i = 0; i < 70000; ++i) strRows += std::to_string(i + 1) + ",0,1\n";  // 70,000 x 16 bytes: 2 MiB
+  std::ofstream(data.Path() / "G" / "big.dat") << strRows;
+  CServerSettings settings;
+  settings.m_nMaxSampleBytes = 1 << 20;
+  const CRunningServer server(data.Path(), settings);
+  const CPosted refused = server.Post("getChannelInfo", ChannelInfoRequest("G", "big.cfg"));
+  EXPECT_EQ(refused.Result(), 500u);
+  EXPECT_NE(refused.root["message"].asString().find("would take 2 MiB in memory, over the limit of 1 MiB"),
+            std::string::npos)
+      << refused.strBody;
+  settings.m_nMaxSampleBytes = 4 << 20;
+  const CRunningServer roomier(data.Path(), settings);
+  EXPECT_EQ(roomier.Post("getChannelInfo", ChannelInfoRequest("G", "big.cfg")).Result(), 200u);
+}
+
+// The viewer's channel and details requests arrive together: eight requests for a recording
+// being loaded wait for that one load, with the cache (capacity 2) and without it (0).
+TEST(RecordingLoads, RequestsForARecordingBeingLoadedShareTheOneLoad) {
+  for (size_t nCapacity : {size_t(2), size_t(0)}) {
+    CRecordingCache cache(nCapacity);
+    std::atomic<int> nLoads{0}, nAsked{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const CRecordingCache::Loader load = [&](CComtradeRecording& recording, std::string&) {
+      ++nLoads;
+      released.wait();
+      recording.m_nSamples = 7;
+      return true;
+    };
+    std::vector<std::thread> requests;
+    std::atomic<int> nGot{0};
+    for (int i = 0; i < 8; ++i) {
+      requests.emplace_back([&] {
+        std::string strError;
+        ++nAsked;
+        const auto recording = cache.Get("/data/G/a.cfg", "1,2", load, strError);
+        if (recording && recording->m_nSamples == 7) ++nGot;
+      });
+    }
+    while (nAsked < 8) std::this_thread::yield();
+    while (nLoads < 1) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the others reach the load under way
+    release.set_value();
+    for (auto& request : requests) request.join();
+    EXPECT_EQ(nLoads.load(), 1) << "capacity " << nCapacity;
+    EXPECT_EQ(nGot.load(), 8) << "capacity " << nCapacity;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/loopback_socket.h"
 
@@ -77,6 +78,20 @@ HttpAnswer SendRaw(int nPort, const std::string& strRequest) {
     ssize_t n;
     while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strBytes.append(buf, static_cast<size_t>(n));
   }
+  close(fd);
+  return ParseAnswer(strBytes);
+}
+
+HttpAnswer SendWhileReading(int nPort, const std::string& strRequest) {
+  int fd = ConnectLoopback(nPort);
+  if (fd < 0) return HttpAnswer();
+  std::thread sender([fd, &strRequest] { SendAll(fd, strRequest); });
+  std::string strBytes;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strBytes.append(buf, static_cast<size_t>(n));
+  shutdown(fd, SHUT_RDWR);  // a sender still blocked gives up
+  sender.join();
   close(fd);
   return ParseAnswer(strBytes);
 }

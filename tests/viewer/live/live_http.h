@@ -28,6 +28,10 @@ struct HttpAnswer {
 // Sends exactly strRequest to 127.0.0.1:nPort and reads the answer until the server closes.
 HttpAnswer SendRaw(int nPort, const std::string& strRequest);
 
+// As SendRaw, but reads the answer while the request is still being sent, as a client must
+// whose request the server refuses part-way.
+HttpAnswer SendWhileReading(int nPort, const std::string& strRequest);
+
 // A request with the server's own Host and "Connection: close"; a body makes it a POST.
 HttpAnswer Get(const LiveAddress& address, const std::string& strPath);
 HttpAnswer Post(const LiveAddress& address, const std::string& strPath, const std::string& strBody);

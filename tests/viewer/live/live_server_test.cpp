@@ -1,11 +1,13 @@
 // The live viewer's HTTP face: who is let in, what each endpoint answers and the waveform's form.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "live_harness.h"
+#include "support/loopback_socket.h"
 
 namespace {
 
@@ -172,6 +174,55 @@ TEST_F(LiveServer, BodiesOver64KiBAreRefusedWith413) {
     EXPECT_TRUE(answer.Json()["message"].isString()) << c.nSize << ": " << answer.strBody;
   }
   EXPECT_EQ(ui.Queries(), 0u);
+}
+
+// A body's length is checked against the bound as soon as the head declares it.
+TEST_F(LiveServer, ADeclaredBodyOverTheBoundIsRefusedBeforeItIsSent) {
+  Show();
+  const int fd = ConnectLoopback(address.nPort);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " + address.Host() +
+                              "\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n"));
+  const auto start = std::chrono::steady_clock::now();
+  std::string strAnswer;
+  char buf[4096];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
+  const auto nWaited = std::chrono::steady_clock::now() - start;
+  close(fd);
+  EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer;
+  EXPECT_LT(nWaited, std::chrono::seconds(2)) << "answered and closed without a byte of the body";
+  EXPECT_EQ(ui.Queries(), 0u);
+}
+
+// Chunk extensions and trailers count against the head's bound: a client with the secret cannot
+// grow the server's memory with them. Before the bound each of these was read whole and served.
+TEST_F(LiveServer, ChunkExtensionsAndTrailersAreBoundedAsTheHeadIs) {
+  Show();
+  const std::string strHead = "POST " + address.Root() + "api/files HTTP/1.1\r\nHost: " + address.Host() +
+                              "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                              "Connection: close\r\n\r\n";
+  const std::string strJson = "{\"group\":\"G2\"}";
+  const std::string strFirst = "e\r\n" + strJson + "\r\n";
+  std::string strTrailers, strManyExtensions;
+  for (int i = 0; i < 8 * 1024; ++i) strTrailers += "X-T" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+  for (int i = 0; i < 8 * 1024; ++i) strManyExtensions += "1;e=" + std::string(1000, 'a') + "\r\n \r\n";
+  const struct {
+    const char* pszWhat;
+    std::string strBody;
+  } cases[] = {
+      {"8 MB of trailer lines", strFirst + "0\r\n" + strTrailers + "\r\n"},
+      {"one chunk extension of 8 MB", strFirst + "1;e=" + std::string(8 << 20, 'a') + "\r\n \r\n0\r\n\r\n"},
+      {"8 MB of extensions over 8,192 chunks", strFirst + strManyExtensions + "0\r\n\r\n"},
+      {"8 MB of extensions on the last chunk", strFirst + "0;e=" + std::string(8 << 20, 'a') + "\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    HttpAnswer answer = SendWhileReading(address.nPort, strHead + c.strBody);
+    EXPECT_TRUE(answer.nStatus == 400 || answer.nStatus == 413) << c.pszWhat << ": " << answer.nStatus;
+  }
+  const std::string strSmall = strFirst + "1;e=x\r\n \r\n0\r\nX-T: a\r\n\r\n";
+  EXPECT_EQ(SendRaw(address.nPort, strHead + strSmall).nStatus, 200) << "small extensions and trailers";
+  EXPECT_EQ(ui.Queries(), 1u);
 }
 
 TEST_F(LiveServer, AHeadOfEndlessHeadersIsNotReadWhole) {

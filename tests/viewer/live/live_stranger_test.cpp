@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -209,6 +211,45 @@ TEST_F(LiveStrangers, ClientsThatResetOrStallALargeWaveformLeaveThePageServed) {
   EXPECT_TRUE(Refused(address.nPort));
   pStalled.reset();
   EXPECT_EQ(OpenDescriptors(), nOpenBefore);
+}
+
+// Strangers whose heads never end, each sending 1 MiB and starting again once cut off: what a
+// refused connection has sent is read and dropped only briefly, off the path that takes new
+// connections, so the page's next requests are answered at once.
+TEST_F(LiveStrangers, StrangersFloodingEndlessHeadsDoNotStallThePage) {
+  LiveAddress address;
+  ASSERT_TRUE(ui.Show(kWindow, address));
+  std::atomic<bool> bStop{false};
+  std::atomic<long long> nRounds{0};
+  std::vector<std::thread> strangers;
+  const std::string strFlood = "GET / HTTP/1.1\r\nX: " + std::string(1024 * 1024, 'a');
+  for (int i = 0; i < 300; ++i) {
+    strangers.emplace_back([&] {
+      for (int nRound = 0; nRound < 200 && !bStop; ++nRound) {
+        const int fd = ConnectLoopback(address.nPort);
+        if (fd < 0) continue;
+        SendAll(fd, strFlood);
+        ReadUntilHangUp(fd);
+        close(fd);
+        ++nRounds;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way
+  std::vector<long long> waitedMs;
+  for (int nRequest = 0; nRequest < 30; ++nRequest) {  // spread over the flood's first seconds
+    const auto start = steady_clock::now();
+    EXPECT_EQ(Get(address, address.Root() + "api/session").nStatus, 200) << nRequest;
+    waitedMs.push_back(MsSince(start));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  bStop = true;
+  for (auto& stranger : strangers) stranger.join();
+  std::sort(waitedMs.begin(), waitedMs.end());
+  EXPECT_LT(waitedMs.back(), 2000) << "the slowest of the page's requests";
+  EXPECT_GT(nRounds.load(), 300) << "the strangers were cut off and came back";
+  std::printf("the page's answers: median %lld ms, slowest %lld ms, under %lld flood rounds\n",
+              waitedMs[waitedMs.size() / 2], waitedMs.back(), nRounds.load());
 }
 
 // The listening socket that could not be bound is closed once, by its owner: a descriptor the

@@ -294,11 +294,14 @@ test('a current cut at its zero crossing is cleared where it stops, not where it
 test('where the rules cannot decide, the summary says so', () => {
   const fault = faultRecording(kFaults.AG.currents, ['A']);
   const cases = [
-    ['trigger at the first sample', { ...fault, trigger: 0 }, /starts less than one cycle before its trigger/, null],
+    // The fault 100 ms in is found in the data, whatever the trigger says.
+    ['trigger at the first sample', { ...fault, trigger: 0 }, /starts at its trigger: the first whole cycle is the/,
+     'A-G'],
     ['shorter than two cycles', { ...fault, times: fault.times.slice(0, 100) },
      /less than two power-frequency cycles/, null],
+    // UA 24 kV, UB and UC 60 kV: U0 = 12 kV, U1 = 48 kV, U0/U1 = 0.25 > 0.1.
     ['voltages only', { ...fault, currentSets: [] },
-     /no three-phase current set: phases from the voltages, ground involvement not decided/, 'A'],
+     /no three-phase current set: phases and ground from the voltages \(U0\/U1\)/, 'A-G'],
     ['no set at all', { ...fault, currentSets: [], voltageSets: [] }, /no three-phase set/, null],
     ['no fault', faultRecording(kLoad, [], {}), /no fault found/, null],
     ['sampled at 300 Hz', faultRecording(kFaults.AG.currents, ['A'], { segments: [{ rate: 300, count: 120 }] }),
@@ -309,7 +312,7 @@ test('where the rules cannot decide, the summary says so', () => {
     ['not cleared', faultRecording(kFaults.AG.currents, ['A'], { clearing: 1 }),
      /not cleared within the recording/, 'A-G'],
     ['a voltage dip with the currents at load', faultRecording(kLoad, ['A']),
-     /no phase current rose above its threshold: phases from the voltages/, 'A'],
+     /no phase current rose above its threshold: phases and ground from the voltages/, 'A-G'],
     ['a slow stretch before the fault', { ...faultRecording(kFaults.AG.currents, ['A'],
       { segments: [{ rate: 200, count: 13 }, { rate: 4000, count: 1360 }] }), trigger: 0.1 },
      /the pre-fault level is that of the first cycle that can be judged/, 'A-G'],

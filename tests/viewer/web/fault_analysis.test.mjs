@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { drawAndWait, holdNext, hookCount, openViewerPage, waitForHookCount } from './page_steps.mjs';
+import { clickRecording, drawAndWait, holdNext, hookCount, openViewerPage, waitForHookCount } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kCycleMs = 20;
@@ -35,7 +35,7 @@ after(async () => {
 // Opens a recording of the group and draws every channel (all are picked when it opens).
 async function openAndDraw(name) {
   await page.click(`#groups button[data-code="${kGroup}"]`);
-  await page.click(`#files button[data-file="${name}.cfg"]`);
+  await clickRecording(page, `${name}.cfg`);
   await page.waitForSelector('#channels-section:not([hidden])');
   await drawAndWait(page);
   await page.waitForSelector('#analysis:not([hidden])');
@@ -104,6 +104,50 @@ test('each fault recording opens with its summary: phases, ground, inception, cl
   assert.deepEqual(consoleErrors, []);
 });
 
+// Recordings as real recorders write them; their answers are worked by hand in
+// fault_cases.test.mjs on the same shapes. Time zero is the trigger, 100 ms in, at inception.
+const kRealFiles = [
+  { name: 'BUS_10BAY', verdict: 'A-G', circuit: 'Line 2', faults: [[0, 80]],
+    status: { 'Line 2': 'faulted', Coupler: 'healthy', 'Spare 1': 'not judged (noise)',
+              'Spare 2': 'not judged (noise)' } },
+  { name: 'RECLOSE_3P', verdict: 'A-G', circuit: 'Line 1', faults: [[0, 80], [1080, 1160]], status: {} },
+  { name: 'ISOLATED_N', verdict: 'A-G', circuit: 'Line 3', faults: [[0, 110]], status: { 'Line 2': 'healthy' } },
+  { name: 'NAMES_CN', verdict: 'A-G', circuit: '线路2', faults: [[0, 80]], status: { TX: 'healthy' } },
+  { name: 'REMOTE_INFEED', verdict: 'A-G', circuit: 'Line 1', faults: [[0, 80]], status: {} },
+  { name: 'POLE_OPEN', verdict: 'C-G', circuit: 'Line 1', faults: [[0, 80]], status: {} },
+  { name: 'VOLT_ONLY', verdict: 'A-G', circuit: 'Line 1', faults: [[0, 80]], status: {} },
+  // The trigger at the first sample: the fault 150 ms after it.
+  { name: 'TRIG_FIRST', verdict: 'A-G', circuit: 'Line 1', faults: [[150, 230]], status: {} },
+  { name: 'TWO_SETS', verdict: 'A-G', circuit: 'Line 2', faults: [[50, 130]], status: { 'Line 1': 'healthy' } },
+];
+
+test('real recorders\' files: the verdict names the circuit; every fault listed; noise sets not judged', async () => {
+  for (const c of kRealFiles) {
+    await openAndDraw(c.name);
+    assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), c.verdict, c.name);
+    assert.equal(await page.getAttribute('#fault-verdict', 'data-circuit'), c.circuit, c.name);
+    assert.match(await page.textContent('#fault-verdict .fault-kind'),
+                 new RegExp(`${c.verdict} fault on ${c.circuit}`));
+    within(await number('#fault-verdict', 'data-inception'), c.faults[0][0], 0.5, `${c.name} inception`);
+    within(await number('#fault-verdict', 'data-clearing'), c.faults[0][1], 0.5, `${c.name} clearing`);
+    if (c.faults.length > 1) {
+      const items = page.locator('#summary-faults li');
+      assert.equal(await items.count(), c.faults.length, `${c.name} faults`);
+      for (const [k, [inception, clearing]] of c.faults.entries()) {
+        within(Number(await items.nth(k).getAttribute('data-inception')), inception, 0.5, `${c.name} fault ${k + 1}`);
+        within(Number(await items.nth(k).getAttribute('data-clearing')), clearing, 0.5, `${c.name} fault ${k + 1}`);
+      }
+    }
+    for (const [circuit, status] of Object.entries(c.status)) {
+      assert.equal(await page.getAttribute(`#summary-circuits li[data-circuit="${circuit}"]`, 'data-status'), status,
+                   `${c.name} ${circuit}`);
+    }
+  }
+  await page.locator('#fault-summary').scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(artifacts, 'fault_analysis_names_cn.png') });
+  assert.deepEqual(consoleErrors, []);
+});
+
 test('after Draw the cursors stand a cycle into the fault and a cycle before it; every strip has a scale', async () => {
   await openAndDraw('FLT_AG');
   within(await number('#cursor-1-time'), kCycleMs, 0.5, 'cursor 1 a cycle after the inception');
@@ -149,6 +193,27 @@ test('digital names: the whole name on hover, a wider column on choice', async (
   await page.selectOption('#axis-width', 'narrow');
 });
 
+test('a note naming many channels folds to their count and opens on "show"', async () => {
+  const notes = await page.evaluate(async () => {
+    const { foldedNote } = await import('./ui/folded_note.js');
+    const names = (n) => Array.from({ length: n }, (_, i) => `CH${i + 1}`);
+    const few = foldedNote('li', 'not fetched, draw again', 'channels not fetched', names(3));
+    const many = foldedNote('li', 'not fetched, draw again', 'channels not drawn', names(90));
+    document.body.append(many);
+    const closed = many.querySelector('.folded-names').checkVisibility();
+    many.querySelector('summary').click();
+    const opened = many.querySelector('.folded-names').checkVisibility();
+    many.remove();
+    return { few: few.textContent, summary: many.querySelector('summary').textContent,
+             names: many.querySelector('.folded-names').textContent, closed, opened };
+  });
+  assert.equal(notes.few, 'not fetched, draw again: CH1, CH2, CH3');
+  assert.equal(notes.summary, '90 channels not drawn: show');
+  assert.ok(notes.names.startsWith('CH1, CH2') && notes.names.endsWith('CH90'));
+  assert.equal(notes.closed, false, 'the names hidden until asked for');
+  assert.equal(notes.opened, true, 'and shown on "show"');
+});
+
 test('sequence components and the phasor diagram at a cursor of the A-G fault', async () => {
   await openAndDraw('FLT_AG');
   await placeCursorAt(50);
@@ -182,8 +247,9 @@ test('sequence components and the phasor diagram at a cursor of the A-G fault', 
   // The operator drops the current set, so only the voltages decide; then makes it again.
   await page.click('#sets summary');
   await page.click('#set-list li[data-set="Line 1 I"] button.set-drop');
-  assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A');
-  assert.match(await page.textContent('#fault-summary'), /no three-phase current set: phases from the voltages/);
+  // UA 24 kV, UB and UC 60 kV: U0/U1 = 12/48 = 0.25, ground.
+  assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A-G');
+  assert.match(await page.textContent('#fault-summary'), /no three-phase current set: phases and ground from the volt/);
   for (const [id, name] of [['#set-a', 'IA'], ['#set-b', 'IB'], ['#set-c', 'IC']]) await page.selectOption(id, name);
   await page.click('#set-add');
   assert.equal(await page.getAttribute('#fault-summary', 'data-verdict'), 'A-G');

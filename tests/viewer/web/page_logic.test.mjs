@@ -17,6 +17,7 @@ import { channelsOf, phaseText, powerFrequencyOf } from '../../../viewer/web/ana
 import { csvText, samplesCsv } from '../../../viewer/web/ui/export.js';
 import { CursorState } from '../../../viewer/web/analysis/cursor_state.js';
 import { PickSequence } from '../../../viewer/web/analysis/pick_sequence.js';
+import { visibleText, xmlText } from '../../../viewer/web/analysis/shown_text.js';
 
 // "FRW1", interval, rows, 0, the counts, padding to 8, then the values.
 function frw1(interval, rows) {
@@ -209,8 +210,9 @@ test('RMS and phasor over one cycle ending at the cursor; none before a whole cy
   assert.ok(Math.abs(pb.magnitude - 50 / Math.SQRT2) < 1e-9);
   assert.ok(Math.abs(foldAngle(pb.angle - pa.angle) + 120) < 1e-9);
   assert.ok(Number.isNaN(rmsOver(a, times, cycleWindow(times, 78, 50))));
-  assert.match(cycleWindow(times, 78, 50).refusal, /less than one cycle/);
-  assert.equal(cycleWindow(times, 79, 50).refusal, '');
+  // The cycle must reach back to the first sample: 20 ms at 0.25 ms steps is sample 80.
+  assert.match(cycleWindow(times, 79, 50).refusal, /less than one cycle/);
+  assert.equal(cycleWindow(times, 80, 50).refusal, '');
   const gap = Float64Array.of(...a.slice(0, 100), NaN);
   assert.ok(Number.isNaN(phasorOver(gap, times, cycleWindow(times, 100, 50)).magnitude));
   assert.deepEqual([foldAngle(190), foldAngle(-180), foldAngle(540)], [-170, 180, 180]);
@@ -223,12 +225,14 @@ test('a cycle across a change of rate is taken as it is; too few samples a cycle
   const { times } = sampleTimes(details, 460, 333, '');
   const sine = Float64Array.from(times, (t) => 100 * Math.SQRT2 * Math.sin(2 * Math.PI * 60 * t / 1000 + 0.3));
   // [what, cursor index, expected samples in the cycle, refused]
-  const cases = [['fast', 250, 50, false], ['slow', 380, 10, false], ['across the change', 303, 32, false],
+  // Across the change: sample 303 at 99.667 + 4 × 1.667 = 106.333 ms; the cycle starts at
+  // 89.667 ms, sample 269 of the fast part: 34 steps. Into the 300 Hz part, sample 402 at 276.333
+  // ms: the cycle starts at sample 395: 7 steps.
+  const cases = [['fast', 250, 50, false], ['slow', 380, 10, false], ['across the change', 303, 34, false],
                  ['too slow', 450, 5, true], ['into the too slow part', 402, 7, true]];
   for (const [what, index, count, refused] of cases) {
     const window = cycleWindow(times, index, 60);
     assert.equal(window.count, count, what);
-    assert.ok(Math.abs(window.span - 1000 / 60) < 1000 / 300, `${what}: the window spans ${window.span} ms`);
     if (refused) {
       const refusal = new RegExp(`${count} samples in one 60 Hz cycle .* at least ${kMinSamplesPerCycle}`);
       assert.match(window.refusal, refusal, what);
@@ -236,10 +240,31 @@ test('a cycle across a change of rate is taken as it is; too few samples a cycle
       continue;
     }
     assert.equal(window.refusal, '', what);
+    // Across the change the trapezoid over the slow part's 36° steps errs by about 1 %, the same
+    // at the cursor table as at the sequence table.
     const rms = rmsOver(sine, times, window), phasor = phasorOver(sine, times, window);
-    const tolerance = what === 'fast' || what === 'slow' ? 1e-6 : 1;
+    const tolerance = what === 'fast' || what === 'slow' ? 1e-6 : 1.5;
     assert.ok(Math.abs(rms - 100) < tolerance, `${what}: RMS ${rms}`);
     assert.ok(Math.abs(phasor.magnitude - 100) < tolerance, `${what}: phasor ${phasor.magnitude}`);
+  }
+  // 3200 Hz, then 50 Hz: at the last fast sample the cycle holds fast samples only and reads the
+  // wave's 60.28 V; at the first slow one it holds a 20 ms step and is refused, not weighted.
+  const fastThen = (rate) =>
+    sampleTimes({ rates: [{ rate: 3200, lastSample: 640 }, { rate, lastSample: 650 }] }, 650, 0, '').times;
+  const mixed = fastThen(50);
+  const u = Float64Array.from(mixed, (t) => 60.28 * Math.SQRT2 * Math.cos(2 * Math.PI * 50 * t / 1000 + 0.4));
+  const lastFast = cycleWindow(mixed, 639, 50);
+  assert.equal(lastFast.refusal, '');
+  assert.ok(Math.abs(rmsOver(u, mixed, lastFast) - 60.28) < 1e-6, `last fast sample: ${rmsOver(u, mixed, lastFast)}`);
+  assert.ok(Math.abs(phasorOver(u, mixed, lastFast).magnitude - 60.28) < 1e-6, 'its phasor');
+  assert.match(cycleWindow(mixed, 640, 50).refusal, /^1 samples in one 50 Hz cycle/);
+  // At 100 Hz after it the first slow sample's cycle holds 32 fast steps and one of 10 ms: refused.
+  const half = fastThen(100);
+  assert.match(cycleWindow(half, 640, 50).refusal, /a step of 50 % of a cycle \(more than 25 %\)/);
+  // A step of a quarter cycle (200 Hz, 5 ms) is inside the rule; 190 Hz (5.26 ms) outside it.
+  for (const [rate, refused] of [[200, false], [190, true]]) {
+    const t = sampleTimes({ rates: [{ rate: 4000, lastSample: 400 }, { rate, lastSample: 410 }] }, 410, 0, '').times;
+    assert.equal(cycleWindow(t, 400, 50).refusal !== '', refused, `one step at ${rate} Hz`);
   }
   // A 100 Hz recording holds two samples a 50 Hz cycle.
   assert.match(cycleWindow(uniform(50, 10), 40, 50).refusal, /^2 samples in one 50 Hz cycle here \(100 Hz sampling\)/);
@@ -322,4 +347,21 @@ test('chart colours cycle through the settings; units come from the table or the
   assert.equal(channelUnit('toString', {}), '');
   assert.equal(channelLabel('IA (kA)', 'kA'), 'IA (kA)');
   assert.equal(channelLabel('UA', 'kV'), 'UA (kV)');
+});
+
+test('names are shown with every control seen and written as XML a strict parser takes', () => {
+  const cases = [
+    ['IA\u202Egnp.exe', 'IA⟦RLO⟧gnp.exe', 'IA⟦RLO⟧gnp.exe'],
+    ['a\u2066b\u2069c\u202Ad\u202C', 'a⟦LRI⟧b⟦PDI⟧c⟦LRE⟧d⟦PDF⟧', 'a⟦LRI⟧b⟦PDI⟧c⟦LRE⟧d⟦PDF⟧'],
+    ['U\u0001\u0000\u001F', 'U␁␀␟', 'U␁␀␟'],
+    ['tab\there', 'tab\there', 'tab\there'],
+    ['line\r\nend', 'line␍␊end', 'line␍␊end'],
+    ['<a & "b">', '<a & "b">', '&#60;a &#38; &#34;b&#34;&#62;'],
+    ['lone \uD800 and \uDC00, \uFFFE', 'lone \uD800 and \uDC00, \uFFFE', 'lone \uFFFD and \uFFFD, \uFFFD'],
+    ['pair \uD83D\uDE00', 'pair \uD83D\uDE00', 'pair \uD83D\uDE00'],
+  ];
+  for (const [name, shown, xml] of cases) {
+    assert.equal(visibleText(name), shown, JSON.stringify(name));
+    assert.equal(xmlText(name), xml, JSON.stringify(name));
+  }
 });

@@ -1,8 +1,9 @@
 // Values at a cursor: the RMS over one power-frequency cycle ending there, and the fundamental
-// phasor of that cycle by a one-cycle DFT, both on the samples' true times. A cycle that spans a
-// change of sampling rate is taken as it is: each sample counts for the time it stands for
-// (timebase.js sampleWeight), so the slower samples weigh more, as they cover more of the cycle.
-import { sampleWeight } from './timebase.js';
+// phasor of that cycle, both by the trapezoid sums over the samples' true times that the sequence
+// table and the harmonics use (cycle_fourier.js). A cycle is refused, with the reason, where it
+// holds too few samples or one step longer than a quarter of a cycle: beside a change to a slow
+// rate such a step would stand for a large part of the cycle on the strength of two samples.
+import { analyseWindow, longestStep, spanWindow } from './cycle_fourier.js';
 
 // Fewer samples than this in one cycle give no RMS or phasor worth showing. With n samples a
 // cycle, harmonics n - 1 and n + 1 fold onto the fundamental: at 8 those are the 7th and 9th,
@@ -10,31 +11,41 @@ import { sampleWeight } from './timebase.js';
 // 3rd and 5th, and at 2 a phasor means nothing.
 export const kMinSamplesPerCycle = 8;
 
-// The samples [first, index] that make up one cycle of frequencyHz ending at index: walking back,
-// a sample is taken while it brings the covered time nearer to the cycle. {first, last, count,
-// span (ms the samples stand for), refusal (why no value: '' when there is one)}.
+// The longest step a judged cycle may hold, as a share of the cycle.
+export const kLongestStepShare = 0.25;
+
+// Why the cycle `span` (a spanWindow of one cycle over times in any unit) gives no value; ''
+// when it gives one. hz: the power frequency, for the message.
+export function cycleRefusal(times, span, hz) {
+  if (!span) return 'less than one cycle lies before the cursor';
+  const count = span.end - span.lead;
+  if (count < kMinSamplesPerCycle) {
+    return `${count} samples in one ${+hz.toFixed(3)} Hz cycle here (${+(count * hz).toPrecision(6)} Hz sampling): ` +
+      `RMS and phasor need at least ${kMinSamplesPerCycle}`;
+  }
+  const share = longestStep(times, span) / span.seconds;
+  if (share > kLongestStepShare + 1e-9) {
+    return `the cycle holds a step of ${+(share * 100).toFixed(1)} % of a cycle (more than ` +
+      `${kLongestStepShare * 100} %): a change to a slow rate lies inside it`;
+  }
+  return '';
+}
+
+// The samples [first, last] of one cycle of frequencyHz ending at index, times in ms: {first
+// (the sample at or before the cycle's start), last, count (steps inside), span (ms), refusal,
+// fourier (the spanWindow), frequency (cycles per ms)}.
 export function cycleWindow(times, index, frequencyHz) {
   const cycleMs = 1000 / frequencyHz;
-  const window = { first: index, last: index, count: 0, span: 0, refusal: '' };
+  const window = { first: index, last: index, count: 0, span: cycleMs, refusal: '', fourier: null,
+                   frequency: frequencyHz / 1000 };
   if (!(index >= 0 && index < times.length) || !(cycleMs > 0) || times.length < 2) {
     window.refusal = 'no cursor or no samples';
     return window;
   }
-  let j = index;
-  for (; j >= 0; j--) {
-    const w = sampleWeight(times, j);
-    if (window.span + w / 2 >= cycleMs) break;
-    window.span += w;
-    window.count++;
-  }
-  window.first = j + 1;
-  if (j < 0 && window.span < cycleMs - sampleWeight(times, 0) / 2) {
-    window.refusal = 'less than one cycle lies before the cursor';
-  } else if (window.count < kMinSamplesPerCycle) {
-    const rate = window.count ? (1000 * window.count) / window.span : 0;
-    window.refusal = `${window.count} samples in one ${+frequencyHz.toFixed(3)} Hz cycle here ` +
-      `(${+rate.toPrecision(6)} Hz sampling): RMS and phasor need at least ${kMinSamplesPerCycle}`;
-  }
+  const span = spanWindow(times, index, cycleMs);
+  window.fourier = span;
+  if (span) Object.assign(window, { first: span.lead, count: span.end - span.lead });
+  window.refusal = cycleRefusal(times, span, frequencyHz);
   return window;
 }
 
@@ -49,26 +60,17 @@ export function windowRefusal(values, window) {
 
 export function rmsOver(values, times, window) {
   if (windowRefusal(values, window)) return NaN;
-  let sum = 0;
-  for (let i = window.first; i <= window.last; i++) sum += sampleWeight(times, i) * values[i] * values[i];
-  return Math.sqrt(sum / window.span);
+  return analyseWindow(values, times, window.fourier, window.frequency, 1)?.rms ?? NaN;
 }
 
 // {magnitude, angle}: magnitude as an RMS value, angle in degrees of a cosine at the window's
-// first sample; the DFT runs over the window's own span, as a sample-count DFT runs over n
-// samples. NaNs when the window gives no value.
+// last sample. NaNs when the window gives no value.
 export function phasorOver(values, times, window) {
-  if (windowRefusal(values, window)) return { magnitude: NaN, angle: NaN };
-  let re = 0, im = 0;
-  const t0 = times[window.first];
-  for (let i = window.first; i <= window.last; i++) {
-    const w = (2 * Math.PI * (times[i] - t0)) / window.span;
-    const weight = sampleWeight(times, i);
-    re += weight * values[i] * Math.cos(w);
-    im -= weight * values[i] * Math.sin(w);
-  }
-  const scale = Math.SQRT2 / window.span;
-  return { magnitude: Math.hypot(re, im) * scale, angle: (Math.atan2(im, re) * 180) / Math.PI };
+  const refused = windowRefusal(values, window);
+  const result = refused ? null : analyseWindow(values, times, window.fourier, window.frequency, 1);
+  if (!result) return { magnitude: NaN, angle: NaN };
+  const z = result.phasors[1];
+  return { magnitude: Math.hypot(z.re, z.im), angle: (Math.atan2(z.im, z.re) * 180) / Math.PI };
 }
 
 // An angle difference folded into (-180, 180].

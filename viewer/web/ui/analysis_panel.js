@@ -3,6 +3,7 @@
 // channel. The computations live in their own modules; this one only shows their answers and
 // follows the cursors, the frequency and the reference without touching the strips.
 import { element } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { cssColour } from './colours.js';
 import { formatMs, formatNumber } from './readout.js';
 import { figureElement } from './figure.js';
@@ -13,9 +14,10 @@ import { fundamentalAt, spanWindow } from '../analysis/cycle_fourier.js';
 import { angle, magnitude } from '../analysis/complex.js';
 import { kConvention, sequenceComponents, sequenceRatios } from '../analysis/sequence.js';
 import { spectrumAt } from '../analysis/harmonics.js';
-import { kThresholds, summarizeFault } from '../analysis/fault_summary.js';
+import { summarizeFault } from '../analysis/fault_summary.js';
+import { ruleTexts } from '../analysis/fault_rules.js';
 import { nameParts, quantityOfUnit } from '../analysis/phase_sets.js';
-import { foldAngle, kMinSamplesPerCycle } from '../analysis/signal.js';
+import { cycleRefusal, foldAngle } from '../analysis/signal.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -38,7 +40,7 @@ function jump(text, index, onJump) {
 
 function cellWith(row, content, className = '', value) {
   const td = element('td', className);
-  if (typeof content === 'string') td.textContent = content; else if (content) td.append(content);
+  if (typeof content === 'string') td.textContent = visibleText(content); else if (content) td.append(content);
   if (Number.isFinite(value)) td.dataset.value = String(value);
   row.append(td);
   return td;
@@ -85,7 +87,8 @@ export class AnalysisPanel {
     this.updateHarmonics();
   }
 
-  // The set's phase values by letter, or null when a channel was not fetched.
+  // The set's phase values by letter (and its neutral's, when fetched), or null when a phase
+  // channel was not fetched.
   setSeries(set) {
     const phases = {};
     for (const [letter, name] of [['A', set.a], ['B', set.b], ['C', set.c]]) {
@@ -93,7 +96,9 @@ export class AnalysisPanel {
       if (!values) return null;
       phases[letter] = { name, values };
     }
-    return { label: set.label, phases };
+    const neutral = set.n ? this.data.series.get(set.n) : null;
+    return { label: set.label, circuit: set.circuit ?? '', quantity: set.quantity, unit: set.unit, phases,
+             ...(neutral ? { n: { name: set.n, values: neutral } } : {}) };
   }
 
   summarize() {
@@ -129,7 +134,9 @@ export class AnalysisPanel {
     const onJump = this.options.onJump;
     const verdict = element('p', 'verdict');
     verdict.id = 'fault-verdict';
-    verdict.append(element('strong', 'fault-kind', s.verdict ? `${s.verdict} fault` : 'No fault decided'));
+    const on = s.faultedCircuit ? ` on ${s.faultedCircuit}` : '';
+    verdict.append(element('strong', 'fault-kind', s.verdict ? `${s.verdict} fault${on}` : 'No fault decided'));
+    verdict.dataset.circuit = s.faultedCircuit ?? '';
     if (s.inception) {
       verdict.append(' · inception ', jump(formatMs(this.axisMs(s.inception.index)), s.inception.index, onJump),
                      ` (${s.inception.channel})`);
@@ -142,7 +149,8 @@ export class AnalysisPanel {
       verdict.dataset.duration = String(s.duration * 1000);
     }
     if (s.ground) {
-      verdict.append(' · I0/I1 ', jump(s.ground.ratio.toFixed(3), s.ground.index, onJump),
+      verdict.append(s.ground.quantity === 'voltage' ? ' · U0/U1 ' : ' · I0/I1 ',
+                     jump(s.ground.ratio.toFixed(3), s.ground.index, onJump),
                      s.ground.involved ? ' (ground)' : ' (no ground)');
       verdict.dataset.groundRatio = String(s.ground.ratio);
     }
@@ -156,10 +164,50 @@ export class AnalysisPanel {
       }
       parts.push(notes);
     }
+    if (s.faults.length > 1 || s.faults[0]?.neutral) parts.push(this.faultList(s));
+    if (s.circuits.length > 1) parts.push(this.circuitList(s));
     if (s.phases.length) parts.push(this.phaseTable(s));
     if (s.events.length) parts.push(this.eventTable(s));
     parts.push(this.rules());
     return parts;
+  }
+
+  // Every fault in time order: kind, circuit, inception, clearing, breaker.
+  faultList(s) {
+    const onJump = this.options.onJump;
+    const list = element('ol', 'summary-faults');
+    list.id = 'summary-faults';
+    for (const f of s.faults) {
+      const item = element('li', '', `${f.kind}${f.circuit ? ` on ${f.circuit}` : ''}` +
+                           `${f.neutral ? ` (${f.neutral} neutral)` : ''} · inception `);
+      item.dataset.kind = f.kind;
+      item.dataset.circuit = f.circuit;
+      item.dataset.inception = String(this.axisMs(f.inception.index));
+      item.append(jump(formatMs(this.axisMs(f.inception.index)), f.inception.index, onJump));
+      if (f.clearing) {
+        item.dataset.clearing = String(this.axisMs(f.clearing.index));
+        item.append(' · cleared ', jump(formatMs(this.axisMs(f.clearing.index)), f.clearing.index, onJump));
+      } else if (f.evolvedAt !== null) {
+        item.append(' · evolved at ', jump(formatMs(this.axisMs(f.evolvedAt)), f.evolvedAt, onJump));
+      } else item.append(' · not cleared in the recording');
+      if (f.breakerOpen !== null) item.append(` · breaker open +${(f.breakerOpen * 1000).toFixed(1)} ms`);
+      if (f.breakerClose !== null) item.append(` · closed +${(f.breakerClose * 1000).toFixed(1)} ms`);
+      list.append(item);
+    }
+    return list;
+  }
+
+  // Every circuit: faulted, healthy or not judged (noise), and why.
+  circuitList(s) {
+    const list = element('ul', 'summary-circuits');
+    list.id = 'summary-circuits';
+    for (const c of s.circuits) {
+      const item = element('li', '', `${c.circuit}: ${c.status} (${c.reason})`);
+      item.dataset.circuit = c.circuit;
+      item.dataset.status = c.status;
+      list.append(item);
+    }
+    return list;
   }
 
   phaseTable(s) {
@@ -216,35 +264,18 @@ export class AnalysisPanel {
   }
 
   rules() {
-    const t = kThresholds;
     const details = element('details', 'summary-rules');
     details.append(element('summary', '', 'Rules and thresholds'));
-    const lines = [
-      'Every RMS is taken over one power-frequency cycle ending at a sample; the pre-fault level is ' +
-        `that of the first whole cycle without missing samples and with ${kMinSamplesPerCycle} samples or more.`,
-      `Inception: a phase current above ${t.currentRise} × its pre-fault RMS and above it by ` +
-        `${t.currentRiseOfLargest * 100} % of the set's largest RMS, or a phase voltage below ` +
-        `${t.voltageDip * 100} % of its pre-fault RMS; placed at the first sample that departs from the value ` +
-        'one cycle earlier.',
-      'Clearing: found at the first whole cycle after inception with every phase current at most ' +
-        `${t.currentBackToLoad} × its pre-fault RMS or ${t.currentBackToZero * 100} % of the largest ` +
-        `(without currents: every voltage back above ${t.voltageBack * 100} %); placed after the last sample ` +
-        'before it that departs from the value one cycle later.',
-      'Faulted phases: those passing the inception threshold between inception and clearing. Ground: ' +
-        `|I0|/|I1| above ${t.groundRatio} in the cycle of the largest fault current, 3I0 = IA + IB + IC.`,
-      'No decision without a pre-fault cycle (less than a cycle before the trigger, or under two cycles ' +
-        'recorded); no ground decision without a three-phase current set.',
-    ];
-    for (const line of lines) details.append(element('p', '', line));
+    for (const line of ruleTexts()) details.append(element('p', '', line));
     return details;
   }
 
   // The phasor of a channel at a cursor, its angle against the reference's at the same cursor.
-  // None where one cycle holds fewer than 8 samples, as in the cursor table.
+  // None where the cycle is refused, by the cursor table's rule.
   phasorOf(values, index) {
     if (index === null || !values) return null;
     const window = spanWindow(this.seconds, index, 1 / this.context.frequency);
-    if (!window || window.end - window.lead < kMinSamplesPerCycle) return null;
+    if (cycleRefusal(this.seconds, window, this.context.frequency)) return null;
     return fundamentalAt(values, this.seconds, index, this.context.frequency);
   }
 
@@ -280,7 +311,8 @@ export class AnalysisPanel {
   updateSequence() {
     const { cursors } = this.context;
     const body = $('sequence-body');
-    $('sequence-convention').textContent = `${kConvention}; angles against ${this.context.reference || 'nothing'}`;
+    $('sequence-convention').textContent =
+      visibleText(`${kConvention}; angles against ${this.context.reference || 'nothing'}`);
     const rows = [];
     for (const set of this.sets) {
       const series = this.setSeries(set);
@@ -337,7 +369,7 @@ export class AnalysisPanel {
     $('harmonic-chart').replaceChildren(figureElement(this.harmonicFigure, 'harmonic-chart'));
     const summary = $('harmonic-summary');
     if (spectrum.ok) {
-      const unit = channel.unit ? ` ${channel.unit}` : '';
+      const unit = channel.unit ? ` ${visibleText(channel.unit)}` : '';
       summary.textContent = `THD ${spectrum.thd.toFixed(2)} % · DC ${formatNumber(spectrum.dc)}${unit} · ` +
         `fundamental ${formatNumber(spectrum.fundamental)}${unit} · orders 1 to ${spectrum.highest}` +
         (spectrum.rateChange ? ' · the span crosses a rate change: orders below half the slower rate only' : '');

@@ -7,7 +7,8 @@
 import { planColumns, reduceSeries, valueRange, visibleSpan } from '../analysis/reduce.js';
 import { cssColour } from './colours.js';
 import { channelLabel } from '../analysis/units.js';
-import { element } from './dom.js';
+import { element, nameElement } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { nearestIndex } from '../analysis/timebase.js';
 import { axisUnit, triggerOnAxis } from '../analysis/timeline.js';
 import { CursorState } from '../analysis/cursor_state.js';
@@ -212,7 +213,8 @@ export class WaveformView {
       splits: (u, axisIdx, min, max) => valueTicks(min, max, this.stripHeight),
       values: (u, splits) => {
         const texts = tickTexts(splits);
-        if (record) strip.dataset.ticks = texts.join('|');
+        const joined = texts.join('|');
+        if (record && strip.dataset.ticks !== joined) strip.dataset.ticks = joined;
         return texts;
       },
     };
@@ -231,7 +233,7 @@ export class WaveformView {
       const swatch = element('span', 'swatch');
       swatch.style.backgroundColor = cssColour(channel.colour);
       const unit = channel.unit && channelLabel(channel.name, channel.unit) !== channel.name ? `(${channel.unit})` : '';
-      head.append(swatch, element('span', 'channel-name', channel.name), element('span', 'channel-unit', unit),
+      head.append(swatch, nameElement('span', 'channel-name', channel.name), element('span', 'channel-unit', unit),
                   element('span', 'channel-phase', channel.phaseText ?? ''));
     }
     const name = channels.map((c) => c.name).join(', ');
@@ -671,7 +673,7 @@ export class WaveformView {
     const room = (this.axisWidth - 8) * devicePixelRatio;
     digital.forEach((channel, k) => {
       const y = u.valToPos(digitalRowMiddle(n, k), 'y', true);
-      ctx.fillText(fitText(ctx, channel.name, room), u.bbox.left - 4 * devicePixelRatio, y);
+      ctx.fillText(fitText(ctx, visibleText(channel.name), room), u.bbox.left - 4 * devicePixelRatio, y);
     });
     ctx.restore();
   }

@@ -7,6 +7,7 @@ import { digitalKind } from '../analysis/fault_summary.js';
 import { recordingTitle } from '../analysis/recording_text.js';
 import { setZero } from '../analysis/timeline.js';
 import { element, fillOptions } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { analysisContext, placeFaultCursors, setActiveCursor, updateReadout } from './cursor_flow.js';
 import { placeCompare } from './compare_flow.js';
 import { checkedIndices } from './pick_flow.js';
@@ -98,7 +99,7 @@ async function showDrawn(started, fetched) {
 // The drawn recording's name, station, device, start and trigger in the title area.
 export function showTitle() {
   const { file, timeline } = state.data;
-  $('recording-title').textContent = recordingTitle(state.data);
+  $('recording-title').textContent = visibleText(recordingTitle(state.data));
   document.title = `${file} — Fault records`;
   const times = [];
   if (timeline.startText) times.push(['start', 'Start ', timeline.startText]);

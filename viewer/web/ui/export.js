@@ -6,6 +6,7 @@ import { firstAtOrAfter } from '../analysis/timebase.js';
 import { timestampAt } from '../analysis/timeline.js';
 import { drawFigure, figureSvgText } from './figure.js';
 import { niceTicks } from '../analysis/axis_ticks.js';
+import { visibleText, xmlText as escapeXml } from '../analysis/shown_text.js';
 
 export function download(blob, fileName) {
   const a = document.createElement('a');
@@ -53,11 +54,11 @@ export function exportPng(view, background, ink, fileName, heading = [], figures
   ctx.textBaseline = 'middle';
   let y = 0;
   for (const line of heading) {
-    ctx.fillText(line, 8 * ratio, y + (kTitleHeight * ratio) / 2);
+    ctx.fillText(visibleText(line), 8 * ratio, y + (kTitleHeight * ratio) / 2);
     y += kTitleHeight * ratio;
   }
   for (const chart of view.charts) {
-    ctx.fillText(titleOf(chart), 8 * ratio, y + titleHeight(chart) / 2);
+    ctx.fillText(visibleText(titleOf(chart)), 8 * ratio, y + titleHeight(chart) / 2);
     y += titleHeight(chart);
     ctx.drawImage(chart.u.ctx.canvas, 0, y);
     y += chart.u.ctx.canvas.height;
@@ -68,10 +69,6 @@ export function exportPng(view, background, ink, fileName, heading = [], figures
     x += (figure.width + 8) * ratio;
   }
   canvas.toBlob((blob) => download(blob, fileName), 'image/png');
-}
-
-function escapeXml(text) {
-  return String(text).replace(/[&<>"']/g, (ch) => `&#${ch.charCodeAt(0)};`);
 }
 
 function svgLine(x, top, bottom, colour, dash, className = '') {
@@ -230,7 +227,7 @@ const kFormulaLead = /^[=+\-@\t\r]/;
 // A text cell: quoted where it holds a separator or quote; one a spreadsheet would run as a
 // formula gets a leading apostrophe, which spreadsheets show as text and do not evaluate.
 export function csvText(text) {
-  let s = String(text);
+  let s = visibleText(text);
   if (kFormulaLead.test(s)) s = `'${s}`;
   return /[",\n\r]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
 }

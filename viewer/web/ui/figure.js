@@ -2,11 +2,9 @@
 // same code into the page (SVG elements, texts as text only), into an SVG export and onto a canvas.
 //   {width, height, label, shapes: [{type: 'line'|'circle'|'polygon'|'text', ...attributes,
 //    group: {className, data: {...}} (optional)}]}
-const kSvgNs = 'http://www.w3.org/2000/svg';
+import { visibleText, xmlText as escapeXml } from '../analysis/shown_text.js';
 
-function escapeXml(text) {
-  return String(text).replace(/[&<>"']/g, (ch) => `&#${ch.charCodeAt(0)};`);
-}
+const kSvgNs = 'http://www.w3.org/2000/svg';
 
 function dashOf(shape) {
   return shape.dash ? [['stroke-dasharray', shape.dash.join(' ')]] : [];
@@ -59,7 +57,7 @@ export function figureElement(figure, className) {
     for (const shape of shapes) {
       const node = document.createElementNS(kSvgNs, shape.type);
       for (const [name, value] of attributesOf(shape)) node.setAttribute(name, rounded(value));
-      if (shape.type === 'text') node.textContent = shape.text;
+      if (shape.type === 'text') node.textContent = visibleText(shape.text);
       parent.append(node);
     }
   }
@@ -122,7 +120,7 @@ export function drawFigure(ctx, figure, x, y, ratio) {
       ctx.font = `${shape.size ?? 11}px sans-serif`;
       ctx.textAlign = { start: 'left', middle: 'center', end: 'right' }[shape.anchor ?? 'start'];
       ctx.textBaseline = 'alphabetic';
-      ctx.fillText(shape.text, shape.x, shape.y);
+      ctx.fillText(visibleText(shape.text), shape.x, shape.y);
     }
   }
   ctx.restore();

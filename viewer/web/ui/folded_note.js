@@ -1,6 +1,7 @@
 // A note that names many things stays one line: its count and what they are, the names behind
 // "show" (a disclosure the operator opens).
 import { element } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { foldList } from '../analysis/fold_list.js';
 
 // lead: the words before the names; what: what the names are ("channels not fetched").
@@ -8,7 +9,7 @@ export function foldedNote(tag, lead, what, names) {
   const fold = foldList(names);
   const node = element(tag, 'folded-note');
   if (!fold.folded) {
-    node.textContent = `${lead}: ${names.join(', ')}`;
+    node.textContent = visibleText(`${lead}: ${names.join(', ')}`);
     return node;
   }
   const details = element('details', 'folded');

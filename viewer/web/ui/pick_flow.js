@@ -3,7 +3,8 @@ import * as api from './api.js';
 import { phaseText, powerFrequencyOf } from '../analysis/channel_meta.js';
 import { findPhaseSets } from '../analysis/phase_sets.js';
 import { detailsNote, formatRange, recordingInfo } from '../analysis/recording_text.js';
-import { element } from './dom.js';
+import { element, nameElement } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { dropCompare } from './compare_flow.js';
 import { fetchChannels } from './recording_fetch.js';
 import { renderSets } from './sets_flow.js';
@@ -77,7 +78,7 @@ function channelItem(list, name, detail, kind, index) {
   box.dataset.kind = kind;
   box.dataset.index = String(index);
   box.value = name;
-  label.append(box, element('span', 'channel-name', name));
+  label.append(box, nameElement('span', 'channel-name', name));
   if (detail) {
     const span = element('span', 'channel-detail muted', detail);
     span.title = detail; // the list is narrow: the whole text on hover
@@ -115,9 +116,9 @@ function renderChannels(reply) {
     channelItem($('analog-list'), ai.name, parts.join(' · '), 'analog', i);
   });
   state.meta.digital.forEach((di, i) => channelItem($('digital-list'), di.name, phaseText(di), 'digital', i));
-  $('recording-info').textContent = recordingInfo(reply);
+  $('recording-info').textContent = visibleText(recordingInfo(reply));
   const note = detailsNote(reply);
-  $('details-note').textContent = note;
+  $('details-note').textContent = visibleText(note);
   $('details-note').hidden = !note;
 }
 

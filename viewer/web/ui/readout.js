@@ -4,6 +4,7 @@
 import { cycleWindow, foldAngle, phasorOver, rmsOver, windowRefusal } from '../analysis/signal.js';
 import { channelLabel } from '../analysis/units.js';
 import { element } from './dom.js';
+import { visibleText } from '../analysis/shown_text.js';
 import { timestampAt } from '../analysis/timeline.js';
 import { timeOfDay } from '../analysis/time_of_day.js';
 
@@ -50,7 +51,7 @@ function analogRow(channel, cursors, windows, referenceAngles, times) {
   row.dataset.channel = channel.name;
   const th = document.createElement('th');
   th.scope = 'row';
-  th.textContent = channelLabel(channel.name, channel.unit);
+  th.textContent = th.title = visibleText(channelLabel(channel.name, channel.unit));
   row.append(th);
   cursors.forEach((index, k) => {
     const c = `c${k + 1}`;
@@ -78,7 +79,7 @@ function digitalRow(channel, cursors) {
   row.className = 'digital-row';
   const th = document.createElement('th');
   th.scope = 'row';
-  th.textContent = channel.name;
+  th.textContent = th.title = visibleText(channel.name);
   row.append(th);
   cursors.forEach((index, k) => {
     const value = index === null ? NaN : channel.values[index];

@@ -3,6 +3,7 @@
 // End move the row the keyboard is on. Order, filter and new rows come from RecordingCatalogue.
 import { element } from './dom.js';
 import { RecordingCatalogue } from '../analysis/recording_catalogue.js';
+import { visibleText } from '../analysis/shown_text.js';
 
 const kOverscan = 8;  // rows kept either side of those in sight, so a fast wheel shows no gap
 
@@ -132,8 +133,7 @@ export class RecordingList {
     const name = c.names[i];
     if (row.dataset.file !== name) {
       row.dataset.file = name;
-      row.title = name;
-      row.firstChild.textContent = name;
+      row.title = row.firstChild.textContent = visibleText(name);
     }
     const shown = c.timeText(i);
     const time = shown ? shown + (c.fromIndex[i] ? '' : ' (from the name)') : 'time unknown';

@@ -56,7 +56,7 @@ export function renderSets() {
 
 export function addSet() {
   const picked = kSetFields.map((id) => $(id).value);
-  const { set, reason } = checkSet(state.meta.analog, picked);
+  const { set, reason } = checkSet(state.meta.analog, picked, $('set-quantity').value);
   if (!set) {
     showMessage(`No set: ${reason}.`);
     return;

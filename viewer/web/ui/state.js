@@ -14,7 +14,6 @@ export const state = {
   zero: null, // the operator's time zero, 'first' or 'trigger'; null: the recording's default
   scale: 'primary', // the side of the instrument transformers the values are shown on
   running: null, // the flow that queries now: 'draw', 'compare' or null
-  queued: [], // the steps that wait for it
   closed: false,
   sets: [], // the three-phase sets of the chosen recording (found, then the operator's)
   overlay: null, // channel names strip by strip where the operator overlays; null: one each
