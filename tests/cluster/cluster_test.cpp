@@ -191,7 +191,10 @@ TEST_F(ClusterTest, EveryAnswerThroughHaproxyIsASingleServersAlsoWhileOneServerS
     bMarkedDown = m_cluster.WaitUntilDown(1);
   });
   EXPECT_TRUE(bMarkedDown);
-  EXPECT_TRUE(failures.empty()) << failures.size() << " answers differ, the first: " << failures.front();
+  std::string strUnusual;
+  for (const std::string& strLine : m_cluster.ProxyLog(" 200 ")) strUnusual += "\n  " + strLine;
+  EXPECT_TRUE(failures.empty()) << failures.size() << " answers differ, the first: " << failures.front()
+                                << "\nHAProxy's lines of answers other than 200:" << strUnusual;
   EXPECT_EQ(m_cluster.ServerStates(), (std::vector<std::string>{"UP", "DOWN", "UP"}));
 
   // One server left, before the checks have seen the second one go: HAProxy sends again.

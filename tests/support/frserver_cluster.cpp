@@ -52,6 +52,7 @@ CFrServerCluster::CFrServerCluster(std::string strFrServer, std::string strHapro
 
 CFrServerCluster::~CFrServerCluster() {
   m_proxy.Stop();
+  if (m_logReader.joinable()) m_logReader.join();
   for (CServer& server : m_servers) server.pProcess->Stop();
 }
 
@@ -104,7 +105,13 @@ bool CFrServerCluster::StartProxy(const std::vector<std::string>& launcher) {
     m_strError = "haproxy does not start (scripts/setup installs it)";
     return false;
   }
-  m_proxy.Drain();
+  m_logReader = std::thread([this] {
+    std::string strLine;
+    while (m_proxy.ReadLine(strLine)) {
+      std::lock_guard<std::mutex> lock(m_logMutex);
+      m_proxyLog.push_back(strLine);
+    }
+  });
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::vector<std::string> states = ServerStates();
@@ -149,4 +156,13 @@ bool CFrServerCluster::WaitUntilDown(size_t nIndex) const {
     std::this_thread::sleep_for(kPollStep);
   }
   return false;
+}
+
+std::vector<std::string> CFrServerCluster::ProxyLog(const std::string& strSkip) const {
+  std::lock_guard<std::mutex> lock(m_logMutex);
+  std::vector<std::string> lines;
+  for (const std::string& strLine : m_proxyLog) {
+    if (strSkip.empty() || strLine.find(strSkip) == std::string::npos) lines.push_back(strLine);
+  }
+  return lines;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ class CFrServerCluster {
   bool WaitUntilDown(size_t nIndex) const;
 
   const std::string& Error() const { return m_strError; }
+  // HAProxy's log lines so far (one per request, with its server, status and termination state)
+  // that lack strSkip; all of them when strSkip is empty.
+  std::vector<std::string> ProxyLog(const std::string& strSkip = "") const;
 
  private:
   struct CServer {
@@ -50,6 +55,9 @@ class CFrServerCluster {
   std::filesystem::path m_folder;
   std::vector<CServer> m_servers;
   CChildProcess m_proxy;
+  std::thread m_logReader;
+  mutable std::mutex m_logMutex;
+  std::vector<std::string> m_proxyLog;
   int m_nProxyPort = 0, m_nStatsPort = 0;
   std::string m_strError;
 };
