@@ -104,14 +104,6 @@ bool LoadNamedParts(const CRecordingParts& parts, const std::string& strEncoding
   return GuardMemory(strError, [&] { return LoadPartsUnguarded(parts, strEncoding, recording, strError); });
 }
 
-// How well a file name fits as the data file of a configuration stem: 0 no fit; higher is
-// better (the exact stem over one in other letter case, then ".dat" in the configuration's case).
-int DataFileFit(const fs::path& candidate, const std::string& strStem, bool bUpperCaseCfg) {
-  const std::string strCandidateStem = candidate.stem().string(), strExtension = candidate.extension().string();
-  if (!EqualsNoCase(strExtension, ".dat") || !EqualsNoCase(strCandidateStem, strStem)) return 0;
-  return 1 + (strCandidateStem == strStem ? 2 : 0) + (strExtension == (bUpperCaseCfg ? ".DAT" : ".dat") ? 1 : 0);
-}
-
 }  // namespace
 
 bool LoadComtradeParts(std::string_view cfgBytes, std::string_view datBytes, const std::string& strEncoding,
@@ -157,15 +149,45 @@ bool LoadCff(const fs::path& cffPath, const std::string& strEncoding, CComtradeR
   return LoadNamedParts(parts, strEncoding, recording, strError);
 }
 
+int DataFileFit(const fs::path& candidate, const fs::path& cfgName) {
+  const std::string strStem = cfgName.stem().string();
+  const bool bUpperCaseCfg = cfgName.extension().string() == ".CFG";
+  const std::string strCandidateStem = candidate.stem().string(), strExtension = candidate.extension().string();
+  if (!EqualsNoCase(strExtension, ".dat") || !EqualsNoCase(strCandidateStem, strStem)) return 0;
+  return 1 + (strCandidateStem == strStem ? 2 : 0) + (strExtension == (bUpperCaseCfg ? ".DAT" : ".dat") ? 1 : 0);
+}
+
+bool LoadComtradeConfig(const fs::path& path, const std::string& strEncoding, CComtradeConfig& config,
+                        std::string& strError) {
+  return GuardMemory(strError, [&] {
+    std::string strFile, strText;
+    if (!ReadWholeFile(path, strFile, strError)) return false;
+    const std::string strName = path.filename().string();
+    std::string_view cfgBytes = strFile;
+    int nFirstLine = 1;
+    if (IsSingleFileName(strName)) {
+      CCffSections sections;
+      if (!SplitCff(strFile, sections, strError)) {
+        strError = Located(strName, strError);
+        return false;
+      }
+      cfgBytes = sections.m_cfg;
+      nFirstLine = sections.m_nCfgFirstLine;
+    }
+    if (!DecodeConfigTexts(cfgBytes, strEncoding, strText, strError)) return false;
+    if (ParseComtradeConfig(strText, config, strError, nFirstLine)) return true;
+    strError = Located(strName, strError);
+    return false;
+  });
+}
+
 fs::path FindDataFile(const fs::path& cfgPath) {
-  const std::string strStem = cfgPath.stem().string();
-  const bool bUpperCaseCfg = cfgPath.extension().string() == ".CFG";
   fs::path best;
   int nBestFit = 0;
   std::error_code ec;
   for (fs::directory_iterator it(cfgPath.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& candidate = it->path();
-    const int nFit = DataFileFit(candidate, strStem, bUpperCaseCfg);
+    const int nFit = DataFileFit(candidate.filename(), cfgPath.filename());
     // Equal fits are settled by byte order, so the answer does not depend on the directory's order.
     if (nFit > nBestFit || (nFit == nBestFit && nFit > 0 && candidate.filename() < best.filename())) {
       best = candidate;

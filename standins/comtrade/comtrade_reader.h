@@ -21,6 +21,15 @@ bool LoadCfgDat(const std::filesystem::path& cfgPath, const std::filesystem::pat
 bool LoadCff(const std::filesystem::path& cffPath, const std::string& strEncoding, CComtradeRecording& recording,
              std::string& strError, size_t nMaxSampleBytes = SIZE_MAX);
 
+// Reads only the configuration of a recording (a .cfg, or the CFG section of a .cff), as the loads
+// above read it; for listing many recordings without reading their data.
+bool LoadComtradeConfig(const std::filesystem::path& path, const std::string& strEncoding, CComtradeConfig& config,
+                        std::string& strError);
+
+// How well strCandidate fits as the data file of the configuration strCfgName: 0 no fit; higher
+// is better (the exact stem over one in other letter case, then ".dat" in the configuration's case).
+int DataFileFit(const std::filesystem::path& candidate, const std::filesystem::path& cfgName);
+
 // The data file beside a configuration: the same stem with "dat", each in any letter case (the
 // exact stem first, then ".dat" in the configuration's case, then byte order); empty when none.
 std::filesystem::path FindDataFile(const std::filesystem::path& cfgPath);

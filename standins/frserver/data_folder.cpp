@@ -79,15 +79,29 @@ bool IsDataFileName(const std::string& strName) {
 }  // namespace
 
 std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) const {
-  std::vector<fs::path> found;
+  struct CFound {
+    fs::path path;
+    std::string strCanonical;  // empty when it cannot be resolved
+  };
+  std::vector<CFound> found;
   std::set<std::string> dataNames;  // lower case: FindDataFile takes a data file in any letter case
   std::error_code ec;
+  // A plain file (no link) of a group inside the root is inside too, and is its own canonical
+  // path: only links need resolving, which for 100,000 files would take seconds.
+  const fs::path groupCanonical = fs::canonical(groupPath, ec);
+  const bool bGroupInside = !ec && IsInside(groupPath);
   for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string strName = it->path().filename().string();
     std::error_code ecType;
     if (IsDataFileName(strName)) dataNames.insert(LowerCase(strName));
-    if (IsRecordingName(strName) && fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
-      found.push_back(it->path());
+    if (!IsRecordingName(strName)) continue;
+    if (!it->is_symlink(ecType)) {
+      if (bGroupInside && it->is_regular_file(ecType))
+        found.push_back({it->path(), (groupCanonical / strName).string()});
+    } else if (fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
+      std::error_code ecCanonical;
+      const fs::path canonical = fs::canonical(it->path(), ecCanonical);
+      found.push_back({it->path(), ecCanonical ? std::string() : canonical.string()});
     }
   }
   // A .cfg without its data file, which a .cff of the same recording would stand in for. Looked
@@ -96,19 +110,19 @@ std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) 
     return !IsSingleFileName(path.filename().string()) && !dataNames.count(LowerCase(path.stem().string()) + ".dat");
   };
   std::sort(found.begin(), found.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+            [](const CFound& a, const CFound& b) { return a.path.filename() < b.path.filename(); });
   // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
   // file under two names (a link), keeps its first name in byte order that has its data.
   std::vector<std::string> names;
   std::set<std::string> stems, files;
   for (int nPass = 0; nPass < 2; ++nPass) {
-    for (const fs::path& path : found) {
+    for (const CFound& entry : found) {
+      const fs::path& path = entry.path;
       if (nPass == 0 && lacksData(path)) continue;
-      std::error_code ecCanonical;
-      const std::string strFile = fs::canonical(path, ecCanonical).string();
-      if (stems.count(LowerCase(path.stem().string())) || (!ecCanonical && files.count(strFile))) continue;
+      const std::string& strFile = entry.strCanonical;
+      if (stems.count(LowerCase(path.stem().string())) || (!strFile.empty() && files.count(strFile))) continue;
       stems.insert(LowerCase(path.stem().string()));
-      if (!ecCanonical) files.insert(strFile);
+      if (!strFile.empty()) files.insert(strFile);
       names.push_back(path.filename().string());
     }
   }

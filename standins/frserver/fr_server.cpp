@@ -14,12 +14,8 @@ namespace http = boost::beast::http;
 namespace {
 
 const char kJsonType[] = "application/json";
-const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getFileInfo", "getRecordInfo"};
-
-int ThreadCount(int nWanted) {
-  if (nWanted > 0) return nWanted;
-  return std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
-}
+const char* const kRequestNames[] = {"getFileName_list", "getChannelInfo", "getFileInfo",
+                                     "getRecordInfo",    "findRecordings", "waitRecordings"};
 
 LiveHttpResponse JsonResponse(int nStatus, std::string strBody) {
   LiveHttpResponse response(static_cast<http::status>(nStatus), 11);
@@ -59,8 +55,20 @@ LiveHttpResponse BoundFailure(int nStatus) {
 
 }  // namespace
 
+int WorkerThreads(int nWanted) {
+  if (nWanted > 0) return nWanted;
+  return std::max(8, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 CFrServer::CFrServer(const CServerOptions& options)
-    : m_options(options), m_handlers(options.m_strDataDir, options.m_settings) {}
+    : m_options(options), m_handlers(options.m_strDataDir, options.m_settings) {
+  if (options.m_bIndex && m_handlers.IsReady()) {
+    CIndexOptions index = options.m_index;
+    index.strEncoding = options.m_settings.m_strFileEncoding;
+    m_pIndex = std::make_unique<CRecordingIndex>(options.m_strDataDir, index);
+    m_handlers.SetIndex(m_pIndex.get());
+  }
+}
 
 CFrServer::~CFrServer() {
   Stop();
@@ -88,13 +96,14 @@ bool CFrServer::Bind(std::string& strError) {
   };
   LiveHttpBounds bounds;
   bounds.nMaxBodyBytes = m_options.m_nMaxBodyBytes;
-  bounds.nHandlerThreads = static_cast<size_t>(ThreadCount(m_options.m_nThreads));
+  bounds.nHandlerThreads = static_cast<size_t>(WorkerThreads(m_options.m_nThreads));
   m_server = std::make_unique<CLiveHttpServer>(std::move(routes), bounds);
   if (!m_server->Start(m_options.m_strListen, m_options.m_nPort, strError)) {
     m_server.reset();
     return false;
   }
   m_nPort = m_server->Port();
+  if (m_pIndex) m_pIndex->Start();
   return true;
 }
 
@@ -109,6 +118,7 @@ bool CFrServer::Run() {
 }
 
 void CFrServer::Stop() {
+  if (m_pIndex) m_pIndex->Shutdown();  // ends the waiting requests, which would hold the stop up
   std::lock_guard<std::mutex> lock(m_mutex);
   m_bStopRequested = true;
   m_stopped.notify_all();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "standins/frserver/index/recording_index.h"
 #include "standins/frserver/request_handlers.h"
 
 class CLiveHttpServer;
@@ -16,7 +17,12 @@ struct CServerOptions {
   int m_nThreads = 0;  // 0: one per processor, at least 8
   size_t m_nMaxBodyBytes = 1 << 20;
   CServerSettings m_settings;
+  bool m_bIndex = false;  // keep an index of the data folder (the program's default; off here for tests)
+  CIndexOptions m_index;
 };
+
+// The worker threads a server of nWanted (0: the default) has.
+int WorkerThreads(int nWanted);
 
 class CFrServer {
  public:
@@ -28,6 +34,8 @@ class CFrServer {
   // Opens the listening socket and serves from then on; afterwards Port() tells the port.
   bool Bind(std::string& strError);
   int Port() const { return m_nPort; }
+  // Null when the server keeps no index.
+  CRecordingIndex* Index() const { return m_pIndex.get(); }
 
   // Serves until Stop(); answers false when serving could not start.
   bool Run();
@@ -37,6 +45,7 @@ class CFrServer {
  private:
   CServerOptions m_options;
   CRequestHandlers m_handlers;
+  std::unique_ptr<CRecordingIndex> m_pIndex;
   std::unique_ptr<CLiveHttpServer> m_server;
   int m_nPort = -1;
   std::mutex m_mutex;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "standins/frserver/fr_server.h"
+#include "standins/frserver/index/index_location.h"
 #include "standins/frserver/server_options.h"
 #include "standins/version_option.h"
 
@@ -22,8 +23,22 @@ sigset_t BlockStopSignals() {
   return signals;
 }
 
-int Serve(const CServerOptions& options) {
+// The index's file in the state folder when none is named; without one, no index.
+void ChooseIndexFile(CServerOptions& options) {
+  if (!options.m_bIndex || !options.m_index.strPgConnection.empty() || !options.m_index.strSqliteFile.empty()) return;
+  std::string strError;
+  options.m_index.strSqliteFile = DefaultIndexFile(options.m_strDataDir, strError);
+  if (!strError.empty()) {
+    std::cerr << "frserver: " << strError << "; lists come from the folder\n";
+    options.m_bIndex = false;
+  }
+}
+
+int Serve(CServerOptions options) {
   const sigset_t signals = BlockStopSignals();
+  // Past a file-size limit a write fails (the index says so) instead of ending the server.
+  signal(SIGXFSZ, SIG_IGN);
+  ChooseIndexFile(options);
   CFrServer server(options);
   std::string strError;
   if (!server.Bind(strError)) {
@@ -33,6 +48,10 @@ int Serve(const CServerOptions& options) {
   std::cout << server.Port() << std::endl;  // one line, flushed: scripts wait for it
   std::cerr << "frserver: serving " << options.m_strDataDir << " on http://" << options.m_strListen << ":"
             << server.Port() << "/\n";
+  if (options.m_bIndex) {
+    std::cerr << "frserver: index "
+              << (options.m_index.strPgConnection.empty() ? options.m_index.strSqliteFile : "in PostgreSQL") << "\n";
+  }
   std::thread stopper([&server, signals] {
     int nSignal = 0;
     sigwait(&signals, &nSignal);

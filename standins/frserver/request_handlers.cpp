@@ -11,6 +11,8 @@
 #include "standins/comtrade/comtrade_timing.h"
 #include "standins/comtrade/text_codec.h"
 #include "standins/frserver/channel_lookup.h"
+#include "standins/frserver/index/index_requests.h"
+#include "standins/frserver/index/recording_index.h"
 #include "standins/frserver/json_text.h"
 #include "standins/frserver/record_info.h"
 #include "standins/frserver/request_fields.h"
@@ -195,6 +197,8 @@ CReply CRequestHandlers::Dispatch(const std::string& strRequestName, const Json:
   if (strRequestName == "getChannelInfo") return ChannelInfo(request);
   if (strRequestName == "getFileInfo") return FileInfo(request);
   if (strRequestName == "getRecordInfo") return RecordInfo(request);
+  if (strRequestName == "findRecordings") return FindRecordingsReply(m_pIndex, request);
+  if (strRequestName == "waitRecordings") return WaitRecordings(request);
   return FailureReply(kNotFound, "unknown request \"" + strRequestName + "\"");
 }
 
@@ -271,14 +275,36 @@ CReply CRequestHandlers::FileNameList(const Json::Value& request) {
   CReply reply;
   fs::path groupPath;
   if (!LocateGroup(m_folder, request, groupPath, reply)) return reply;
+  const bool bWithTimes = request["withTimes"].isBool() && request["withTimes"].asBool();
+  std::vector<std::string> names, starts;
+  const std::string strGroup = request["groupName"].asString();
+  if (m_pIndex == nullptr || !m_pIndex->ListNames(strGroup, names, bWithTimes ? &starts : nullptr)) {
+    names = m_folder.ListRecordings(groupPath);
+    starts.assign(bWithTimes ? names.size() : 0, std::string());
+  }
   reply.m_strBody = OkHead() + ",\"fileName_list\":[";
-  const std::vector<std::string> names = m_folder.ListRecordings(groupPath);
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) reply.m_strBody += ',';
     AppendJsonString(reply.m_strBody, names[i]);
   }
-  reply.m_strBody += "]}\n";
+  reply.m_strBody += ']';
+  if (bWithTimes) {
+    reply.m_strBody += ",\"startTime_list\":[";
+    for (size_t i = 0; i < starts.size(); ++i) {
+      if (i) reply.m_strBody += ',';
+      AppendJsonString(reply.m_strBody, starts[i]);
+    }
+    reply.m_strBody += ']';
+  }
+  reply.m_strBody += "}\n";
   return reply;
+}
+
+CReply CRequestHandlers::WaitRecordings(const Json::Value& request) {
+  CReply reply;
+  fs::path groupPath;
+  if (!LocateGroup(m_folder, request, groupPath, reply)) return reply;
+  return WaitRecordingsReply(m_pIndex, request["groupName"].asString(), request);
 }
 
 CReply CRequestHandlers::ChannelInfo(const Json::Value& request) {

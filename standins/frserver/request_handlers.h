@@ -36,11 +36,15 @@ struct CReply {
 // The reply's whole text, m_writeRest's pieces included.
 std::string WholeBody(const CReply& reply);
 
+class CRecordingIndex;
+
 class CRequestHandlers {
  public:
   CRequestHandlers(const std::filesystem::path& dataDir, const CServerSettings& settings);
 
   bool IsReady() const { return m_folder.IsOpen(); }
+  // Lists come from the index while it can answer; null: from the folder.
+  void SetIndex(CRecordingIndex* pIndex) { m_pIndex = pIndex; }
 
   // The reply to the request of that name ("getFileName_list", "getChannelInfo", "getFileInfo",
   // and the viewer's own "getRecordInfo") with that body. Never throws: every failure is a document with a result other than 200.
@@ -52,6 +56,7 @@ class CRequestHandlers {
   CReply ChannelInfo(const Json::Value& request);
   CReply FileInfo(const Json::Value& request);
   CReply RecordInfo(const Json::Value& request);
+  CReply WaitRecordings(const Json::Value& request);
   // The group folder and recording the request names; a failure reply when there is none.
   bool LocateRecording(const Json::Value& request, std::filesystem::path& filePath, CReply& failure) const;
   std::shared_ptr<const CComtradeRecording> Load(const std::filesystem::path& filePath, CReply& failure);
@@ -60,6 +65,7 @@ class CRequestHandlers {
   CServerSettings m_settings;
   CRecordingCache m_cache;
   CLineDataFile m_lines;  // lines.ini at the data folder's top
+  CRecordingIndex* m_pIndex = nullptr;
 };
 
 // A failure document: {"result":code,"message":text}.

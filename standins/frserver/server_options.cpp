@@ -1,6 +1,10 @@
 // The command line of frserver.
 #include "standins/frserver/server_options.h"
 
+#include "standins/frserver/fr_server.h"
+
+#include <algorithm>
+
 #include "standins/comtrade/text_codec.h"
 #include "standins/comtrade/text_fields.h"
 
@@ -19,7 +23,12 @@ bool ApplyOption(const std::string& strName, const std::string& strValue, CServe
   else if (strName == "--threads" && ParseCount(strValue, 1024, nValue) && nValue > 0) options.m_nThreads = nValue;
   else if (strName == "--cache" && ParseCount(strValue, 1024, nValue)) options.m_settings.m_nCacheEntries = nValue;
   else if (strName == "--encoding" && IsKnownEncoding(strValue)) options.m_settings.m_strFileEncoding = strValue;
-  else if (strName == "--request-encoding" && IsKnownEncoding(strValue)) {
+  else if (strName == "--index" && !strValue.empty()) options.m_index.strSqliteFile = strValue;
+  else if (strName == "--index-postgresql" && !strValue.empty()) options.m_index.strPgConnection = strValue;
+  else if (strName == "--index-settle" && ParseCount(strValue, 3600, nValue)) options.m_index.dSettleSeconds = nValue;
+  else if (strName == "--max-waits" && ParseCount(strValue, 1024, nValue) && nValue > 0) {
+    options.m_index.nMaxWaits = nValue;
+  } else if (strName == "--request-encoding" && IsKnownEncoding(strValue)) {
     options.m_settings.m_strRequestEncoding = strValue;
   } else {
     strError = "invalid value \"" + strValue + "\" for " + strName;
@@ -29,8 +38,9 @@ bool ApplyOption(const std::string& strName, const std::string& strValue, CServe
 }
 
 bool TakesValue(const std::string& strName) {
-  static const char* const kNames[] = {"--data",     "--listen",          "--port", "--threads", "--cache",
-                                       "--encoding", "--request-encoding"};
+  static const char* const kNames[] = {
+      "--data",  "--listen",           "--port",         "--threads",  "--cache", "--encoding", "--request-encoding",
+      "--index", "--index-postgresql", "--index-settle", "--max-waits"};
   for (const char* szName : kNames) {
     if (strName == szName) return true;
   }
@@ -40,9 +50,14 @@ bool TakesValue(const std::string& strName) {
 }  // namespace
 
 OptionsOutcome ParseServerOptions(int argc, char** argv, CServerOptions& options, std::string& strError) {
+  bool bNoIndex = false, bMaxWaitsGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string strArg = argv[i], strValue;
     if (strArg == "--help" || strArg == "-h") return OptionsOutcome::Help;
+    if (strArg == "--no-index") {
+      bNoIndex = true;
+      continue;
+    }
     const size_t nEquals = strArg.find('=');
     if (nEquals != std::string::npos) {
       strValue = strArg.substr(nEquals + 1);
@@ -59,7 +74,11 @@ OptionsOutcome ParseServerOptions(int argc, char** argv, CServerOptions& options
       return OptionsOutcome::Invalid;
     }
     if (!ApplyOption(strArg, strValue, options, strError)) return OptionsOutcome::Invalid;
+    bMaxWaitsGiven = bMaxWaitsGiven || strArg == "--max-waits";
   }
+  options.m_bIndex = !bNoIndex;
+  // Each waiting request holds a worker thread: half of them stay for the other requests.
+  if (!bMaxWaitsGiven) options.m_index.nMaxWaits = std::max(1, WorkerThreads(options.m_nThreads) / 2);
   if (options.m_strDataDir.empty()) {
     strError = "--data DIR is required";
     return OptionsOutcome::Invalid;
@@ -82,6 +101,10 @@ std::string ServerUsage() {
          "                    rate, the time stamps as runs of equal steps), start and trigger times as\n"
          "                    written, time multiplier, and per channel its unit, phase, circuit,\n"
          "                    factors, ratios and normal state\n"
+         "  findRecordings    {\"from\",\"to\",\"text\",\"groups\",\"limit\",\"after\"}: recordings of all\n"
+         "                    groups from the index, newest first, at most 1000 a page\n"
+         "  waitRecordings    {\"groupName\":G,\"since\":N,\"timeout\":S}: waits up to S (<= 30) seconds\n"
+         "                    for recordings added, changed or removed in G since N\n"
          "\n"
          "  --data DIR               the data folder (required)\n"
          "  --listen ADDR            address to listen on (default 127.0.0.1)\n"
@@ -90,6 +113,15 @@ std::string ServerUsage() {
          "  --request-encoding ENC   encoding of channel names in requests (default UTF-8)\n"
          "  --threads N              worker threads (default: one per processor, at least 8)\n"
          "  --cache N                recordings kept in memory (default 4; 0 keeps none)\n"
+         "  --index FILE             the index's SQLite file (default: index-HASH.sqlite in the state\n"
+         "                           folder $STATE_DIRECTORY, $XDG_STATE_HOME/frserver or\n"
+         "                           ~/.local/state/frserver)\n"
+         "  --index-postgresql CONN  keep the index in PostgreSQL (a libpq connection string without a\n"
+         "                           password: that comes from PGPASSFILE or ~/.pgpass); servers of one\n"
+         "                           index share it: one writes, the others read\n"
+         "  --index-settle S         seconds a new recording's files must stay unchanged (default 2)\n"
+         "  --max-waits N            waitRecordings requests waiting at a time (default: half the threads)\n"
+         "  --no-index               keep no index: every list reads the folder\n"
          "  --help                   this text\n"
          "  --version                the version (as the only argument)\n"
          "\n"

@@ -193,7 +193,10 @@ TEST_F(ServerLoadTest, ManyConcurrentClientsAllGetTheUnloadedAnswer) {
   EXPECT_EQ(m_pServer->Stop(), 0);
   std::ifstream errors(m_root.Path() / "frserver.err");
   for (std::string strLine; std::getline(errors, strLine);) {
-    EXPECT_EQ(strLine.rfind("frserver: serving ", 0), 0u) << "server reported: " << strLine;
+    // Besides its start, only how its index is built, never a fault of it.
+    const bool bIndexNote = strLine.rfind("frserver: index ", 0) == 0 && strLine.find("cannot") == std::string::npos &&
+                            strLine.find("unavailable") == std::string::npos;
+    EXPECT_TRUE(strLine.rfind("frserver: serving ", 0) == 0 || bIndexNote) << "server reported: " << strLine;
   }
   std::printf("server load | %d clients x %d requests over %zu distinct requests | %.1f MB | %.2f s\n", kClients,
               kRequestsEach, requests.size(), nBytes.load() / 1e6, dSeconds);

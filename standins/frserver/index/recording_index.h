@@ -1,0 +1,80 @@
+// frserver's index of its data folder: one writer keeps it current from the folder (inotify),
+// every server of the index reads it; when it cannot answer, lists come from the folder.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standins/frserver/data_folder.h"
+#include "standins/frserver/index/index_db.h"
+#include "standins/frserver/index/index_store.h"
+
+struct CIndexOptions {
+  std::string strSqliteFile;    // the SQLite file, when no PostgreSQL connection is given
+  std::string strPgConnection;  // a libpq connection string without a password
+  double dSettleSeconds = 2.0;  // a recording is listed once its files are this long unchanged
+  int nMaxWaits = 4;            // waitRecordings requests that may wait at a time
+  std::string strEncoding = "UTF-8";
+};
+
+class CRecordingIndex {
+ public:
+  CRecordingIndex(const std::filesystem::path& dataDir, const CIndexOptions& options);
+  ~CRecordingIndex();
+  CRecordingIndex(const CRecordingIndex&) = delete;
+  CRecordingIndex& operator=(const CRecordingIndex&) = delete;
+
+  // Starts the thread that writes the index when this server is chosen to.
+  void Start();
+  // Ends the writer and every wait; safe from any thread.
+  void Shutdown();
+
+  // False when the index cannot answer for the group now (building, its database unreachable,
+  // a write failed): the caller lists the folder, as without an index.
+  bool ListNames(const std::string& strGroup, std::vector<std::string>& names, std::vector<std::string>* pStarts);
+  // False with the reason when the index cannot answer.
+  bool Find(const CFindQuery& query, std::vector<CIndexRecord>& records, bool& bMore, std::string& strError);
+  bool Changes(const std::string& strGroup, std::optional<int64_t> since, int nLimit, CChanges& changes,
+               std::string& strError);
+
+  // Waits until the index may have changed, the deadline passes or the server stops.
+  void WaitForChange(std::chrono::steady_clock::time_point deadline);
+  // Counts a waiting request in; false when as many wait as may.
+  bool EnterWait();
+  void LeaveWait();
+  // Waits until this server's writer has the index complete and usable; false at the bound.
+  bool WaitUntilUsable(std::chrono::milliseconds bound);
+  bool IsWriter() const { return m_bWriter; }
+  bool IsStopping() const { return m_bStop; }
+
+ private:
+  class CWriter;
+  std::unique_ptr<CIndexDb> OpenDb(bool bWrite, std::string& strError, EDbFault& fault) const;
+  // Runs fn on a reading connection; false (logged) when the index cannot answer.
+  template <typename F>
+  bool Read(F fn, std::string& strError);
+  void NoteAvailable(bool bAvailable, const std::string& strReason);
+  void Notify();
+  void RunWriter();
+
+  const std::filesystem::path m_dataDir;
+  const CIndexOptions m_options;
+  std::mutex m_poolMutex;
+  std::vector<std::unique_ptr<CIndexDb>> m_pool;
+  std::mutex m_stateMutex;
+  std::condition_variable m_changed;
+  bool m_bLastAvailable = true;
+  std::atomic<bool> m_bWriter{false}, m_bUsable{false}, m_bStop{false};
+  std::atomic<int> m_nWaiting{0};
+  std::thread m_thread;
+  friend class CWriter;
+};
+
+// "frserver: " and the line, on standard error, written whole.
+void LogIndexLine(const std::string& strLine);

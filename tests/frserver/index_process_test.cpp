@@ -1,0 +1,204 @@
+// frserver's index as a program: reused on the next start; rebuilt, with one line, when damaged
+// or of another version; a full disk and a database that stops leave the lists as the folder
+// gives them; several servers on one PostgreSQL index, one writing, another taking over.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+
+#include <fstream>
+#include <functional>
+
+#include "support/child_process.h"
+#include "support/postgres_cluster.h"
+#include "standins/samplegen/tiny_recordings.h"
+#include "tests/frserver/index_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// frserver with an index; its port from its first line, the rest of its output read on demand.
+class CIndexProcess {
+ public:
+  CIndexProcess(const fs::path& dataDir, const std::vector<std::string>& indexArgs) {
+    std::vector<std::string> argv = {FR_FRSERVER_PATH, "--data", dataDir.string(), "--port", "0",
+                                     "--index-settle", "0"};
+    argv.insert(argv.end(), indexArgs.begin(), indexArgs.end());
+    std::string strLine;
+    if (m_child.Start(argv, {}) && m_child.ReadLine(strLine)) m_nPort = std::atoi(strLine.c_str());
+  }
+  int Port() const { return m_nPort; }
+  // Reads lines until one holds strWanted; false when the output ends first. Every line read is kept.
+  bool AwaitLine(const std::string& strWanted) {
+    for (std::string strLine; m_child.ReadLine(strLine);) {
+      m_lines.push_back(strLine);
+      if (strLine.find(strWanted) != std::string::npos) return true;
+    }
+    return false;
+  }
+  size_t LinesWith(const std::string& strText) const {
+    return static_cast<size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const std::string& strLine) {
+      return strLine.find(strText) != std::string::npos;
+    }));
+  }
+  std::string Lines() const {
+    std::string strAll;
+    for (const std::string& strLine : m_lines) strAll += strLine + "\n";
+    return strAll;
+  }
+  CPosted Post(const std::string& strName, const std::string& strBody) const {
+    return PostRequest(m_nPort, strName, strBody);
+  }
+  void Kill() { m_child.Signal(SIGKILL), m_child.Wait(); }
+  int Stop() { return m_child.Stop(); }
+
+ private:
+  CChildProcess m_child;
+  int m_nPort = 0;
+  std::vector<std::string> m_lines;
+};
+
+const char kBuilt[] = "complete: ", kReused[] = "reused and checked: ";
+
+void WriteBytes(const fs::path& path, const std::string& strBytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << strBytes;
+}
+
+// The file's bytes from nFrom on (its pages after the first) turned to garbage.
+void Overwrite(const fs::path& path, size_t nFrom) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(nFrom));
+  const std::string strGarbage(fs::file_size(path) - nFrom, 'x');
+  file.write(strGarbage.data(), static_cast<std::streamsize>(strGarbage.size()));
+}
+
+// An SQLite file with the index's table of settings, of another version.
+void WriteOtherVersion(const fs::path& path) {
+  sqlite3* pDb = nullptr;
+  sqlite3_open(path.c_str(), &pDb);
+  sqlite3_exec(pDb,
+               "CREATE TABLE fr_index_meta (k TEXT PRIMARY KEY, v TEXT); INSERT INTO fr_index_meta VALUES "
+               "('version', '0')",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(pDb);
+}
+
+class IndexProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string strError;
+    ASSERT_TRUE(WriteTinyRecordings(m_data.Path() / "G", "G", 0, 300, strError)) << strError;
+    ASSERT_TRUE(WriteTinyRecordings(m_data.Path() / "K", "K", 1000, 20, strError)) << strError;
+  }
+  void ExpectFolderLists(const CIndexProcess& server) const {
+    for (const char* szGroup : {"G", "K"}) {
+      EXPECT_EQ(server.Post("getFileName_list", FileListRequest(szGroup)).strBody,
+                FolderListAnswer(m_data.Path(), szGroup))
+          << szGroup;
+    }
+  }
+  CTempFolder m_data, m_state;
+};
+
+}  // namespace
+
+TEST_F(IndexProcessTest, ReusedOnTheNextStartAndRebuiltWithOneLineWhenDamagedOrOfAnotherVersion) {
+  const fs::path indexFile = m_state.Path() / "index.sqlite";
+  {
+    CIndexProcess first(m_data.Path(), {"--index", indexFile.string()});
+    ASSERT_TRUE(first.AwaitLine(kBuilt)) << first.Lines();
+    EXPECT_EQ(first.Stop(), 0);
+  }
+  {
+    CIndexProcess second(m_data.Path(), {"--index", indexFile.string()});
+    ASSERT_TRUE(second.AwaitLine(kReused)) << second.Lines();
+    EXPECT_EQ(second.LinesWith("building"), 0u) << second.Lines();
+    EXPECT_NE(second.Lines().find("320 recordings in 2 groups"), std::string::npos) << second.Lines();
+    ExpectFolderLists(second);
+    EXPECT_EQ(second.Stop(), 0);
+  }
+  const struct {
+    const char* szCase;
+    std::function<void()> spoil;
+    const char* szLine;
+  } kSpoilt[] = {
+      {"garbage", [&] { WriteBytes(indexFile, std::string(8192, 'x')); }, "is damaged ("},
+      {"pages overwritten", [&] { Overwrite(indexFile, 4096); }, "is damaged ("},
+      {"other version", [&] { fs::remove(indexFile), WriteOtherVersion(indexFile); }, "is of version 0, not 1"},
+  };
+  for (const auto& spoilt : kSpoilt) {
+    // A clean stop leaves no log beside the file: all of it is in the file spoilt here.
+    for (const char* szSuffix : {"-wal", "-shm"}) fs::remove(indexFile.string() + szSuffix);
+    spoilt.spoil();
+    CIndexProcess server(m_data.Path(), {"--index", indexFile.string()});
+    ASSERT_TRUE(server.AwaitLine(kBuilt)) << spoilt.szCase << "\n" << server.Lines();
+    EXPECT_EQ(server.LinesWith("rebuilt"), 1u) << spoilt.szCase << "\n" << server.Lines();
+    EXPECT_EQ(server.LinesWith(spoilt.szLine), 1u) << spoilt.szCase << "\n" << server.Lines();
+    ExpectFolderLists(server);
+    EXPECT_EQ(server.Post("findRecordings", "{\"limit\":1000}").root["recordings"].size(), 320u) << spoilt.szCase;
+    EXPECT_EQ(server.Stop(), 0);
+  }
+}
+
+// The index on a file system of 64 KiB, which its 320 rows overflow.
+TEST_F(IndexProcessTest, AFullDiskLeavesTheListsToTheFolderAndTheLogSaysSo) {
+  const fs::path small = m_state.Path() / "small";
+  fs::create_directory(small);
+  ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << "mount: " << std::strerror(errno);
+  struct CUnmount {
+    const fs::path& path;
+    ~CUnmount() { umount(path.c_str()); }
+  } unmount{small};
+  {
+    CIndexProcess server(m_data.Path(), {"--index", (small / "index.sqlite").string()});
+    ASSERT_TRUE(server.AwaitLine("cannot write it")) << server.Lines();
+    EXPECT_NE(server.Lines().find("lists come from the folder until it can"), std::string::npos) << server.Lines();
+    ExpectFolderLists(server);
+    const CPosted found = server.Post("findRecordings", "{}");
+    EXPECT_EQ(found.Result(), 503u) << found.strBody;
+    EXPECT_EQ(server.Stop(), 0);
+  }
+}
+
+TEST_F(IndexProcessTest, ServersShareAPostgreSqlIndexAndListFromTheFolderWhileItIsDown) {
+  CPostgresCluster cluster;
+  ASSERT_EQ(cluster.Error(), "");
+  const std::string strConnection = cluster.AdminConnection("kxmodel");
+  CIndexProcess writer(m_data.Path(), {"--index-postgresql", strConnection});
+  ASSERT_TRUE(writer.AwaitLine(kBuilt)) << writer.Lines();
+  CIndexProcess reader(m_data.Path(), {"--index-postgresql", strConnection});
+  ASSERT_GT(reader.Port(), 0);
+  const std::string strFind = "{\"text\":\"station 4\",\"limit\":50}";
+  const CPosted fromWriter = writer.Post("findRecordings", strFind);
+  ASSERT_EQ(fromWriter.Result(), 200u) << fromWriter.strBody;
+  EXPECT_EQ(fromWriter.root["recordings"].size(), 32u);
+  EXPECT_EQ(reader.Post("findRecordings", strFind).strBody, fromWriter.strBody);
+  ExpectFolderLists(reader);
+
+  // The writer gone, the other server takes its place and sees what arrives.
+  writer.Kill();
+  ASSERT_TRUE(reader.AwaitLine(kReused)) << reader.Lines();
+  const CPosted head = reader.Post("waitRecordings", "{\"groupName\":\"K\"}");
+  int64_t nSince = head.root["since"].asInt64();
+  std::string strError;
+  ASSERT_TRUE(WriteTinyRecordings(m_data.Path() / "K", "K", 2000, 3, strError)) << strError;
+  for (int nRound = 0; nRound < 10 && nSince == head.root["since"].asInt64(); ++nRound) {
+    const CPosted changed = reader.Post("waitRecordings", "{\"groupName\":\"K\",\"since\":" + std::to_string(nSince) +
+                                                              ",\"timeout\":10}");
+    nSince = changed.root["since"].asInt64();
+  }
+  EXPECT_NE(nSince, head.root["since"].asInt64());
+  ExpectFolderLists(reader);
+
+  // The database stopped: lists as the folder gives them, the log says why; back once it is.
+  ASSERT_TRUE(cluster.Stop());
+  ExpectFolderLists(reader);
+  EXPECT_EQ(reader.Post("findRecordings", "{}").Result(), 503u);
+  ASSERT_TRUE(reader.AwaitLine("lists come from the folder")) << reader.Lines();
+  ASSERT_TRUE(cluster.Start());
+  ASSERT_TRUE(reader.AwaitLine("index available again")) << reader.Lines();
+  EXPECT_EQ(reader.Post("findRecordings", strFind).root["recordings"].size(), 32u);
+  ExpectFolderLists(reader);
+  EXPECT_EQ(reader.Stop(), 0);
+}
