@@ -66,6 +66,7 @@ export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
   // options.manyRecordings: {group, count}: that group holds count recordings of fr_many_recordings;
+  // options.serverArgs: more options for frserver;
   // options.olderServer: the plug-in talks to a server without the details request;
   // options.units: the FRUI_UNITS table.
   constructor(extraRecordings = [], options = {}) {
@@ -106,7 +107,8 @@ export class LiveStack {
   }
 
   async startServer() {
-    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0'];
+    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0',
+                     ...(this.options.serverArgs ?? [])];
     this.server = spawn(requireEnv('FR_FRSERVER'), options,
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);

@@ -37,7 +37,9 @@ let stack, browser, page;
 const consoleErrors = [];
 
 before(async () => {
-  stack = await new LiveStack([], { manyRecordings: { group: kGroup, count: kCount } }).start();
+  // Without the server's index: every time comes from the name.
+  const options = { manyRecordings: { group: kGroup, count: kCount }, serverArgs: ['--no-index'] };
+  stack = await new LiveStack([], options).start();
   browser = await launchChromium();
   page = await openViewerPage(browser, stack.url, consoleErrors);
   await page.click(`#groups button[data-code="${kGroup}"]`);
