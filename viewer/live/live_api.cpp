@@ -402,6 +402,8 @@ LiveReply CLiveApi::RecordingWait(const std::string& strBody) {
   if (!ReadGroupRequest(strBody, request, strGroup, failure)) return failure;
   const Json::Value& since = request["since"];
   if (!since.isNull() && !since.isUInt64()) return LiveFailure(400, "\"since\" must be a whole number of at least 0");
-  CLiveWorker& worker = m_worker;
-  return JsonReply(RelayRecordingWait(ReadServerSettings(), strGroup, since, [&worker] { return worker.Stopping(); }));
+  // A newer wait (the page opened another group) ends this one: one wait per page at a time.
+  const unsigned nMine = ++m_nWaits;
+  auto fnAbandon = [this, nMine] { return m_worker.Stopping() || m_nWaits.load() != nMine; };
+  return JsonReply(RelayRecordingWait(ReadServerSettings(), strGroup, since, fnAbandon));
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <json/value.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -43,4 +44,5 @@ class CLiveApi {
   const UiSession& m_dialog;
   CLiveWorker& m_worker;
   const std::map<std::string, std::string> m_units;
+  std::atomic<unsigned> m_nWaits{0};  // counts the page's waits for new recordings
 };
