@@ -1,19 +1,24 @@
 // The catalogue's select on PostgreSQL through CKX_DBOption (one connection per select, as a
-// launch makes it) against the same select on SQLite and against bare libpq doing the same work;
+// launch makes it) against bare libpq doing the same work and against the same select on SQLite;
 // then, with 300,000 matching rows, the catalogue's read of the 64 rows it keeps against bare
-// libpq asking the server for only those, in time and in peak memory.
+// libpq running the very statement the catalogue sends, and beside it bare libpq asking for only
+// those 64 rows, in time and in peak memory. Each ratio from pairs taken in turn.
 #include <libpq-fe.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "bench/support/paired_ratio.h"
 #include "platform/kx_dboption.h"
-#include "support/median_reporter.h"
 #include "support/postgres_cluster.h"
 #include "tests/launch/postgres_model.h"
 
@@ -25,6 +30,11 @@ const char kStatement[] =
 const char kMappedStatement[] =
     "select F1001_GROUPCODE,F1001_GROUPDESC,F1001_GROUPNO from dbo.TB1001_GROUP "
     "where F1005_DEVTYPEID=201 and F1001_GROUPCODE<>'0' order by F1001_GROUPNO";
+
+[[noreturn]] void Fail(const std::string& strWhat) {
+  std::fprintf(stderr, "bench_catalogue: %s\n", strWhat.c_str());
+  std::exit(1);
+}
 
 std::unique_ptr<CPostgresCluster> g_pCluster;
 std::unique_ptr<CTempRoot> g_pRoot;
@@ -39,40 +49,29 @@ void UseServer(bool bServer) {
   }
 }
 
-void SelectThroughDbOption(benchmark::State& state) {
-  for (auto _ : state) {
-    CKX_DBOption dboption;
-    dboption.BeginSelectRcdSet(kStatement, 101);
-    if (dboption.GetRcdCount() != 70) state.SkipWithError(dboption.GetLastErrorText());
-    dboption.EndSelectRcdSet();
+// The catalogue's select, one connection per select as a launch makes it.
+void SelectThroughDbOption() {
+  CKX_DBOption dboption;
+  dboption.BeginSelectRcdSet(kStatement, 101);
+  if (dboption.GetRcdCount() != 70) Fail(std::string("the catalogue's select: ") + dboption.GetLastErrorText());
+  dboption.EndSelectRcdSet();
+}
+
+// The floor: a blocking connect, strSql, the first nCopied rows copied out (all when 0), the
+// connection closed; false when the server did not answer nRows rows.
+bool BareLibpq(const std::string& strSql, int nRows, int nCopied) {
+  PGconn* pConn = PQconnectdb(g_pCluster->ReaderConnection("kxmodel").c_str());
+  PGresult* pResult = PQexec(pConn, strSql.c_str());
+  const int nAnswered = PQntuples(pResult);
+  const int nCopy = nCopied > 0 ? std::min(nCopied, nAnswered) : nAnswered;
+  std::vector<std::string> cells;
+  for (int nRow = 0; nRow < nCopy; ++nRow) {
+    for (int nCol = 0; nCol < 3; ++nCol) cells.emplace_back(PQgetvalue(pResult, nRow, nCol));
   }
-}
-
-void BM_CatalogueOnPostgres(benchmark::State& state) {
-  UseServer(true);
-  SelectThroughDbOption(state);
-}
-
-void BM_CatalogueOnSqlite(benchmark::State& state) {
-  UseServer(false);
-  SelectThroughDbOption(state);
-}
-
-// The floor: a blocking connect, the same statement, the rows copied out, the connection closed.
-void BM_BareLibpq(benchmark::State& state) {
-  const std::string strConnection = g_pCluster->ReaderConnection("kxmodel");
-  for (auto _ : state) {
-    PGconn* pConn = PQconnectdb(strConnection.c_str());
-    PGresult* pResult = PQexec(pConn, kMappedStatement);
-    std::vector<std::string> cells;
-    for (int nRow = 0; nRow < PQntuples(pResult); ++nRow) {
-      for (int nCol = 0; nCol < 3; ++nCol) cells.emplace_back(PQgetvalue(pResult, nRow, nCol));
-    }
-    if (cells.size() != 70 * 3) state.SkipWithError(PQerrorMessage(pConn));
-    benchmark::DoNotOptimize(cells);
-    PQclear(pResult);
-    PQfinish(pConn);
-  }
+  benchmark::DoNotOptimize(cells);
+  PQclear(pResult);
+  PQfinish(pConn);
+  return nAnswered == nRows;
 }
 
 const int kManyRows = 300000;
@@ -92,28 +91,20 @@ bool ReadEveryRow() {
   return dboption.GetRcdCount() == kManyRows;
 }
 
-// The floor: the server asked for the 64 rows alone, with a blocking connect, the rows copied out.
+// The floor: the very statement the catalogue sends, which cannot carry a row limit; the 64
+// rows kept copied out.
+bool BareLibpqStatement() { return BareLibpq(kMappedStatement, kManyRows, kKept); }
+// For information: the server asked for the 64 rows alone.
 bool BareLibpqFirstRows() {
-  PGconn* pConn = PQconnectdb(g_pCluster->ReaderConnection("kxmodel").c_str());
-  PGresult* pResult = PQexec(pConn, (std::string(kMappedStatement) + " limit " + std::to_string(kKept)).c_str());
-  std::vector<std::string> cells;
-  for (int nRow = 0; nRow < PQntuples(pResult); ++nRow) {
-    for (int nCol = 0; nCol < 3; ++nCol) cells.emplace_back(PQgetvalue(pResult, nRow, nCol));
-  }
-  benchmark::DoNotOptimize(cells);
-  PQclear(pResult);
-  PQfinish(pConn);
-  return cells.size() == kKept * 3;
+  return BareLibpq(std::string(kMappedStatement) + " limit " + std::to_string(kKept), kKept, kKept);
 }
 
-void Repeat(benchmark::State& state, bool (*read)()) {
-  for (auto _ : state) {
-    if (!read()) state.SkipWithError("the select gave another row count");
-  }
+// A read that must give its rows, as a function to time.
+std::function<void()> Checked(bool (*pfnRead)(), const char* pszWhat) {
+  return [pfnRead, pszWhat] {
+    if (!pfnRead()) Fail(std::string(pszWhat) + " gave another row count");
+  };
 }
-void BM_ManyRowsCatalogue(benchmark::State& state) { Repeat(state, KeepCatalogueRows); }
-void BM_ManyRowsEveryRowRead(benchmark::State& state) { Repeat(state, ReadEveryRow); }
-void BM_ManyRowsBareLibpq(benchmark::State& state) { Repeat(state, BareLibpqFirstRows); }
 
 // What one read adds to the peak memory of a process: run in a child of its own, against a child
 // that does nothing; in kB.
@@ -131,16 +122,9 @@ long PeakGrowthKb(const std::function<bool()>& read) {
   return nPeaks[1] - nPeaks[0];
 }
 
-BENCHMARK(BM_CatalogueOnPostgres)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLibpq)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CatalogueOnSqlite)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ManyRowsCatalogue)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ManyRowsEveryRowRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ManyRowsBareLibpq)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   g_pRoot = std::make_unique<CTempRoot>("frbench.");
   g_pCluster = std::make_unique<CPostgresCluster>();
   if (!g_pCluster->Error().empty()) {
@@ -159,18 +143,30 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  benchmark::Initialize(&argc, argv);
-  CMedianReporter reporter;
+  // The 70-row catalogue: each sample about 100 ms of selects, through the catalogue and bare.
+  const double kSampleMs = 100;
+  UseServer(false);
+  frbench::Side onSqlite = frbench::TimedSide(SelectThroughDbOption, kSampleMs);
   UseServer(true);
-  benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(CatalogueOn|BareLibpq)");
-  double dServer = reporter.Median("BM_CatalogueOnPostgres");
-  double dBare = reporter.Median("BM_BareLibpq");
-  double dFile = reporter.Median("BM_CatalogueOnSqlite");
-  if (dServer > 0 && dBare > 0 && dFile > 0) {
-    std::printf("catalogue select median: PostgreSQL %.3f ms, bare libpq %.3f ms, SQLite %.3f ms\n", dServer, dBare,
-                dFile);
-    std::printf("ratio PostgreSQL/bare libpq: %.2f; ratio PostgreSQL/SQLite: %.1f\n", dServer / dBare, dServer / dFile);
-  }
+  frbench::Side onServer = frbench::TimedSide(SelectThroughDbOption, kSampleMs);
+  frbench::Side bare = frbench::TimedSide(
+      [] {
+        if (!BareLibpq(kMappedStatement, 70, 0)) Fail("bare libpq gave another row count");
+      },
+      kSampleMs);
+  frbench::PrintPairs("catalogue PostgreSQL/bare libpq", frbench::TakePairs(onServer, bare, frbench::ShortCase()),
+                      frbench::AtMost(1.1), "PostgreSQL", "bare libpq", "ms");
+  const frbench::CPairs fileAndServer = frbench::TakePairs(
+      [&] {
+        UseServer(true);
+        return onServer();
+      },
+      [&] {
+        UseServer(false);
+        return onSqlite();
+      },
+      frbench::ShortCase());
+  frbench::PrintPairs("catalogue PostgreSQL/SQLite", fileAndServer, frbench::NoGoal(), "PostgreSQL", "SQLite", "ms");
 
   // Made by the server: more rows than one statement takes parameters.
   strError = frtest::MakeModelTable(*g_pCluster, {});
@@ -182,33 +178,38 @@ int main(int argc, char** argv) {
                                     ", 1, -1) i; "
                                     "analyze dbo.TB1001_GROUP");
   }
-  if (!strError.empty()) {
-    std::fprintf(stderr, "bench_catalogue: cannot fill %d rows: %s\n", kManyRows, strError.c_str());
-    return 1;
-  }
+  if (!strError.empty()) Fail("cannot fill " + std::to_string(kManyRows) + " rows: " + strError);
   UseServer(true);
-  benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_ManyRows");
-  double dKept = reporter.Median("BM_ManyRowsCatalogue");
-  double dEvery = reporter.Median("BM_ManyRowsEveryRowRead");
-  double dFloor = reporter.Median("BM_ManyRowsBareLibpq");
-  long nKeptKb = PeakGrowthKb(KeepCatalogueRows);
-  long nEveryKb = PeakGrowthKb(ReadEveryRow);
-  long nFloorKb = PeakGrowthKb(BareLibpqFirstRows);
-  if (dKept > 0 && dEvery > 0 && dFloor > 0) {
-    std::printf(
-        "%d matching rows, median: catalogue (64 kept) %.1f ms, every row read %.1f ms, bare libpq "
-        "with limit 64 %.1f ms\n",
-        kManyRows, dKept, dEvery, dFloor);
-    std::printf("ratio catalogue/bare libpq: %.2f; ratio every row read/bare libpq: %.2f\n", dKept / dFloor,
-                dEvery / dFloor);
-  }
-  if (nKeptKb >= 0 && nEveryKb >= 0 && nFloorKb >= 0) {
-    std::printf("peak memory added: catalogue %ld kB, every row read %ld kB, bare libpq with limit 64 %ld kB\n",
-                nKeptKb, nEveryKb, nFloorKb);
-    std::printf("ratio catalogue/bare libpq: %.2f; ratio every row read/bare libpq: %.1f\n",
-                static_cast<double>(nKeptKb) / std::max(1L, nFloorKb),
-                static_cast<double>(nEveryKb) / std::max(1L, nFloorKb));
-  }
+  std::printf("%d matching rows, the catalogue keeps %d:\n", kManyRows, kKept);
+  const frbench::Side kept = frbench::TimedSide(Checked(KeepCatalogueRows, "the catalogue"), 0);
+  const frbench::Side statement = frbench::TimedSide(Checked(BareLibpqStatement, "bare libpq"), 0);
+  frbench::PrintPairs("catalogue/bare libpq, the same statement",
+                      frbench::TakePairs(kept, statement, frbench::ShortCase()), frbench::AtMost(1.1), "catalogue",
+                      "bare libpq", "ms");
+  const frbench::Side limited = frbench::TimedSide(Checked(BareLibpqFirstRows, "bare libpq with limit 64"), 0);
+  frbench::PrintPairs("catalogue/bare libpq with limit 64", frbench::TakePairs(kept, limited, frbench::ShortCase()),
+                      frbench::NoGoal(), "catalogue", "bare libpq with limit", "ms");
+  const frbench::Side every = frbench::TimedSide(Checked(ReadEveryRow, "every row read"), 0);
+  frbench::PrintPairs("every row read/bare libpq, the same statement",
+                      frbench::TakePairs(every, statement, frbench::ShortCase()), frbench::NoGoal(), "every row read",
+                      "bare libpq", "ms");
+
+  // Peak memory that one read adds, in kB.
+  const auto growth = [](bool (*pfnRead)()) {
+    return [pfnRead] {
+      const long nKb = PeakGrowthKb(pfnRead);
+      return nKb < 0 ? NAN : static_cast<double>(std::max(1L, nKb));
+    };
+  };
+  frbench::PrintPairs("peak memory catalogue/bare libpq, the same statement",
+                      frbench::TakePairs(growth(KeepCatalogueRows), growth(BareLibpqStatement), frbench::ShortCase()),
+                      frbench::NoGoal(), "catalogue", "bare libpq", "kB");
+  frbench::PrintPairs("peak memory catalogue/bare libpq with limit 64",
+                      frbench::TakePairs(growth(KeepCatalogueRows), growth(BareLibpqFirstRows), frbench::ShortCase()),
+                      frbench::NoGoal(), "catalogue", "bare libpq with limit", "kB");
+  frbench::PrintPairs("peak memory every row read/bare libpq, the same statement",
+                      frbench::TakePairs(growth(ReadEveryRow), growth(BareLibpqStatement), frbench::ShortCase()),
+                      frbench::NoGoal(), "every row read", "bare libpq", "kB");
   g_pCluster.reset();
   return 0;
 }

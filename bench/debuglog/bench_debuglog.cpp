@@ -1,18 +1,16 @@
 // WriteLog messages per second: one writer against the floor of the same work here (a loop that
 // opens the same file for appending, writes the same line and closes it), and 2, 4 and 8 processes
-// writing one log together against one writer. Prints the ratios of the medians.
-#include <benchmark/benchmark.h>
+// writing one log together against one writer. Each ratio from pairs taken in turn.
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bench/support/median_reporter.h"
+#include "bench/support/paired_ratio.h"
 #include "debuglog/debug_log.h"
 
 namespace {
@@ -57,65 +55,49 @@ void AppendFloorLine() {
   std::fclose(pFile);
 }
 
-void BM_Floor(benchmark::State& state) {
-  TruncateFiles();
-  for (auto _ : state) AppendFloorLine();
-  state.SetItemsProcessed(state.iterations());
+// Messages per second of one writer, over samples of about 100 ms.
+frbench::Side Rate(std::function<void()> writeOne) {
+  return [timed = frbench::TimedSide(std::move(writeOne), 100)] { return 1000.0 / timed(); };
 }
 
-void BM_WriteLog(benchmark::State& state) {
-  TruncateFiles();
-  CDebugLog log(kModule, kFile);
-  for (auto _ : state) log.WriteLog("benchmark message %d", 12345);
-  state.SetItemsProcessed(state.iterations());
-}
-
-// nProcesses processes at once, each writing kMessagesPerProcess lines; wall time of the batch.
-template <int nProcesses>
-void BM_WriteLogProcesses(benchmark::State& state) {
-  TruncateFiles();
-  for (auto _ : state) {
-    auto tpStart = std::chrono::steady_clock::now();
-    std::vector<pid_t> children;
-    for (int p = 0; p < nProcesses; ++p) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        CDebugLog log(kModule, kFile);
-        for (int i = 0; i < kMessagesPerProcess; ++i) log.WriteLog("benchmark message %d", 12345);
-        _exit(0);
-      }
-      children.push_back(pid);
-    }
-    for (pid_t pid : children) waitpid(pid, nullptr, 0);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count());
-  }
-  state.SetItemsProcessed(state.iterations() * nProcesses * kMessagesPerProcess);
-}
-
-BENCHMARK(BM_Floor)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WriteLog)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 2)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 4)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_TEMPLATE(BM_WriteLogProcesses, 8)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
-void PrintRatio(const CMedianReporter& reporter, const char* pszWhat, const std::string& strName, const char* pszBase) {
-  double dRate = reporter.MedianRate(strName), dBase = reporter.MedianRate(pszBase);
-  if (std::isnan(dRate) || std::isnan(dBase)) return;
-  std::printf("%s: %.2f (%.0f vs %.0f messages/s)\n", pszWhat, dRate / dBase, dRate, dBase);
+// Messages per second of nProcesses processes at once, each writing kMessagesPerProcess lines.
+frbench::Side ProcessesRate(int nProcesses) {
+  return [nProcesses] {
+    const double dMs = frbench::MsPerRun(
+        [nProcesses] {
+          std::vector<pid_t> children;
+          for (int p = 0; p < nProcesses; ++p) {
+            pid_t pid = fork();
+            if (pid == 0) {
+              CDebugLog log(kModule, kFile);
+              for (int i = 0; i < kMessagesPerProcess; ++i) log.WriteLog("benchmark message %d", 12345);
+              _exit(0);
+            }
+            children.push_back(pid);
+          }
+          for (pid_t pid : children) waitpid(pid, nullptr, 0);
+        },
+        1);
+    return nProcesses * kMessagesPerProcess * 1000.0 / dMs;
+  };
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   if (!PrepareRoot()) return 1;
-  benchmark::Initialize(&argc, argv);
-  CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::fflush(stdout);
-  PrintRatio(reporter, "WriteLog/floor ratio, one writer", "BM_WriteLog", "BM_Floor");
+  CDebugLog log(kModule, kFile);
+  TruncateFiles();
+  const frbench::Side oneWriter = Rate([&log] { log.WriteLog("benchmark message %d", 12345); });
+  frbench::PrintPairs("WriteLog/floor, one writer",
+                      frbench::TakePairs(oneWriter, Rate(AppendFloorLine), frbench::ShortCase()), frbench::AtLeast(0.8),
+                      "WriteLog", "floor", "messages/s");
   for (int nProcesses : {2, 4, 8}) {
-    std::string strWhat = std::to_string(nProcesses) + " processes together/one writer ratio";
-    PrintRatio(reporter, strWhat.c_str(), "BM_WriteLogProcesses<" + std::to_string(nProcesses) + ">", "BM_WriteLog");
+    TruncateFiles();
+    frbench::PrintPairs(std::to_string(nProcesses) + " processes together/one writer",
+                        frbench::TakePairs(ProcessesRate(nProcesses), oneWriter, frbench::ShortCase()),
+                        nProcesses == 4 ? frbench::AtLeast(0.9) : frbench::NoGoal(), "together", "one writer",
+                        "messages/s");
   }
   std::string strCommand = "rm -rf " + g_strRoot;
   return std::system(strCommand.c_str()) == 0 ? 0 : 1;

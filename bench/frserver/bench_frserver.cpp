@@ -1,7 +1,8 @@
 // frserver answering getFileInfo for a large recording, against the floor of the same work:
 // reading the data file and formatting every value as the reply's texts, in the same run;
 // getFileName_list over a group of many recordings, against the folder listed once; and the
-// frserver program's peak memory for a very large getFileInfo, against the reply's size.
+// frserver program's peak memory for a very large getFileInfo, against the reply's size. Each
+// ratio from pairs taken in turn.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/support/median_reporter.h"
+#include "bench/support/paired_ratio.h"
 #include "standins/comtrade/comtrade_writer.h"
 #include "standins/frserver/fr_server.h"
 
@@ -28,6 +30,11 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+[[noreturn]] void Fail(const std::string& strWhat) {
+  std::fprintf(stderr, "bench_frserver: %s\n", strWhat.c_str());
+  std::exit(1);
+}
 
 constexpr int kChannels = 32;
 constexpr size_t kSamples = 100000;
@@ -137,124 +144,85 @@ const CManyRecordings& Many() {
 }
 
 // The floor of a file list: the folder listed once, each entry's links resolved, names sorted.
-void BM_Floor_ListFolder(benchmark::State& state) {
-  for (auto _ : state) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(Many().Root() / "MANY", ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code ecCanonical;
-      if (it->path().extension() == ".cfg") names.push_back(fs::canonical(it->path(), ecCanonical).filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    benchmark::DoNotOptimize(names.data());
+void FloorListFolder() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(Many().Root() / "MANY", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ecCanonical;
+    if (it->path().extension() == ".cfg") names.push_back(fs::canonical(it->path(), ecCanonical).filename().string());
   }
+  std::sort(names.begin(), names.end());
+  benchmark::DoNotOptimize(names.data());
 }
 
-void BM_Handler_GetFileNameList(benchmark::State& state) {
-  CServerSettings settings;
-  CRequestHandlers handlers(Many().Root(), settings);
-  for (auto _ : state) {
-    const CReply reply = handlers.Answer("getFileName_list", "{\"groupName\":\"MANY\",\"type\":\"ALL\"}\n");
-    if (reply.m_nResult != 200) {
-      state.SkipWithError("getFileName_list failed");
-      break;
-    }
-  }
+void GetFileNameList(CRequestHandlers& handlers) {
+  const CReply reply = handlers.Answer("getFileName_list", "{\"groupName\":\"MANY\",\"type\":\"ALL\"}\n");
+  if (reply.m_nResult != 200) Fail("getFileName_list failed");
 }
 
 // The floor: the data file read, each 16-bit value scaled (exactly, in units of the decimal
 // factor, as the reader does) and written as a quoted shortest text.
-void FloorReadAndFormat(benchmark::State& state, const CBigRecording& big) {
+void FloorReadAndFormat(const CBigRecording& big) {
   const fs::path path = big.DataFile();
   const CShape& shape = big.Shape();
   const int nChannels = shape.nChannels;
   const size_t nSamples = shape.nSamples;
-  size_t nBytes = 0;
-  for (auto _ : state) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string strData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t nRowSize = 8 + 2 * nChannels;
-    std::string strOut;
-    strOut.reserve(nChannels * nSamples * 12);
-    char szText[32];
-    for (int c = 0; c < nChannels; ++c) {
-      const int64_t nUnits = shape.pfnFactorUnits(c);
-      for (size_t s = 0; s < nSamples; ++s) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(strData.data()) + s * nRowSize + 8 + 2 * c;
-        const int16_t nRaw = static_cast<int16_t>(p[0] | (p[1] << 8));
-        strOut += '"';
-        strOut.append(
-            szText, std::to_chars(szText, szText + 32, static_cast<double>(nRaw * nUnits) / shape.dFactorDivisor).ptr);
-        strOut += "\",";
-      }
+  std::ifstream in(path, std::ios::binary);
+  const std::string strData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t nRowSize = 8 + 2 * nChannels;
+  std::string strOut;
+  strOut.reserve(nChannels * nSamples * 12);
+  char szText[32];
+  for (int c = 0; c < nChannels; ++c) {
+    const int64_t nUnits = shape.pfnFactorUnits(c);
+    for (size_t s = 0; s < nSamples; ++s) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(strData.data()) + s * nRowSize + 8 + 2 * c;
+      const int16_t nRaw = static_cast<int16_t>(p[0] | (p[1] << 8));
+      strOut += '"';
+      strOut.append(szText,
+                    std::to_chars(szText, szText + 32, static_cast<double>(nRaw * nUnits) / shape.dFactorDivisor).ptr);
+      strOut += "\",";
     }
-    nBytes = strOut.size();
-    benchmark::DoNotOptimize(strOut.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nChannels * nSamples));
+  benchmark::DoNotOptimize(strOut.data());
 }
 
-void BM_Floor_ReadAndFormat(benchmark::State& state) { FloorReadAndFormat(state, Big()); }
-void BM_Floor_ReadAndFormat_Large(benchmark::State& state) { FloorReadAndFormat(state, Large()); }
-
-// The server on a loopback port, with nCache recordings kept in memory (0: read on every request).
-void ServeAndMeasure(benchmark::State& state, size_t nCache) {
+// The server on a loopback port, with nCache recordings kept in memory (0: read on every
+// request), asked for every channel of the big recording in turn with the floor.
+frbench::CPairs PairServerWithFloor(size_t nCache, const frbench::Side& floor) {
   CServerOptions options;
   options.m_strDataDir = Big().Root().string();
   options.m_nPort = 0;
   options.m_settings.m_nCacheEntries = nCache;
   CFrServer server(options);
   std::string strError;
-  if (!server.Bind(strError)) {
-    state.SkipWithError(strError.c_str());
-    return;
-  }
+  if (!server.Bind(strError)) Fail(strError);
   std::thread serving([&server] { server.Run(); });
   httplib::Client client("127.0.0.1", server.Port());
   client.set_read_timeout(120, 0);
   const std::string strRequest = Big().Request();
-  size_t nBytes = 0;
-  for (auto _ : state) {
-    const auto reply = client.Post("/getFileInfo", strRequest, "application/json");
-    if (!reply || reply->status != 200) {
-      state.SkipWithError("getFileInfo failed");
-      break;
-    }
-    nBytes = reply->body.size();
-  }
+  const frbench::Side ask = frbench::TimedSide(
+      [&] {
+        const auto reply = client.Post("/getFileInfo", strRequest, "application/json");
+        if (!reply || reply->status != 200) Fail("getFileInfo failed");
+      },
+      0);
+  frbench::CPairs pairs = frbench::TakePairs(ask, floor, frbench::ShortCase());
   server.Stop();
   serving.join();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels * kSamples));
+  return pairs;
 }
 
 // The reply's text built without HTTP, piece by piece as the server sends it, the recording
 // kept in memory: what the transport adds shows.
-void BM_Handler_GetFileInfo_Cached(benchmark::State& state) {
-  CServerSettings settings;
-  CRequestHandlers handlers(Big().Root(), settings);
-  const std::string strRequest = Big().Request();
-  size_t nBytes = 0;
-  for (auto _ : state) {
-    const CReply reply = handlers.Answer("getFileInfo", strRequest);
-    if (reply.m_nResult != 200 || !reply.m_writeRest) {
-      state.SkipWithError("getFileInfo failed");
-      break;
-    }
-    nBytes = reply.m_strBody.size();
-    reply.m_writeRest([&nBytes](std::string_view piece) {
-      benchmark::DoNotOptimize(piece.data());
-      nBytes += piece.size();
-      return true;
-    });
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nBytes));
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels * kSamples));
+void ReplyWithoutHttp(CRequestHandlers& handlers, const std::string& strRequest) {
+  const CReply reply = handlers.Answer("getFileInfo", strRequest);
+  if (reply.m_nResult != 200 || !reply.m_writeRest) Fail("getFileInfo failed");
+  reply.m_writeRest([](std::string_view piece) {
+    benchmark::DoNotOptimize(piece.data());
+    return true;
+  });
 }
-
-void BM_Server_GetFileInfo_ReadEachTime(benchmark::State& state) { ServeAndMeasure(state, 0); }
-void BM_Server_GetFileInfo_Cached(benchmark::State& state) { ServeAndMeasure(state, 4); }
 
 // The frserver program to measure: this build's, or the one FR_BENCH_FRSERVER names (the
 // 32-bit build's, say, measured by this native benchmark).
@@ -308,98 +276,74 @@ class CServerProcess {
   size_t m_nPeakBytes = 0;
 };
 
-size_t g_nLargeReplyBytes = 0, g_nLargePeakBytes = 0;
-
 // The whole request as a user meets it: frserver started, asked once for every channel of the
-// large recording (loaded from the files, as on the first request), and stopped.
-void BM_Process_GetFileInfo_Large(benchmark::State& state) {
+// large recording (loaded from the files, as on the first request), and stopped. Answers the
+// milliseconds until the reply was read; the program's peak memory and the reply's size go to
+// peaks and nReplyBytes.
+double ProcessGetFileInfoLarge(std::vector<double>& peaks, size_t& nReplyBytes) {
   const std::string strRequest = Large().Request();
-  for (auto _ : state) {
-    CServerProcess server(Large().Root());
-    httplib::Client client("127.0.0.1", server.Port());
-    client.set_read_timeout(300, 0);
-    const auto reply = client.Post("/getFileInfo", strRequest, "application/json");
-    if (!reply || reply->status != 200) {
-      state.SkipWithError("getFileInfo of the large recording failed");
-      break;
-    }
-    g_nLargeReplyBytes = reply->body.size();
-    state.PauseTiming();
-    g_nLargePeakBytes = std::max(g_nLargePeakBytes, server.Stop());
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLargeChannels * kLargeSamples));
+  const auto start = std::chrono::steady_clock::now();
+  CServerProcess server(Large().Root());
+  httplib::Client client("127.0.0.1", server.Port());
+  client.set_read_timeout(300, 0);
+  const auto reply = client.Post("/getFileInfo", strRequest, "application/json");
+  if (!reply || reply->status != 200) Fail("getFileInfo of the large recording failed");
+  const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  nReplyBytes = reply->body.size();
+  peaks.push_back(static_cast<double>(server.Stop()));
+  return dMs;
 }
 
-BENCHMARK(BM_Floor_ReadAndFormat)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Handler_GetFileInfo_Cached)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Server_GetFileInfo_ReadEachTime)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Server_GetFileInfo_Cached)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor_ListFolder)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Handler_GetFileNameList)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-// One request each: the large case is about memory, and a few seconds a run.
-BENCHMARK(BM_Floor_ReadAndFormat_Large)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Process_GetFileInfo_Large)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+// Seconds that each ratio of the long case may take; its first three pairs are taken in any case.
+const double kLongBudgetSeconds = 60;
 
+void PairLarge() {
+  std::vector<double> peaks;
+  size_t nReplyBytes = 0;
+  const frbench::CPairs pairs = frbench::TakePairs([&] { return ProcessGetFileInfoLarge(peaks, nReplyBytes); },
+                                                   [] {
+                                                     return frbench::MsPerRun([] { FloorReadAndFormat(Large()); }, 1);
+                                                   },
+                                                   frbench::LongCase(kLongBudgetSeconds));
+  const std::string strCase = std::to_string(kLargeChannels) + " x " + std::to_string(kLargeSamples);
+  frbench::PrintPairs("getFileInfo " + strCase + " by the frserver program, started and loading/floor", pairs,
+                      frbench::NoGoal(), "program", "floor", "ms");
+  std::vector<double> perReply;
+  for (double dPeak : peaks) perReply.push_back(dPeak / static_cast<double>(nReplyBytes));
+  char szDetail[160];
+  std::snprintf(szDetail, sizeof szDetail, "peak median %.1f MB, reply %.1f MB, %s",
+                frbench::SpreadOf(peaks).dMedian / 1e6, nReplyBytes / 1e6, ServerProgram());
+  frbench::PrintRatio("frserver peak memory/reply " + strCase, frbench::SpreadOf(perReply), frbench::AtMost(2),
+                      szDetail);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   Big();
   Many();
-  CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double dFloor = reporter.Median("BM_Floor_ReadAndFormat");
-  std::printf("ratio getFileInfo read each time / floor: %.2f\n",
-              reporter.Median("BM_Server_GetFileInfo_ReadEachTime") / dFloor);
-  std::printf("ratio getFileInfo cached / floor: %.2f\n", reporter.Median("BM_Server_GetFileInfo_Cached") / dFloor);
-  std::printf("ratio reply without HTTP, cached / floor: %.2f\n",
-              reporter.Median("BM_Handler_GetFileInfo_Cached") / dFloor);
-  std::printf("ratio file list of %d recordings / folder listed once: %.2f\n", kListedRecordings,
-              reporter.Median("BM_Handler_GetFileNameList") / reporter.Median("BM_Floor_ListFolder"));
-  if (g_nLargeReplyBytes > 0) {
-    std::printf("ratio getFileInfo %d x %zu by the frserver program, started and loading / floor: %.2f\n",
-                kLargeChannels, kLargeSamples,
-                reporter.Median("BM_Process_GetFileInfo_Large") / reporter.Median("BM_Floor_ReadAndFormat_Large"));
-    std::printf("ratio frserver peak memory / reply, %d x %zu: %.2f (peak %.1f MB, reply %.1f MB, %s)\n",
-                kLargeChannels, kLargeSamples, static_cast<double>(g_nLargePeakBytes) / g_nLargeReplyBytes,
-                g_nLargePeakBytes / 1e6, g_nLargeReplyBytes / 1e6, ServerProgram());
+  const frbench::Side floor = frbench::TimedSide([] { FloorReadAndFormat(Big()); }, 0);
+  frbench::PrintPairs("getFileInfo read each time/floor", PairServerWithFloor(0, floor), frbench::AtMost(1.3),
+                      "getFileInfo", "floor", "ms");
+  frbench::PrintPairs("getFileInfo cached/floor", PairServerWithFloor(4, floor), frbench::AtMost(1.3), "getFileInfo",
+                      "floor", "ms");
+  {
+    CServerSettings settings;
+    CRequestHandlers handlers(Big().Root(), settings);
+    const std::string strRequest = Big().Request();
+    const frbench::Side reply = frbench::TimedSide([&] { ReplyWithoutHttp(handlers, strRequest); }, 0);
+    frbench::PrintPairs("reply without HTTP, cached/floor", frbench::TakePairs(reply, floor, frbench::ShortCase()),
+                        frbench::NoGoal(), "reply", "floor", "ms");
   }
-  benchmark::Shutdown();
+  {
+    CServerSettings settings;
+    CRequestHandlers handlers(Many().Root(), settings);
+    const frbench::Side list = frbench::TimedSide([&] { GetFileNameList(handlers); }, 100);
+    const frbench::Side folder = frbench::TimedSide(FloorListFolder, 100);
+    frbench::PrintPairs("file list of " + std::to_string(kListedRecordings) + " recordings/folder listed once",
+                        frbench::TakePairs(list, folder, frbench::ShortCase()), frbench::NoGoal(), "file list",
+                        "folder", "ms");
+  }
+  if (!frbench::QuickRun(argc, argv)) PairLarge();
   return 0;
 }

@@ -1,13 +1,14 @@
 // frserver's index over one group of 100,000 tiny recordings: getFileName_list from the index
 // against reading the folder as without one; building the index from nothing and reusing it on
-// the next start; a lookup of one recording by name and a search by time and text.
-#include <benchmark/benchmark.h>
+// the next start; a lookup of one recording by name and a search by time and text. Each ratio
+// from pairs taken in turn.
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
-#include "bench/support/median_reporter.h"
+#include "bench/support/paired_ratio.h"
 #include "standins/frserver/index/recording_index.h"
 #include "standins/frserver/request_handlers.h"
 #include "standins/samplegen/tiny_recordings.h"
@@ -64,100 +65,86 @@ CRecordingIndex& Index() {
   return *pIndex;
 }
 
-void BM_List_FromFolder(benchmark::State& state) {
-  CRequestHandlers handlers(Archive().Data(), CServerSettings());
-  for (auto _ : state) benchmark::DoNotOptimize(handlers.Answer("getFileName_list", kListRequest));
+[[noreturn]] void Fail(const char* pszWhat) {
+  std::fprintf(stderr, "bench_frserver_index: %s\n", pszWhat);
+  std::exit(1);
 }
-BENCHMARK(BM_List_FromFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
-void BM_List_FromIndex(benchmark::State& state) {
-  CRequestHandlers handlers(Archive().Data(), CServerSettings());
-  handlers.SetIndex(&Index());
-  for (auto _ : state) {
-    const CReply reply = handlers.Answer("getFileName_list", kListRequest);
-    if (reply.m_strBody.size() < kRecordings * 20) state.SkipWithError("short list");
-  }
+// A side of the pairs: answers to one request, over samples of about dSampleMs.
+frbench::Side Answers(CRequestHandlers& handlers, const char* pszRequest, std::string strBody, double dSampleMs,
+                      bool (*pfnGood)(const std::string&)) {
+  return frbench::TimedSide(
+      [&handlers, pszRequest, strBody = std::move(strBody), pfnGood] {
+        if (!pfnGood(handlers.Answer(pszRequest, strBody).m_strBody)) Fail(pszRequest);
+      },
+      dSampleMs);
 }
-BENCHMARK(BM_List_FromIndex)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
-// From nothing to complete: every configuration read, every row written.
-void BM_Index_Build(benchmark::State& state) {
-  static int nRun = 0;  // a new file for each repetition
-  for (auto _ : state) {
-    const fs::path file = Archive().IndexFile("build" + std::to_string(nRun++) + ".sqlite");
-    CRecordingIndex index(Archive().Data(), Options(file));
-    index.Start();
-    if (!index.WaitUntilUsable(std::chrono::minutes(10))) state.SkipWithError("not built");
-  }
+bool AnyAnswer(const std::string&) { return true; }
+bool WholeList(const std::string& strBody) { return strBody.size() >= kRecordings * 20; }
+bool FoundByName(const std::string& strBody) { return strBody.find("54321") != std::string::npos; }
+
+// From nothing to complete: every configuration read, every row written; a new file each time.
+void BuildIndex() {
+  static int nRun = 0;
+  const fs::path file = Archive().IndexFile("build" + std::to_string(nRun++) + ".sqlite");
+  CRecordingIndex index(Archive().Data(), Options(file));
+  index.Start();
+  if (!index.WaitUntilUsable(std::chrono::minutes(10))) Fail("index not built");
 }
-BENCHMARK(BM_Index_Build)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // The next start: the file reused, the folder listed and compared with it. (The kept index's
 // writer holds its file, so the file of a build that has ended is reused.)
-void BM_Index_Reuse(benchmark::State& state) {
+void ReuseIndex() {
   const fs::path file = Archive().IndexFile("reused.sqlite");
-  if (!fs::exists(file)) {
-    CRecordingIndex built(Archive().Data(), Options(file));
-    built.Start();
-    built.WaitUntilUsable(std::chrono::minutes(10));
-  }
-  for (auto _ : state) {
-    CRecordingIndex index(Archive().Data(), Options(file));
-    index.Start();
-    if (!index.WaitUntilUsable(std::chrono::minutes(10))) state.SkipWithError("not reused");
-  }
+  CRecordingIndex index(Archive().Data(), Options(file));
+  index.Start();
+  if (!index.WaitUntilUsable(std::chrono::minutes(10))) Fail("index not reused");
 }
 
-void BM_Lookup_ByName(benchmark::State& state) {
-  const std::string strBody = "{\"text\":\"" + TinyRecordingName("BIG", 54321) + "\",\"limit\":1}";
-  CRequestHandlers handlers(Archive().Data(), CServerSettings());
-  handlers.SetIndex(&Index());
-  for (auto _ : state) {
-    if (handlers.Answer("findRecordings", strBody).m_strBody.find("54321") == std::string::npos) {
-      state.SkipWithError("not found");
-    }
-  }
-}
-BENCHMARK(BM_Lookup_ByName)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-void BM_Search_NewestPage(benchmark::State& state) {
-  CRequestHandlers handlers(Archive().Data(), CServerSettings());
-  handlers.SetIndex(&Index());
-  for (auto _ : state) benchmark::DoNotOptimize(handlers.Answer("findRecordings", "{\"limit\":1000}"));
-}
-BENCHMARK(BM_Search_NewestPage)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-void BM_Search_TimeAndText(benchmark::State& state) {
-  CRequestHandlers handlers(Archive().Data(), CServerSettings());
-  handlers.SetIndex(&Index());
-  const char kBody[] = "{\"from\":\"2020-02-01\",\"to\":\"2020-02-28\",\"text\":\"station 7\",\"limit\":1000}";
-  for (auto _ : state) benchmark::DoNotOptimize(handlers.Answer("findRecordings", kBody));
-}
-BENCHMARK(BM_Search_TimeAndText)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// Seconds that each ratio of the builds may take; its first three pairs are taken in any case.
+const double kLongBudgetSeconds = 60;
 
 }  // namespace
 
-BENCHMARK(BM_Index_Reuse)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   Archive();
-  CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double dFromIndex = reporter.Median("BM_List_FromIndex");
-  std::printf("ratio getFileName_list of %zu recordings, folder / index: %.1f (index %.1f ms, goal 200 ms)\n",
-              kRecordings, reporter.Median("BM_List_FromFolder") / dFromIndex, dFromIndex);
-  std::printf("ratio index build / reuse on the next start: %.1f (build %.0f ms, reuse %.0f ms)\n",
-              reporter.Median("BM_Index_Build") / reporter.Median("BM_Index_Reuse"), reporter.Median("BM_Index_Build"),
-              reporter.Median("BM_Index_Reuse"));
-  std::printf("ratio index build / folder list: %.1f\n",
-              reporter.Median("BM_Index_Build") / reporter.Median("BM_List_FromFolder"));
-  std::printf(
-      "ratio lookup by name / list from index: %.2f; search by time and text / list from index: %.2f; "
-      "newest page of 1000 / list from index: %.2f\n",
-      reporter.Median("BM_Lookup_ByName") / dFromIndex, reporter.Median("BM_Search_TimeAndText") / dFromIndex,
-      reporter.Median("BM_Search_NewestPage") / dFromIndex);
-  std::fflush(stdout);
-  benchmark::Shutdown();
+  Index();
+  CRequestHandlers folder(Archive().Data(), CServerSettings());
+  CRequestHandlers indexed(Archive().Data(), CServerSettings());
+  indexed.SetIndex(&Index());
+  const frbench::Side fromFolder = Answers(folder, "getFileName_list", kListRequest, 0, AnyAnswer);
+  const frbench::Side fromIndex = Answers(indexed, "getFileName_list", kListRequest, 100, WholeList);
+  const frbench::CPairs lists = frbench::TakePairs(fromFolder, fromIndex, frbench::ShortCase());
+  const std::string strList = "getFileName_list of " + std::to_string(kRecordings) + " recordings";
+  frbench::PrintPairs(strList + ", folder/index", lists, frbench::NoGoal(), "folder", "index", "ms");
+  frbench::PrintFigure(strList + " from the index", frbench::SpreadOf(lists.b), frbench::AtMost(200), " ms");
+
+  const frbench::Side byName = Answers(indexed, "findRecordings",
+                                       "{\"text\":\"" + TinyRecordingName("BIG", 54321) + "\",\"limit\":1}", 100,
+                                       FoundByName);
+  frbench::PrintPairs("lookup by name/list from index", frbench::TakePairs(byName, fromIndex, frbench::ShortCase()),
+                      frbench::NoGoal(), "lookup", "list", "ms");
+  const frbench::Side timeAndText =
+      Answers(indexed, "findRecordings",
+              "{\"from\":\"2020-02-01\",\"to\":\"2020-02-28\",\"text\":\"station 7\",\"limit\":1000}", 100, AnyAnswer);
+  frbench::PrintPairs("search by time and text/list from index",
+                      frbench::TakePairs(timeAndText, fromIndex, frbench::ShortCase()), frbench::NoGoal(), "search",
+                      "list", "ms");
+  const frbench::Side newest = Answers(indexed, "findRecordings", "{\"limit\":1000}", 100, AnyAnswer);
+  frbench::PrintPairs("newest page of 1000/list from index",
+                      frbench::TakePairs(newest, fromIndex, frbench::ShortCase()), frbench::NoGoal(), "newest page",
+                      "list", "ms");
+
+  if (!frbench::QuickRun(argc, argv)) {
+    const frbench::Side build = [] { return frbench::MsPerRun(BuildIndex, 1); };
+    const frbench::Side reuse = frbench::TimedSide(ReuseIndex, 0);  // its first run builds the file
+    frbench::PrintPairs("index build/reuse on the next start",
+                        frbench::TakePairs(build, reuse, frbench::LongCase(kLongBudgetSeconds)), frbench::NoGoal(),
+                        "build", "reuse", "ms");
+    frbench::PrintPairs("index build/folder list",
+                        frbench::TakePairs(build, fromFolder, frbench::LongCase(kLongBudgetSeconds)), frbench::NoGoal(),
+                        "build", "folder list", "ms");
+  }
   return 0;
 }

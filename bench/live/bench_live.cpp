@@ -2,19 +2,18 @@
 // the library asks frserver for itself) to the waveform drawn, in chromium over frhost --stay and
 // frserver, against the plug-in's own waveform query (GetFRFileDetail into a user-interface
 // library that drops the rows) for the same channels of the same recording.
-// Prints the ratio of the medians for 32 channels x 20,000 samples and 8 x 200,000, and for a
-// fault recording of 32 x 20,000 whose five three-phase sets the page's fault summary works
-// through before it counts the recording drawn; and for a long recording (96 x 200,000, drawn
-// once per repetition) the host's peak memory from the page's request to the drawn waveform
-// against the reply's size, and its memory after each drawing. Then the page's list of 100,000
-// recordings: from the library's answer to the rows painted, and a click on one.
-#include <benchmark/benchmark.h>
+// Page and query take turns; prints the ratio of each pair with its spread for 32 channels x 20,000
+// samples and 8 x 200,000, and for a fault recording of 32 x 20,000 whose five three-phase sets
+// the page's fault summary works through before it counts the recording drawn; and for a long
+// recording (96 x 200,000, one drawing a sample) the same ratio and the host's peak memory from
+// the page's request to the drawn waveform against the reply's size, and its memory after each
+// drawing. Then the page's list of 100,000 recordings: from the library's answer to the rows
+// painted, and a click on one.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +28,7 @@
 
 #include <httplib.h>
 
-#include "bench/support/median_reporter.h"
+#include "bench/support/paired_ratio.h"
 #include "platform/qp_plugin_core.h"
 #include "platform/ui_contract.h"
 #include "platform/win_api.h"
@@ -43,18 +42,19 @@ struct CCase {
   const char* szName;  // of the benchmark and of the recording below the group's folder
   int nChannels;
   int nSamples;
-  int nIterations;
-  int nRepetitions;
+  int nRuns;         // of each side of a pair, its sample their mean
   bool bFault;       // written by fr_fault_recordings --large: sets of UA..IC, then auxiliaries
-  bool bHostMemory;  // the host's memory is measured around a drawing
+  bool bHostMemory;  // the long case: pairs within a time budget, the host's memory around each drawing
 };
-const CCase kCases[] = {{"32x20000", 32, 20000, 3, 7, false, false},
-                        {"8x200000", 8, 200000, 3, 7, false, false},
-                        {"32x20000-fault", 32, 20000, 3, 7, true, false},
+const CCase kCases[] = {{"32x20000", 32, 20000, 3, false, false},
+                        {"8x200000", 8, 200000, 3, false, false},
+                        {"32x20000-fault", 32, 20000, 3, true, false},
                         // A 20 s recording at 10 kHz: the server writes its values as texts of
                         // up to 9 digits, so that 96 x 300,000 would pass the request client's
                         // 256 MiB reply limit.
-                        {"96x200000", 96, 200000, 1, 1, false, true}};
+                        {"96x200000", 96, 200000, 1, false, true}};
+// Seconds that the long case's pairs may take; its first three are taken in any case.
+const double kLongBudgetSeconds = 90;
 const char kGroup[] = "FR01";
 // A group of 100,000 recordings for the page's list, opened after kGroup each time.
 const char kListGroup[] = "FR02";
@@ -187,51 +187,6 @@ CPageTimes DrawInPage(const CCase& c) {
   return times;
 }
 
-// Each case's query and page times, iteration by iteration.
-struct CPairedTimes {
-  std::vector<double> query, page, reply, channels, drawing, analysis, location;
-};
-std::map<std::string, CPairedTimes> g_paired;
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void BM_PluginQuery(benchmark::State& state, const CCase* pCase) {
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    RunQuery(*pCase);
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(dSeconds);
-    g_paired[pCase->szName].query.push_back(dSeconds * 1000.0);
-  }
-}
-
-// The page measures itself: from its channel request to the last chart drawn.
-void BM_PageDrawn(benchmark::State& state, const CCase* pCase) {
-  double dReplyMs = 0.0, dChannelsMs = 0.0, dAnalysisMs = 0.0;
-  for (auto _ : state) {
-    const CPageTimes times = DrawInPage(*pCase);
-    state.SetIterationTime(times.dDrawnMs / 1000.0);
-    CPairedTimes& paired = g_paired[pCase->szName];
-    paired.page.push_back(times.dDrawnMs);
-    paired.reply.push_back(times.dReplyMs);
-    paired.channels.push_back(times.dChannelsMs);
-    paired.drawing.push_back(times.dDrawnMs - times.dChannelsMs - times.dReplyMs);
-    paired.analysis.push_back(times.dAnalysisMs);
-    if (times.dLocationMs >= 0) paired.location.push_back(times.dLocationMs);
-    dReplyMs += times.dReplyMs;
-    dChannelsMs += times.dChannelsMs;
-    dAnalysisMs += times.dAnalysisMs;
-  }
-  state.counters["reply_ms"] = benchmark::Counter(dReplyMs, benchmark::Counter::kAvgIterations);
-  state.counters["channels_ms"] = benchmark::Counter(dChannelsMs, benchmark::Counter::kAvgIterations);
-  state.counters["analysis_ms"] = benchmark::Counter(dAnalysisMs, benchmark::Counter::kAvgIterations);
-}
-
 // The host: the child of this process running frhost.
 pid_t HostPid() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -279,24 +234,75 @@ size_t ReplyBytes(const CCase& c) {
   return res->body.size();
 }
 
-// The host's peak memory over one drawing, and what it keeps after each of three.
-void MeasureHostMemory(const CCase& c) {
-  const pid_t nHost = HostPid();
-  const double dReply = static_cast<double>(ReplyBytes(c));
-  const double dBefore = HostStatus(nHost, "VmRSS:");
-  ResetHostPeak(nHost);
-  DrawInPage(c);
-  const double dPeak = HostStatus(nHost, "VmHWM:");
+// The page's parts and the host's memory, drawing by drawing.
+struct CPageRecord {
+  std::vector<double> reply, channels, drawing, analysis, location;
+  std::vector<double> hostPeak, hostAfter;
+};
+
+// A side of the pairs: the page drawn nRuns times, the mean time; with bHostMemory the host's
+// peak resident memory is counted afresh for each drawing.
+frbench::Side PageSide(const CCase& c, CPageRecord& record) {
+  return [&c, &record] {
+    const pid_t nHost = c.bHostMemory ? HostPid() : 0;
+    double dMs = 0;
+    for (int nRun = 0; nRun < c.nRuns; ++nRun) {
+      if (c.bHostMemory) ResetHostPeak(nHost);
+      const CPageTimes times = DrawInPage(c);
+      if (c.bHostMemory) {
+        record.hostPeak.push_back(HostStatus(nHost, "VmHWM:"));
+        record.hostAfter.push_back(HostStatus(nHost, "VmRSS:"));
+      }
+      dMs += times.dDrawnMs;
+      record.reply.push_back(times.dReplyMs);
+      record.channels.push_back(times.dChannelsMs);
+      record.drawing.push_back(times.dDrawnMs - times.dChannelsMs - times.dReplyMs);
+      record.analysis.push_back(times.dAnalysisMs);
+      if (times.dLocationMs >= 0) record.location.push_back(times.dLocationMs);
+    }
+    return dMs / c.nRuns;
+  };
+}
+
+double Median(const std::vector<double>& values) { return frbench::SpreadOf(values).dMedian; }
+
+void RunCase(const CCase& c) {
+  RunQuery(c);    // warm-up: the server's cache of the recording, the log file
+  DrawInPage(c);  // warm-up: the page's code, the first selection of the recording
+  const double dReply = c.bHostMemory ? static_cast<double>(ReplyBytes(c)) : 0;
+  const double dHostBefore = c.bHostMemory ? HostStatus(HostPid(), "VmRSS:") : 0;
+  CPageRecord record;
+  const frbench::CPairs pairs = frbench::TakePairs(
+      PageSide(c, record), [&c] { return frbench::MsPerRun([&c] { RunQuery(c); }, c.nRuns); },
+      c.bHostMemory ? frbench::LongCase(kLongBudgetSeconds) : frbench::ShortCase());
+  frbench::PrintPairs(std::string("page drawn/GetFRFileDetail ") + c.szName, pairs, frbench::AtMost(1.5), "page",
+                      "GetFRFileDetail", "ms");
+  std::vector<double> replyToQuery;
+  for (size_t i = 0; i < record.reply.size() && i / c.nRuns < pairs.b.size(); ++i)
+    replyToQuery.push_back(record.reply[i] / pairs.b[i / c.nRuns]);
   std::printf(
-      "%s: reply %.1f MB; host resident before the drawing %.1f MB, peak %.1f MB = %.2f x the reply "
-      "(goal at most 4); address space %.1f MB\n",
-      c.szName, dReply / 1048576.0, dBefore / 1048576.0, dPeak / 1048576.0, dPeak / dReply,
-      HostStatus(nHost, "VmSize:") / 1048576.0);
-  for (int nDrawing = 1; nDrawing <= 3; ++nDrawing) {
-    if (nDrawing > 1) DrawInPage(c);
-    std::printf("%s: host resident after drawing %d: %.1f MB\n", c.szName, nDrawing,
-                HostStatus(nHost, "VmRSS:") / 1048576.0);
+      "%s: page's parts, medians: channel request %.1f ms, Draw to the replies read %.1f ms (ratio to "
+      "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
+      c.szName, Median(record.channels), Median(record.reply), Median(replyToQuery), Median(record.drawing),
+      Median(record.analysis));
+  if (!record.location.empty()) {
+    frbench::PrintFigure(std::string("fault location's distance computation ") + c.szName,
+                         frbench::SpreadOf(record.location), frbench::AtMost(10), " ms");
   }
+  if (!c.bHostMemory) return;
+  std::vector<double> peakToReply;
+  for (double dPeak : record.hostPeak) peakToReply.push_back(dPeak / dReply);
+  char szDetail[200];
+  std::snprintf(szDetail, sizeof szDetail,
+                "reply %.1f MB, host resident before the drawings %.1f MB, peak median %.1f MB, address space %.1f MB",
+                dReply / 1048576.0, dHostBefore / 1048576.0, Median(record.hostPeak) / 1048576.0,
+                HostStatus(HostPid(), "VmSize:") / 1048576.0);
+  frbench::PrintRatio(std::string("host peak memory/reply ") + c.szName, frbench::SpreadOf(peakToReply),
+                      frbench::AtMost(4), szDetail);
+  std::string strAfter;
+  for (double dAfter : record.hostAfter)
+    strAfter += (strAfter.empty() ? "" : ", ") + frbench::FigureText(dAfter / 1048576.0);
+  std::printf("%s: host resident after each drawing: %s MB\n", c.szName, strAfter.c_str());
 }
 
 // The page's list of kListGroup: from the library's answer to the rows painted, and a click's
@@ -326,50 +332,11 @@ int main(int argc, char** argv) {
   StartServer();
   SetUpPlugIn();
   StartViewer();
-  // The query and the page take turns, one repetition of each after the other, so that both meet
-  // the same load of a shared machine; the ratio is that of the medians of all their iterations.
+  const bool bQuick = frbench::QuickRun(argc, argv);
   for (const CCase& c : kCases) {
-    RunQuery(c);    // warm-up: the server's cache of the recording, the log file
-    DrawInPage(c);  // warm-up: the page's code, the first selection of the recording
-    // The query's and the page's repetitions take turns, so that load from elsewhere meets both.
-    for (int nRound = 0; nRound < c.nRepetitions; ++nRound) {
-      benchmark::RegisterBenchmark((std::string("BM_PluginQuery/") + c.szName).c_str(), BM_PluginQuery, &c)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime()
-          ->Iterations(c.nIterations);
-      benchmark::RegisterBenchmark((std::string("BM_PageDrawn/") + c.szName).c_str(), BM_PageDrawn, &c)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime()
-          ->Iterations(c.nIterations);
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  for (const CCase& c : kCases) {
-    if (c.bHostMemory) MeasureHostMemory(c);
+    if (!bQuick || !c.bHostMemory) RunCase(c);
   }
   MeasureList();
-  for (const CCase& c : kCases) {
-    const double dQuery = Median(g_paired[c.szName].query);
-    const double dPage = Median(g_paired[c.szName].page);
-    if (dQuery > 0 && dPage > 0) {
-      std::printf("%s: page from channel request to drawn median %.1f ms, GetFRFileDetail median %.1f ms\n", c.szName,
-                  dPage, dQuery);
-      std::printf("ratio page drawn/GetFRFileDetail %s: %.2f (goal at most 1.5)\n", c.szName, dPage / dQuery);
-      const CPairedTimes& p = g_paired[c.szName];
-      std::printf(
-          "%s: page's parts, medians: channel request %.1f ms, Draw to the replies read %.1f ms (ratio to "
-          "GetFRFileDetail %.2f), drawing after them %.1f ms, of which the analysis %.1f ms\n",
-          c.szName, Median(p.channels), Median(p.reply), Median(p.reply) / dQuery, Median(p.drawing),
-          Median(p.analysis));
-      if (!p.location.empty()) {
-        std::printf("%s: fault location's distance computation median %.2f ms = %.2f of its goal of 10 ms\n", c.szName,
-                    Median(p.location), Median(p.location) / 10.0);
-      }
-    }
-  }
   std::fflush(stdout);
   g_driver.CloseInput();  // its input ends: it closes the browser and exits
   g_driver.Wait();

@@ -2,10 +2,10 @@
 //
 // The query: request, a reply of real numbers (32 x 20,000, and a long recording of 96 x 300,000),
 // strict parse, rows, UpdateChart. The floor: a bare libcurl transfer of the same request and
-// reply plus a strict JsonCpp parse and release of the whole text. Prints the ratio of the medians,
-// the peak heap of one query, and for the long recording a whole host run (a fresh process that
-// loads the module and runs the query once): its time against the floor and its peak memory
-// against the reply's size.
+// reply plus a strict JsonCpp parse and release of the whole text. Query and floor take turns;
+// prints the ratio of each pair's times with its spread, the peak heap of one query, and for the
+// long recording a whole host run (a fresh process that loads the module and runs the query once),
+// in turn with the floor: its time against the floor's and its peak memory against the reply.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +25,11 @@
 #include <filesystem>
 #include <list>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "bench/support/median_reporter.h"
+#include "bench/support/heap_peak.h"
+#include "bench/support/paired_ratio.h"
 #include "platform/qp_plugin_core.h"
 #include "platform/ui_contract.h"
 #include "platform/win_api.h"
@@ -43,35 +42,16 @@ struct BENCH_CASE {
   const char* szName;
   int nChannels;
   int nSamples;
-  int nRepetitions;
-  bool bHostRun;
+  bool bHostRun;  // the long case: pairs within a time budget, a host run
 };
 
-const BENCH_CASE kCases[] = {{"32x20000", 32, 20000, 9, false}, {"96x300000", 96, 300000, 3, true}};
+const BENCH_CASE kCases[] = {{"32x20000", 32, 20000, false}, {"96x300000", 96, 300000, true}};
+// Seconds that each ratio of the long case may take; its first three pairs are taken in any case.
+const double kLongBudgetSeconds = 60;
 const BENCH_CASE* g_pCase = &kCases[0];
 const char kRequestBody[] =
     "{\"channelList\":[\"Ua\"],\"channeltype\":0,\"fileName\":\"F1\",\"groupName\":\"G1\",\"type\":"
     "\"ALL\"}\n";
-
-// Heap use of this process, counted by the replaced operator new and delete below.
-std::atomic<size_t> g_nHeapNow{0};
-std::atomic<size_t> g_nHeapPeak{0};
-
-void CountAllocation(void* p) {
-  size_t nNow = g_nHeapNow += malloc_usable_size(p);
-  size_t nPeak = g_nHeapPeak.load();
-  while (nNow > nPeak && !g_nHeapPeak.compare_exchange_weak(nPeak, nNow)) {
-  }
-}
-
-// Peak heap above the level at the start, while fn runs.
-template <typename FN>
-size_t PeakHeapOf(FN fn) {
-  size_t nStart = g_nHeapNow.load();
-  g_nHeapPeak = nStart;
-  fn();
-  return g_nHeapPeak.load() - nStart;
-}
 
 // A reply of nChannels rows of nSamples real numbers with six significant digits.
 std::string MakeReply(int nChannels, int nSamples) {
@@ -191,33 +171,7 @@ void RunFloor() {
   benchmark::DoNotOptimize(root);
 }
 
-void BM_GetFRFileDetail(benchmark::State& state) {
-  for (auto _ : state) RunQuery();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_nReplyBytes));
-}
-
-void BM_Floor(benchmark::State& state) {
-  for (auto _ : state) RunFloor();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_nReplyBytes));
-}
-
 }  // namespace
-
-void* operator new(size_t nSize) {
-  void* p = std::malloc(nSize ? nSize : 1);
-  if (p == nullptr) throw std::bad_alloc();
-  CountAllocation(p);
-  return p;
-}
-void* operator new[](size_t nSize) { return operator new(nSize); }
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  g_nHeapNow -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -296,7 +250,59 @@ HOST_RUN TimeHostRun(const char* pszSelf) {
   return run;
 }
 
-void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** argv) {
+// A side of the pairs: the time of one run in ms, its peak heap kept in peaks. The count starts
+// once release has dropped what the previous run left.
+frbench::Side TimedPeak(void (*pfnRun)(), void (*pfnRelease)(), std::vector<double>& peaks) {
+  return [pfnRun, pfnRelease, &peaks] {
+    double dMs = 0;
+    const size_t nPeak = frbench::PeakHeapOf(pfnRelease, [&] { dMs = frbench::MsPerRun(pfnRun, 1); });
+    peaks.push_back(static_cast<double>(nPeak));
+    return dMs;
+  };
+}
+
+void DropRows() { g_pPlug->m_chartDataList.clear(); }
+void NoRelease() {}
+
+std::vector<double> PerReply(const std::vector<double>& values) {
+  std::vector<double> ratios;
+  for (double d : values) ratios.push_back(d / static_cast<double>(g_nReplyBytes));
+  return ratios;
+}
+
+std::string Megabytes(const char* pszWhat, const std::vector<double>& values) {
+  char szText[96];
+  std::snprintf(szText, sizeof szText, "%s median %.1f MB", pszWhat, frbench::SpreadOf(values).dMedian / 1048576.0);
+  return szText;
+}
+
+// The host runs in turn with the floor: time, then peak memory against the reply.
+void PairHostRuns(const BENCH_CASE& benchCase, const char* pszSelf) {
+  std::vector<HOST_RUN> runs;
+  const frbench::CPairs pairs = frbench::TakePairs(
+      [&] {
+        runs.push_back(TimeHostRun(pszSelf));
+        return runs.back().dSeconds * 1000.0;
+      },
+      [] { return frbench::MsPerRun(RunFloor, 1); }, frbench::LongCase(kLongBudgetSeconds));
+  const std::string strName = benchCase.szName;
+  frbench::PrintPairs("host run/floor " + strName, pairs, frbench::AtMost(1.3), "host run", "floor", "ms");
+  std::vector<double> peaks, mapped;
+  for (const HOST_RUN& run : runs) {
+    peaks.push_back(run.dPeakResident);
+    mapped.push_back(run.dPeakMapped);
+  }
+  frbench::PrintRatio("host peak memory/reply " + strName, frbench::SpreadOf(PerReply(peaks)), frbench::AtMost(4),
+                      Megabytes("peak", peaks) + ", " + Megabytes("address space", mapped));
+  const HOST_RUN& last = runs.back();
+  std::printf(
+      "%s: host resident before the query %.1f MB, after it %.1f MB: %.1f MB more, for "
+      "%.1f MB of rows that the module keeps (the library here keeps none; last host run)\n",
+      benchCase.szName, last.dBefore / 1048576.0, last.dAfter / 1048576.0, (last.dAfter - last.dBefore) / 1048576.0,
+      last.dRows / 1048576.0);
+}
+
+void RunCase(const BENCH_CASE& benchCase, const char* pszSelf) {
   g_pCase = &benchCase;
   {
     std::string strReply = MakeReply(benchCase.nChannels, benchCase.nSamples);
@@ -307,61 +313,26 @@ void RunCase(const BENCH_CASE& benchCase, const char* pszSelf, int argc, char** 
   SetUpPlugIn();
   std::printf("=== case %s: %d channels x %d samples, reply %zu bytes (%s build)\n", benchCase.szName,
               benchCase.nChannels, benchCase.nSamples, g_nReplyBytes, sizeof(void*) == 4 ? "32-bit" : "native");
+  std::fflush(stdout);
 
   RunQuery();  // warm-up: connection set-up paths, log file creation
-  size_t nQueryPeak = PeakHeapOf(RunQuery);
-  size_t nFloorPeak = PeakHeapOf(RunFloor);
-
-  const std::string strQuery = std::string("GetFRFileDetail/") + benchCase.szName;
-  const std::string strFloor = std::string("Floor/") + benchCase.szName;
-  benchmark::ClearRegisteredBenchmarks();
-  benchmark::RegisterBenchmark(strQuery.c_str(), BM_GetFRFileDetail)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1)
-      ->Repetitions(benchCase.nRepetitions)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark(strFloor.c_str(), BM_Floor)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1)
-      ->Repetitions(benchCase.nRepetitions)
-      ->ReportAggregatesOnly(true);
-  // The repetitions of query and floor take turns, so that a load on the machine that comes
-  // and goes weighs on both alike.
-  std::vector<char*> args(argv, argv + argc);
-  char szInterleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, szInterleave);
-  int nArgs = static_cast<int>(args.size());
-  benchmark::Initialize(&nArgs, args.data());
-  CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  double dQuery = reporter.Median(strQuery);
-  double dFloor = reporter.Median(strFloor);
-  const double dReply = static_cast<double>(g_nReplyBytes);
-  if (dQuery > 0 && dFloor > 0) {
-    std::printf("%s: GetFRFileDetail median %.1f ms, floor median %.1f ms\n", benchCase.szName, dQuery, dFloor);
-    std::printf("%s: ratio GetFRFileDetail/floor: %.2f (goal at most 1.1)\n", benchCase.szName, dQuery / dFloor);
-  }
-  std::printf("%s: peak heap of one query: %.1f MB = %.2f x the reply (floor: %.1f MB = %.2f x)\n", benchCase.szName,
-              nQueryPeak / 1048576.0, nQueryPeak / dReply, nFloorPeak / 1048576.0, nFloorPeak / dReply);
+  RunFloor();
+  std::vector<double> queryPeaks, floorPeaks;
+  const frbench::CPairs pairs =
+      frbench::TakePairs(TimedPeak(RunQuery, DropRows, queryPeaks), TimedPeak(RunFloor, NoRelease, floorPeaks),
+                         benchCase.bHostRun ? frbench::LongCase(kLongBudgetSeconds) : frbench::ShortCase());
+  const std::string strName = benchCase.szName;
+  frbench::PrintPairs("GetFRFileDetail/floor " + strName, pairs, frbench::AtMost(1.1), "GetFRFileDetail", "floor",
+                      "ms");
+  frbench::PrintRatio("peak heap of one query/reply " + strName, frbench::SpreadOf(PerReply(queryPeaks)),
+                      frbench::NoGoal(), Megabytes("query", queryPeaks) + ", " + Megabytes("floor", floorPeaks));
+  frbench::PrintRatio("peak heap of one query/floor's " + strName, frbench::CPairs{queryPeaks, floorPeaks}.Ratio(),
+                      frbench::NoGoal());
   delete g_pPlug;
   g_pPlug = nullptr;
   g_pRoot.reset();
 
-  if (benchCase.bHostRun && dFloor > 0) {
-    HOST_RUN run = TimeHostRun(pszSelf);
-    std::printf("%s: host run %.1f s, ratio host run/floor: %.2f (goal at most 1.3)\n", benchCase.szName, run.dSeconds,
-                run.dSeconds * 1000.0 / dFloor);
-    std::printf(
-        "%s: host peak memory %.1f MB = %.2f x the reply (goal at most 4); "
-        "peak address space %.1f MB\n",
-        benchCase.szName, run.dPeakResident / 1048576.0, run.dPeakResident / dReply, run.dPeakMapped / 1048576.0);
-    std::printf(
-        "%s: host resident before the query %.1f MB, after it %.1f MB: %.1f MB more, for "
-        "%.1f MB of rows that the module keeps (the library here keeps none)\n",
-        benchCase.szName, run.dBefore / 1048576.0, run.dAfter / 1048576.0, (run.dAfter - run.dBefore) / 1048576.0,
-        run.dRows / 1048576.0);
-  }
+  if (benchCase.bHostRun) PairHostRuns(benchCase, pszSelf);
   kill(g_server.pid, SIGTERM);
   waitpid(g_server.pid, nullptr, 0);
 }
@@ -376,11 +347,13 @@ int main(int argc, char** argv) {
   g_nStdout = dup(STDOUT_FILENO);
   g_nDevNull = open("/dev/null", O_WRONLY);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  // FR_BENCH_CASE=NAME runs one case only.
+  // FR_BENCH_CASE=NAME runs one case only; --quick the short ones.
   const char* pszOnly = std::getenv("FR_BENCH_CASE");
+  const bool bQuick = frbench::QuickRun(argc, argv);
   for (const BENCH_CASE& benchCase : kCases) {
     if (pszOnly != nullptr && std::string(pszOnly) != benchCase.szName) continue;
-    RunCase(benchCase, argv[0], argc, argv);
+    if (bQuick && benchCase.bHostRun) continue;
+    RunCase(benchCase, argv[0]);
   }
   curl_global_cleanup();
   return 0;

@@ -1,20 +1,21 @@
 // SendHttpRequest against a bare libcurl easy transfer of the same request to the same server.
-#include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/support/median_reporter.h"
+#include "bench/support/paired_ratio.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_root.h"
 #include "transport/http_client.h"
 
-// Three cases: a small round trip, a 20 MB reply, a reply that the server sends after 50 ms.
+// Three cases: a small round trip, a 20 MB reply, a reply that the server sends after 50 ms; each
+// from pairs of client and bare transfers taken in turn.
 namespace {
 
 const char kRequest[] = "{\"groupCode\":\"G1\",\"startTime\":\"2024-01-01 00:00:00\"}";
@@ -73,50 +74,53 @@ std::string ClientTransfer(const std::string& strSendType) {
   return strReply;
 }
 
-template <std::string (*Transfer)(const std::string&)>
-void RoundTrip(benchmark::State& state, const std::string& strSendType, size_t nExpected) {
-  for (auto _ : state) {
-    std::string strReply = Transfer(strSendType);
-    if (strReply.size() != nExpected) {
-      state.SkipWithError(("wrong reply: " + strReply.substr(0, 80)).c_str());
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nExpected));
+[[noreturn]] void Fail(const std::string& strWhat) {
+  std::cerr << "bench_transport: " << strWhat << std::endl;
+  std::exit(1);
 }
 
-void BM_Small_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "small", sizeof(kSmallReply) - 1); }
-void BM_Small_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "small", sizeof(kSmallReply) - 1); }
-void BM_Large_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "large", kLargeSize); }
-void BM_Large_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "large", kLargeSize); }
-void BM_Delayed_Client(benchmark::State& s) { RoundTrip<ClientTransfer>(s, "delayed", sizeof(kSmallReply) - 1); }
-void BM_Delayed_Bare(benchmark::State& s) { RoundTrip<BareTransfer>(s, "delayed", sizeof(kSmallReply) - 1); }
+// A side of the pairs: transfers of strSendType timed over samples of about dSampleMs.
+frbench::Side Transfers(std::string (*pfnTransfer)(const std::string&), const std::string& strSendType,
+                        size_t nExpected, double dSampleMs) {
+  return frbench::TimedSide(
+      [=] {
+        const std::string strReply = pfnTransfer(strSendType);
+        if (strReply.size() != nExpected) Fail("wrong reply: " + strReply.substr(0, 80));
+      },
+      dSampleMs);
+}
 
-const int kRepetitions = 15;
-#define FR_TRANSPORT_BENCH(fn)        \
-  BENCHMARK(fn)                       \
-      ->UseRealTime()                 \
-      ->Unit(benchmark::kMicrosecond) \
-      ->MinTime(0.3)                  \
-      ->Repetitions(kRepetitions)     \
-      ->ReportAggregatesOnly(true)
-FR_TRANSPORT_BENCH(BM_Small_Client);
-FR_TRANSPORT_BENCH(BM_Small_Bare);
-FR_TRANSPORT_BENCH(BM_Large_Client);
-FR_TRANSPORT_BENCH(BM_Large_Bare);
-FR_TRANSPORT_BENCH(BM_Delayed_Client);
-FR_TRANSPORT_BENCH(BM_Delayed_Bare);
+// Throughput in MB/s of the same transfers.
+frbench::Side Throughput(frbench::Side timed, size_t nBytes) {
+  return [timed = std::move(timed), nBytes] { return nBytes / 1e3 / timed(); };
+}
 
-void PrintRatios(const CMedianReporter& reporter) {
-  double dSmall = reporter.Median("BM_Small_Client") / reporter.Median("BM_Small_Bare");
-  double dLarge = reporter.Median("BM_Large_Bare") / reporter.Median("BM_Large_Client");
-  double dDelayedMs = reporter.Median("BM_Delayed_Client") / 1000.0;
-  double dDelayedBareMs = reporter.Median("BM_Delayed_Bare") / 1000.0;
-  printf("small round trip, client / bare transfer: %.2f (goal at most 1.10)\n", dSmall);
-  printf("20 MB reply, client throughput / bare transfer: %.2f (goal at least 0.80)\n", dLarge);
-  printf("reply after 50 ms, client: %.1f ms (goal at most 60 ms), bare transfer: %.1f ms\n", dDelayedMs,
-         dDelayedBareMs);
-  printf("reply after 50 ms, client / bare transfer: %.2f\n", dDelayedMs / dDelayedBareMs);
+struct CMeasured {
+  frbench::CPairs small, large, delayed;
+};
+
+CMeasured Measure() {
+  const size_t nSmall = sizeof(kSmallReply) - 1;
+  CMeasured measured;
+  measured.small = frbench::TakePairs(Transfers(ClientTransfer, "small", nSmall, 200),
+                                      Transfers(BareTransfer, "small", nSmall, 200), frbench::ShortCase());
+  measured.large = frbench::TakePairs(Throughput(Transfers(ClientTransfer, "large", kLargeSize, 200), kLargeSize),
+                                      Throughput(Transfers(BareTransfer, "large", kLargeSize, 200), kLargeSize),
+                                      frbench::ShortCase());
+  measured.delayed = frbench::TakePairs(Transfers(ClientTransfer, "delayed", nSmall, 200),
+                                        Transfers(BareTransfer, "delayed", nSmall, 200), frbench::ShortCase());
+  return measured;
+}
+
+void PrintRatios(const CMeasured& measured) {
+  frbench::PrintPairs("small round trip, client/bare transfer", measured.small, frbench::AtMost(1.1), "client", "bare",
+                      "ms");
+  frbench::PrintPairs("20 MB reply, client throughput/bare transfer", measured.large, frbench::AtLeast(0.8), "client",
+                      "bare", "MB/s");
+  frbench::PrintFigure("reply after 50 ms, client", frbench::SpreadOf(measured.delayed.a), frbench::AtMost(60), " ms",
+                       "bare transfer median " + frbench::FigureText(measured.delayed.MedianB()) + " ms");
+  frbench::PrintPairs("reply after 50 ms, client/bare transfer", measured.delayed, frbench::NoGoal(), "client", "bare",
+                      "ms");
 }
 
 void AddRoutes(httplib::Server& svr, const std::string& strLarge) {
@@ -133,30 +137,21 @@ void AddRoutes(httplib::Server& svr, const std::string& strLarge) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Repetitions of client and floor interleaved, so that a busy spell of the machine hits both.
-  std::vector<char*> args(argv, argv + argc);
-  char szInterleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, szInterleave);
-  int nArgs = static_cast<int>(args.size());
-  benchmark::Initialize(&nArgs, args.data());
+int main() {
   const std::string strLarge(kLargeSize, 'L');
   CLoopbackServer server([&strLarge](httplib::Server& svr) { AddRoutes(svr, strLarge); });
   g_nPort = server.Port();
   CTempRoot root;
   root.WriteCfg("FaultRecordSet.ini", "[General]\nIP=127.0.0.1\nPort=" + std::to_string(g_nPort) + "\nTimeout=10\n");
 
-  // The client's diagnostics go to the C stream stdout, which glibc lets us point elsewhere;
-  // std::cout keeps its own handle on the real output and carries the report.
+  // The client's diagnostics go to the C stream stdout, which glibc lets us point elsewhere
+  // while the pairs run; the figures are printed once it points back.
   FILE* pRealOut = stdout;
   FILE* pNull = fopen("/dev/null", "w");
   if (pNull != nullptr) stdout = pNull;
-  CMedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const CMeasured measured = Measure();
   stdout = pRealOut;
   if (pNull != nullptr) fclose(pNull);
-  std::cout.flush();
-  PrintRatios(reporter);
-  benchmark::Shutdown();
+  PrintRatios(measured);
   return 0;
 }

@@ -27,9 +27,11 @@ namespace {
 
 // A refused request's body is read and dropped for a moment after the answer, so that closing
 // with bytes unread does not reset the connection before the client has read the answer. The
-// moment and the bytes are bounded in all, whatever the client sends meanwhile.
+// moment and the bytes are bounded in all, whatever the client sends meanwhile: 1 MiB lets the
+// page's own too-large request read its 413 before the close, and the lingering runs on a thread
+// of its own, so strangers flooding it cannot hold up the page's connections.
 constexpr std::chrono::milliseconds kLingerTime(500);
-constexpr size_t kMaxLingerBytes = 64 * 1024;
+constexpr size_t kMaxLingerBytes = 1024 * 1024;
 constexpr size_t kMaxLingering = 512;  // connections lingered over at once; more are closed at once
 
 }  // namespace
