@@ -7,7 +7,8 @@
 // the page's fault summary works through before it counts the recording drawn; and for a long
 // recording (96 x 200,000, one drawing a sample) the same ratio and the host's peak memory from
 // the page's request to the drawn waveform against the reply's size, and its memory after each
-// drawing.
+// drawing. Then the page's list of 100,000 recordings: from the library's answer to the rows
+// painted, and a click on one.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,6 +56,10 @@ const CCase kCases[] = {{"32x20000", 32, 20000, 3, false, false},
 // Seconds that the long case's pairs may take; its first three are taken in any case.
 const double kLongBudgetSeconds = 90;
 const char kGroup[] = "FR01";
+// A group of 100,000 recordings for the page's list, opened after kGroup each time.
+const char kListGroup[] = "FR02";
+constexpr int kListRecordings = 100000;
+constexpr int kListRepetitions = 5;
 
 std::string RecordingFile(const CCase& c) { return std::string("BENCH_") + c.szName + ".cfg"; }
 
@@ -103,6 +108,7 @@ void StartServer() {
       Run({FR_BENCH_SINEGEN, strBase, std::to_string(c.nChannels), std::to_string(c.nSamples),
            c.bHostMemory ? "10000" : "4000"});
   }
+  Run({FR_BENCH_MANYGEN, (root / "data" / kListGroup).string(), std::to_string(kListRecordings)});
   // Line data for the fault recording's first circuit, so that the page locates its fault.
   std::ofstream((root / "data" / "lines.ini").string())
       << "[" << kGroup << "/Line 1]\nlength_km = 100\nr1 = 0.03\nx1 = 0.3\nr0 = 0.1\nx0 = 1.0\n";
@@ -299,6 +305,25 @@ void RunCase(const CCase& c) {
   std::printf("%s: host resident after each drawing: %s MB\n", c.szName, strAfter.c_str());
 }
 
+// The page's list of kListGroup: from the library's answer to the rows painted, and a click's
+// answer, each repetition opening the group afresh.
+void MeasureList() {
+  std::vector<double> shown, click, library;
+  for (int nRepetition = 0; nRepetition < kListRepetitions; ++nRepetition) {
+    std::string strAnswer;
+    if (!g_driver.Ask(std::string("LIST ") + kListGroup + " " + kGroup, strAnswer)) Fail("the browser driver ended");
+    char* pEnd = nullptr;
+    shown.push_back(std::strtod(strAnswer.c_str(), &pEnd));
+    click.push_back(std::strtod(pEnd, &pEnd));
+    library.push_back(std::strtod(pEnd, nullptr));
+    if (pEnd == strAnswer.c_str() || !(shown.back() > 0)) Fail("the page did not show the list: " + strAnswer);
+  }
+  std::printf(
+      "list of %d recordings: the library's answer median %.0f ms; the page from it to the rows painted "
+      "median %.1f ms (goal at most 300), a click to its answer painted median %.1f ms (goal at most 50)\n",
+      kListRecordings, Median(library), Median(shown), Median(click));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,6 +336,7 @@ int main(int argc, char** argv) {
   for (const CCase& c : kCases) {
     if (!bQuick || !c.bHostMemory) RunCase(c);
   }
+  MeasureList();
   std::fflush(stdout);
   g_driver.CloseInput();  // its input ends: it closes the browser and exits
   g_driver.Wait();

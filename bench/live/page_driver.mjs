@@ -41,10 +41,34 @@ async function drawAll(wantedGroup, file) {
   return `${channelsMs + drawMs} ${fetchMs} ${channelsMs} ${analysisMs} ${locationMs}`;
 }
 
+// "LIST GROUP OTHER": opens OTHER, then GROUP, whose list is large; answers in milliseconds the
+// page's time from the library's answer to the rows painted, the time from a click on a row to
+// the list's answer painted, and the library's own time for the list.
+async function listTimes(listGroup, otherGroup) {
+  await page.click(`#groups button[data-code="${otherGroup}"]`);
+  await page.waitForSelector('#files .recording-row');
+  await page.evaluate(() => { performance.clearResourceTimings(); delete document.body.dataset.listShownAt; });
+  await page.click(`#groups button[data-code="${listGroup}"]`);
+  const shownWhole = () => Number(document.body.dataset.listShownCount) > 1000 && document.body.dataset.listShownAt;
+  await page.waitForFunction(shownWhole,
+    null, { timeout: 120000 });
+  const [shownAt, answeredAt, libraryMs] = await page.evaluate(() => {
+    const files = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/files')).pop();
+    return [Number(document.body.dataset.listShownAt), files.responseEnd, files.duration];
+  });
+  await page.evaluate(() => { delete document.body.dataset.listClickMs; });
+  await page.click('#files .recording-row[data-position="3"]');
+  await page.waitForFunction(() => document.body.dataset.listClickMs);
+  const clickMs = Number(await page.getAttribute('body', 'data-list-click-ms'));
+  await page.waitForSelector('#channels-section:not([hidden])');
+  group = listGroup;
+  return `${shownAt - answeredAt} ${clickMs} ${libraryMs}`;
+}
+
 for await (const line of createInterface({ input: process.stdin })) {
-  const [group, file] = line.trim().split(/\s+/);
+  const [group, file, other] = line.trim().split(/\s+/);
   try {
-    console.log(await drawAll(group, file));
+    console.log(group === 'LIST' ? await listTimes(file, other) : await drawAll(group, file));
   } catch (e) {
     console.log(`error: ${e.message.split('\n')[0]}`);
   }

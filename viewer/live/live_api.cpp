@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "viewer/live/live_capture.h"
+#include "viewer/live/details/index_relay.h"
 #include "viewer/live/details/query_cause.h"
 #include "viewer/live/details/record_details.h"
 #include "viewer/live/details/server_client.h"
@@ -369,4 +370,40 @@ LiveReply CLiveApi::Waveform(const std::string& strBody) {
     return reply;
   };
   return Answer(query);
+}
+
+// The group of a request to the index: present, a text and one of the dialog's; else the failure.
+bool CLiveApi::ReadGroupRequest(const std::string& strBody, Json::Value& request, std::string& strGroup,
+                                LiveReply& failure) const {
+  std::string strError;
+  if (!ReadRequest(strBody, request, strError) || !ReadText(request, "group", strGroup, strError)) {
+    failure = LiveFailure(400, strError);
+    return false;
+  }
+  if (!KnownGroup(strGroup)) {
+    failure = UnknownGroup(strGroup);
+    return false;
+  }
+  return true;
+}
+
+LiveReply CLiveApi::RecordingTimes(const std::string& strBody) {
+  Json::Value request;
+  std::string strGroup;
+  LiveReply failure;
+  if (!ReadGroupRequest(strBody, request, strGroup, failure)) return failure;
+  return JsonReply(RelayRecordingTimes(ReadServerSettings(), strGroup));
+}
+
+LiveReply CLiveApi::RecordingWait(const std::string& strBody) {
+  Json::Value request;
+  std::string strGroup;
+  LiveReply failure;
+  if (!ReadGroupRequest(strBody, request, strGroup, failure)) return failure;
+  const Json::Value& since = request["since"];
+  if (!since.isNull() && !since.isUInt64()) return LiveFailure(400, "\"since\" must be a whole number of at least 0");
+  // A newer wait (the page opened another group) ends this one: one wait per page at a time.
+  const unsigned nMine = ++m_nWaits;
+  auto fnAbandon = [this, nMine] { return m_worker.Stopping() || m_nWaits.load() != nMine; };
+  return JsonReply(RelayRecordingWait(ReadServerSettings(), strGroup, since, fnAbandon));
 }

@@ -1,5 +1,8 @@
 // The live viewer's endpoints: what each request asks of the plug-in and what the page gets back.
 #pragma once
+#include <json/value.h>
+
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -28,12 +31,18 @@ class CLiveApi {
   LiveReply Files(const std::string& strBody);     // {"group"}
   LiveReply Channels(const std::string& strBody);  // {"group","file"}
   LiveReply Waveform(const std::string& strBody);  // {"group","file","channels","type"}
+  // Passed on to the server's index (index_relay.h).
+  LiveReply RecordingTimes(const std::string& strBody);  // {"group"}
+  LiveReply RecordingWait(const std::string& strBody);   // {"group","since"}
 
  private:
   LiveReply Answer(CLiveQuery& query);
   bool KnownGroup(const std::string& strGroup) const;
+  bool ReadGroupRequest(const std::string& strBody, Json::Value& request, std::string& strGroup,
+                        LiveReply& failure) const;
 
   const UiSession& m_dialog;
   CLiveWorker& m_worker;
   const std::map<std::string, std::string> m_units;
+  std::atomic<unsigned> m_nWaits{0};  // counts the page's waits for new recordings
 };

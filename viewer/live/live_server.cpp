@@ -85,6 +85,8 @@ LiveHttpAnswer CLiveServer::Route(const LiveHttpRequest& request) {
   if (bPost && strName == "api/files") return {Answer(m_api.Files(strBody)), nullptr};
   if (bPost && strName == "api/channels") return {Answer(m_api.Channels(strBody)), nullptr};
   if (bPost && strName == "api/waveform") return {Answer(m_api.Waveform(strBody)), nullptr};
+  if (bPost && strName == "api/times") return {Answer(m_api.RecordingTimes(strBody)), nullptr};
+  if (bPost && strName == "api/wait") return {Answer(m_api.RecordingWait(strBody)), nullptr};
   // The session closes only once the answer has gone out.
   if (bPost && strName == "api/close") {
     LiveReply reply;

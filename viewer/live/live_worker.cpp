@@ -52,6 +52,11 @@ void CLiveWorker::Stop() {
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
+bool CLiveWorker::Stopping() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bStopping;
+}
+
 size_t CLiveWorker::CompletedJobs() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nCompleted;

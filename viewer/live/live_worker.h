@@ -26,6 +26,9 @@ class CLiveWorker {
   // to call more than once.
   void Stop();
 
+  // True once BeginStop or Stop has been called: long requests beside the jobs end then too.
+  bool Stopping() const;
+
   // Jobs that have run to their end.
   size_t CompletedJobs() const;
 

@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { drawAndWait, holdNext, hookCount, openViewerPage, waitForHookCount } from './page_steps.mjs';
+import { clickRecording, drawAndWait, holdNext, hookCount, openViewerPage, waitForHookCount } from './page_steps.mjs';
 
 const kGroup = 'FR03';
 const kCycleMs = 20;
@@ -35,7 +35,7 @@ after(async () => {
 // Opens a recording of the group and draws every channel (all are picked when it opens).
 async function openAndDraw(name) {
   await page.click(`#groups button[data-code="${kGroup}"]`);
-  await page.click(`#files button[data-file="${name}.cfg"]`);
+  await clickRecording(page, `${name}.cfg`);
   await page.waitForSelector('#channels-section:not([hidden])');
   await drawAndWait(page);
   await page.waitForSelector('#analysis:not([hidden])');

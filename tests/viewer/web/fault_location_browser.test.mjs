@@ -9,7 +9,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { LiveStack, requireEnv } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
-import { drawAndWait, openViewerPage } from './page_steps.mjs';
+import { clickRecording, drawAndWait, openViewerPage } from './page_steps.mjs';
 import { complexOps, loopNegative, loopOf, reactanceFraction, solveLine } from './line_network.mjs';
 
 const kEndS = 'FR01', kEndR = 'FR02';
@@ -54,7 +54,7 @@ after(async () => {
 
 async function openAndDraw(group, name) {
   await page.click(`#groups button[data-code="${group}"]`);
-  await page.click(`#files button[data-file="${name}.cfg"]`);
+  await clickRecording(page, `${name}.cfg`);
   await page.waitForSelector('#channels-section:not([hidden])');
   await drawAndWait(page);
   await page.waitForSelector('#fault-location[data-state="done"]');

@@ -65,6 +65,8 @@ function startOlderServer(targetPort) {
 export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
+  // options.manyRecordings: {group, count}: that group holds count recordings of fr_many_recordings;
+  // options.serverArgs: more options for frserver;
   // options.olderServer: the plug-in talks to a server without the details request;
   // options.units: the FRUI_UNITS table.
   constructor(extraRecordings = [], options = {}) {
@@ -82,6 +84,13 @@ export class LiveStack {
       execFileSync(requireEnv('FR_SINEGEN'),
         [join(data, r.group, r.name), String(r.channels), String(r.samples), String(r.rate)], { stdio: 'inherit' });
     }
+    if (this.options.manyRecordings) {
+      // That group holds these alone: its sample recordings go.
+      const { group, count } = this.options.manyRecordings;
+      rmSync(join(data, group), { recursive: true, force: true });
+      mkdirSync(join(data, group));
+      execFileSync(requireEnv('FR_MANYGEN'), [join(data, group), String(count)], { stdio: 'inherit' });
+    }
     if (this.options.knownRecordings) {
       execFileSync(requireEnv('FR_KNOWNGEN'), [join(data, this.options.knownRecordings)], { stdio: 'ignore' });
     }
@@ -98,7 +107,8 @@ export class LiveStack {
   }
 
   async startServer() {
-    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0'];
+    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0',
+                     ...(this.options.serverArgs ?? [])];
     this.server = spawn(requireEnv('FR_FRSERVER'), options,
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);

@@ -54,6 +54,14 @@ export function holdNext(page, path) {
   return { seen, release, answered: () => delivered };
 }
 
+// Opens a recording of the group shown, however long its list: only the rows in sight are in the
+// document, so the filter brings the recording's row in first; it is emptied again after.
+export async function clickRecording(page, file) {
+  await page.fill('#file-filter', file);
+  await page.click(`#files button[data-file="${file}"]`);
+  await page.fill('#file-filter', '');
+}
+
 export class PageSteps {
   constructor(page) {
     this.page = page;
@@ -61,7 +69,7 @@ export class PageSteps {
 
   async openRecording(group, file) {
     await this.page.click(`#groups button[data-code="${group}"]`);
-    await this.page.click(`#files button[data-file="${file}"]`);
+    await clickRecording(this.page, file);
     await this.page.waitForSelector('#channels-section:not([hidden])');
   }
 

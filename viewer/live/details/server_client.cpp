@@ -16,7 +16,14 @@ constexpr size_t kMaxReplyBytes = size_t(256) << 20;
 struct CReplySink {
   std::string strBody;
   bool bTooLarge = false;
+  const std::function<bool()>* pfnAbandon = nullptr;
 };
+
+// libcurl's progress callback: a non-zero answer ends the transfer.
+int CheckAbandon(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const CReplySink& sink = *static_cast<const CReplySink*>(pUser);
+  return sink.pfnAbandon != nullptr && *sink.pfnAbandon && (*sink.pfnAbandon)() ? 1 : 0;
+}
 
 size_t TakeReply(char* pData, size_t nSize, size_t nCount, void* pUser) {
   CReplySink& sink = *static_cast<CReplySink*>(pUser);
@@ -61,10 +68,15 @@ void SetOptions(CURL* pCurl, const std::string& strUrl, const std::string& strBo
   curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
   curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, TakeReply);
   curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
+  if (sink.pfnAbandon != nullptr && *sink.pfnAbandon) {
+    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, CheckAbandon);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &sink);
+  }
 }
 
 void Exchange(const CServerSettings& settings, const std::string& strUrl, const std::string& strBody,
-              CServerAnswer& answer) {
+              const std::function<bool()>& fnAbandon, CServerAnswer& answer) {
   InitialiseCurl();
   CURL* pCurl = curl_easy_init();
   if (pCurl == nullptr) {
@@ -75,6 +87,7 @@ void Exchange(const CServerSettings& settings, const std::string& strUrl, const 
   pHeaders = curl_slist_append(pHeaders, "Expect:");
   pHeaders = curl_slist_append(pHeaders, "Accept:");
   CReplySink sink;
+  sink.pfnAbandon = &fnAbandon;
   SetOptions(pCurl, strUrl, strBody, pHeaders, settings, sink);
   const CURLcode code = curl_easy_perform(pCurl);
   curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &answer.nHttpStatus);
@@ -96,7 +109,7 @@ void Exchange(const CServerSettings& settings, const std::string& strUrl, const 
 }  // namespace
 
 CServerAnswer PostToServer(const CServerSettings& settings, const std::string& strRequestName,
-                           const std::string& strBody) {
+                           const std::string& strBody, const std::function<bool()>& fnAbandon) {
   CServerAnswer answer;
   answer.strAddress = settings.Address();
   answer.nTimeoutSeconds = settings.nTimeoutSeconds;
@@ -109,7 +122,7 @@ CServerAnswer PostToServer(const CServerSettings& settings, const std::string& s
     return answer;
   }
   try {
-    Exchange(settings, "http://" + answer.strAddress + "/" + strRequestName, strBody, answer);
+    Exchange(settings, "http://" + answer.strAddress + "/" + strRequestName, strBody, fnAbandon, answer);
   } catch (const std::exception&) {
     answer.exchange = ServerExchange::CannotConnect;
     answer.strError = "not enough memory for the request";
@@ -138,6 +151,13 @@ Json::Value RequestRoot(const std::string& strGroup, const std::string& strFile)
 
 std::string ServerRequestBody(const std::string& strGroup, const std::string& strFile) {
   return CompactText(RequestRoot(strGroup, strFile));
+}
+
+std::string GroupRequestBody(const std::string& strGroup, const Json::Value& extra) {
+  Json::Value root(Json::objectValue);
+  root["groupName"] = strGroup;
+  for (const std::string& strKey : extra.getMemberNames()) root[strKey] = extra[strKey];
+  return CompactText(root);
 }
 
 std::string WaveformRequestBody(const std::string& strGroup, const std::string& strFile,

@@ -3,6 +3,7 @@
 #pragma once
 #include <json/json.h>
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -32,13 +33,16 @@ bool ParseAnswerObject(const std::string& strBody, Json::Value& root);
 // POSTs strBody to http://IP:Port/strRequestName and waits for the reply: plain HTTP, no proxy,
 // no redirects, no signals, at most Timeout seconds (0: ends at once, timed out), at most
 // 256 MiB of reply; the address as the module's rules take it (an IPv6 address in brackets too).
-// Never throws.
+// Never throws. fnAbandon, when given, is asked a few times a second: true ends the request at
+// once (CannotConnect).
 CServerAnswer PostToServer(const CServerSettings& settings, const std::string& strRequestName,
-                           const std::string& strBody);
+                           const std::string& strBody, const std::function<bool()>& fnAbandon = nullptr);
 
 // The request documents as the module writes them: {"fileName","groupName","type":"ALL"}, and
 // for a group's file list {"groupName","type":"ALL"} (strFile empty); texts byte for byte.
 std::string ServerRequestBody(const std::string& strGroup, const std::string& strFile);
+// A request of the server's index about a group: {"groupName":G} and the members of extra.
+std::string GroupRequestBody(const std::string& strGroup, const Json::Value& extra);
 // The waveform request document: the above with "channeltype" and "channelList".
 std::string WaveformRequestBody(const std::string& strGroup, const std::string& strFile,
                                 const std::list<std::string>& channels, int nChannelType);

@@ -76,6 +76,17 @@ export async function getWaveform(group, file, channels, type) {
   }
 }
 
+// The index's start times of the group's recordings: {files, times} in parallel.
+export async function getTimes(group) {
+  return delivered(await readJson(await send('api/times', { group })));
+}
+
+// The recordings of the group that arrived, changed or went after since (null: the current since
+// at once): {since, recordings, removed, more, reset, retryAfter}.
+export async function waitRecordings(group, since) {
+  return delivered(await readJson(await send('api/wait', since === null ? { group } : { group, since })));
+}
+
 export async function closeDialog() {
   return readJson(await send('api/close', {}));
 }

@@ -11,6 +11,8 @@ import { renderSets } from './sets_flow.js';
 import { offerSides } from './scale_flow.js';
 import { attempt, clearMessage, whileWaiting } from './messages.js';
 import { fresh, picks, state } from './state.js';
+import { RecordingList } from './recording_list.js';
+import { followGroup } from './recording_feed.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -39,14 +41,15 @@ export function renderGroups(groups) {
   }, (g) => attempt(() => pickGroup(g.code)));
 }
 
-function renderFiles(files) {
-  pickList($('files'), files, (button, name) => {
-    button.textContent = button.title = visibleText(name);
-    button.dataset.file = name;
-  }, (name) => attempt(() => pickFile(name)));
-  if (!files.length) {
-    $('files').append(element('li', 'muted', 'No recordings in this group.'));
-  }
+let recordings = null;  // the recordings list of the chosen group (recording_list.js), made at the first pick
+let groupPicks = 0;     // counts group picks: the list follows the latest group only
+
+function recordingList() {
+  const parts = { viewport: $('files'), filter: $('file-filter'), from: $('file-from'), to: $('file-to'),
+                  sort: $('file-sort'), count: $('file-count'), newCount: $('file-new-count'), newest: $('file-newest'),
+                  dates: $('file-dates'), range: $('file-range') };
+  recordings ??= new RecordingList(parts, (name) => attempt(() => pickFile(name)));
+  return recordings;
 }
 
 export async function pickGroup(code, knownFiles) {
@@ -56,10 +59,13 @@ export async function pickGroup(code, knownFiles) {
   state.file = null;
   $('group-title').textContent = `of ${code}`;
   $('channels-section').hidden = true;
-  $('files').replaceChildren();
+  const list = recordingList();
+  list.clear();
   const query = () => whileWaiting(`the recordings of ${code}`, api.getFiles(code));
   const files = knownFiles ?? (await fresh(ticket, query())).files;
-  renderFiles(files);
+  list.show(files);
+  const groupPick = ++groupPicks;
+  followGroup(code, list, () => groupPick === groupPicks && !state.closed);
 }
 
 function channelItem(list, name, detail, kind, index) {

@@ -1,0 +1,61 @@
+// Keeps the recordings list of the chosen group current while it stays chosen: the index's start
+// times once, then the recordings that arrive, change or go, by the library's long poll. A server
+// without an index leaves the list as the file list gave it; one that fails is asked again later.
+import * as api from './api.js';
+
+const kRetrySeconds = [2, 5, 10, 30, 60];  // after one, two, ... failures in a row
+
+function pause(seconds) {
+  return new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+}
+
+// Failures after which asking again cannot help: no index, the group refused, the dialog gone.
+function isFinal(error) {
+  return ['unsupported', 'http', 'unreachable', 'group-unknown'].includes(error.kind);
+}
+
+// The list afresh after the index was rebuilt, with the picked recording still marked.
+async function reload(group, list) {
+  const picked = list.current >= 0 ? list.catalogue.names[list.current] : null;
+  const { files } = await api.getFiles(group);
+  list.show(files);
+  if (picked !== null) list.markCurrent(picked);
+  await applyTimes(group, list, () => true);
+}
+
+async function applyTimes(group, list, isCurrent) {
+  try {
+    const { files, times } = await api.getTimes(group);
+    if (isCurrent()) list.applyTimes(files, times);
+  } catch (e) {
+    // No index: the times come from the names.
+  }
+}
+
+// Runs until isCurrent() turns false (another group was picked) or the server cannot tell.
+export async function followGroup(group, list, isCurrent) {
+  await applyTimes(group, list, isCurrent);
+  let since = null;
+  let failures = 0;
+  while (isCurrent()) {
+    let answer;
+    try {
+      answer = await api.waitRecordings(group, since);
+      failures = 0;
+    } catch (e) {
+      if (isFinal(e)) return;
+      await pause(kRetrySeconds[Math.min(failures++, kRetrySeconds.length - 1)]);
+      continue;
+    }
+    if (!isCurrent()) return;
+    if (answer.reset && since !== null) {
+      await reload(group, list).catch(() => {});
+      since = null;
+      continue;
+    }
+    list.update(answer.recordings, answer.removed);
+    since = answer.since;
+    document.body.dataset.recordingsSince = String(since);
+    if (answer.retryAfter > 0 && !answer.more) await pause(answer.retryAfter);
+  }
+}
