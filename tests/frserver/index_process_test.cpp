@@ -202,3 +202,29 @@ TEST_F(IndexProcessTest, ServersShareAPostgreSqlIndexAndListFromTheFolderWhileIt
   ExpectFolderLists(reader);
   EXPECT_EQ(reader.Stop(), 0);
 }
+
+// The page's way: the since first, then a wait with it; a recording moved in (cfg, then dat, by
+// rename) is in that wait's answer, with the default settling time as with none.
+TEST_F(IndexProcessTest, AWaitWithTheFirstSinceGivesARecordingMovedIntoTheGroup) {
+  for (const char* szSettle : {"0", "2"}) {
+    const fs::path indexFile = m_state.Path() / (std::string("moved") + szSettle + ".sqlite");
+    CIndexProcess server(m_data.Path(), {"--index", indexFile.string(), "--index-settle", szSettle});
+    ASSERT_TRUE(server.AwaitLine(kBuilt)) << server.Lines();
+    const CPosted first = server.Post("waitRecordings", "{\"groupName\":\"G\"}");
+    ASSERT_TRUE(first.root["since"].isInt64()) << first.strBody;
+    const fs::path staging = m_state.Path() / (std::string("staging") + szSettle);
+    std::string strError;
+    ASSERT_TRUE(WriteTinyRecordings(staging, "M", 5000, 1, strError)) << strError;
+    const std::string strName = TinyRecordingName("M", 5000);
+    for (const char* szExt : {".cfg", ".dat"}) {
+      const std::string strFile = fs::path(strName).replace_extension(szExt).string();
+      fs::rename(staging / strFile, m_data.Path() / "G" / strFile);
+    }
+    const CPosted waited = server.Post("waitRecordings", "{\"groupName\":\"G\",\"since\":" +
+                                                             first.root["since"].asString() + ",\"timeout\":25}");
+    ASSERT_EQ(waited.root["recordings"].size(), 1u) << szSettle << "\n" << waited.strBody << server.Lines();
+    EXPECT_EQ(waited.root["recordings"][0]["fileName"].asString(), strName) << waited.strBody;
+    EXPECT_GT(waited.root["since"].asInt64(), first.root["since"].asInt64()) << waited.strBody;
+    EXPECT_EQ(server.Stop(), 0);
+  }
+}
