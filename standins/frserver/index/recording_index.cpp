@@ -425,6 +425,11 @@ bool CRecordingIndex::Read(F fn, std::string& strError) {
   CIndexStore store(*pDb);
   // This server's writer knows whether the index is whole; another server's says so in it.
   const bool bUsable = m_bWriter ? m_bUsable.load() : store.IsComplete(strError);
+  if (!bUsable && pDb->LastFault() == EDbFault::kOther) {
+    // A reader ahead of the writer's first tables finds none: the index is being built.
+    strError = "the index is being built";
+    return false;
+  }
   if (!bUsable || !fn(store)) {
     const bool bFault = pDb->LastFault() != EDbFault::kNone;
     if (bFault) NoteAvailable(false, strError);
