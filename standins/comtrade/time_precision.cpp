@@ -5,16 +5,6 @@
 
 namespace {
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian), by Howard Hinnant's algorithm.
-int64_t DaysFromCivil(int64_t nYear, int nMonth, int nDay) {
-  nYear -= nMonth <= 2;
-  const int64_t nEra = (nYear >= 0 ? nYear : nYear - 399) / 400;
-  const int64_t nYearOfEra = nYear - nEra * 400;
-  const int64_t nDayOfYear = (153 * (nMonth + (nMonth > 2 ? -3 : 9)) + 2) / 5 + nDay - 1;
-  const int64_t nDayOfEra = nYearOfEra * 365 + nYearOfEra / 4 - nYearOfEra / 100 + nDayOfYear;
-  return nEra * 146097 + nDayOfEra - 719468;
-}
-
 bool IsCalendarDate(const CComtradeTime& time) {
   return time.m_nMonth >= 1 && time.m_nMonth <= 12 && time.m_nDay >= 1 && time.m_nDay <= 31;
 }
@@ -56,4 +46,14 @@ bool NanosecondsBetween(const CComtradeTime& from, const CComtradeTime& to, int6
   if (nSeconds > kMaxSeconds || nSeconds < -kMaxSeconds) return false;
   nNanoseconds = nSeconds * 1000000000 + FractionNanoseconds(to) - FractionNanoseconds(from);
   return true;
+}
+
+// By Howard Hinnant's algorithm.
+int64_t DaysFromCivil(int64_t nYear, int nMonth, int nDay) {
+  nYear -= nMonth <= 2;
+  const int64_t nEra = (nYear >= 0 ? nYear : nYear - 399) / 400;
+  const int64_t nYearOfEra = nYear - nEra * 400;
+  const int64_t nDayOfYear = (153 * (nMonth + (nMonth > 2 ? -3 : 9)) + 2) / 5 + nDay - 1;
+  const int64_t nDayOfEra = nYearOfEra * 365 + nYearOfEra / 4 - nYearOfEra / 100 + nDayOfYear;
+  return nEra * 146097 + nDayOfEra - 719468;
 }

@@ -13,3 +13,6 @@ std::string FormatIsoTimeAsWritten(const CComtradeTime& time);
 // are cut to nanoseconds when read); false when a date is no calendar date or the two lie
 // more than about 285 years apart.
 bool NanosecondsBetween(const CComtradeTime& from, const CComtradeTime& to, int64_t& nNanoseconds);
+
+// Days from 1970-01-01 to a civil date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t nYear, int nMonth, int nDay);

@@ -8,20 +8,11 @@
 #include "standins/comtrade/comtrade_reader.h"
 #include "standins/comtrade/comtrade_time.h"
 #include "standins/comtrade/text_codec.h"
+#include "standins/comtrade/time_precision.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t nYear, int nMonth, int nDay) {
-  nYear -= nMonth <= 2;
-  const int64_t nEra = (nYear >= 0 ? nYear : nYear - 399) / 400;
-  const int64_t nYearOfEra = nYear - nEra * 400;
-  const int64_t nDayOfYear = (153 * (nMonth + (nMonth > 2 ? -3 : 9)) + 2) / 5 + nDay - 1;
-  const int64_t nDayOfEra = nYearOfEra * 365 + nYearOfEra / 4 - nYearOfEra / 100 + nDayOfYear;
-  return nEra * 146097 + nDayOfEra - 719468;
-}
 
 int64_t KeyOf(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int64_t nMicro) {
   const int64_t nSeconds = DaysFromCivil(nYear, nMonth, nDay) * 86400 + nHour * 3600 + nMinute * 60 + nSecond;
