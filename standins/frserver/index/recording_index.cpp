@@ -319,6 +319,12 @@ class CRecordingIndex::CWriter {
       }
       m_bComplete = true;
     }
+    // Usable before the line that says so: whoever reads the line may ask at once.
+    if (m_bComplete && !m_index.m_bUsable) {
+      m_index.m_bUsable = true;
+      m_index.NoteAvailable(true, "");
+      m_index.Notify();
+    }
     if (m_bComplete && !m_bSaidReady && m_dirty.empty()) {
       m_bSaidReady = true;
       size_t nCount = 0;
@@ -330,11 +336,6 @@ class CRecordingIndex::CWriter {
                    " recordings in " + std::to_string(m_known.size()) + " groups, in " + szSeconds + " s");
     }
     if (m_dirty.empty()) m_strLastError.clear();
-    if (m_bComplete && !m_index.m_bUsable) {
-      m_index.m_bUsable = true;
-      m_index.NoteAvailable(true, "");
-      m_index.Notify();
-    }
   }
 
   CRecordingIndex& m_index;
