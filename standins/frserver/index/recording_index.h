@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,12 @@ class CRecordingIndex {
   // Waits until this server's writer has the index complete and usable; false at the bound.
   bool WaitUntilUsable(std::chrono::milliseconds bound);
   bool IsWriter() const { return m_bWriter; }
+  // What this server's writer has done: group folders listed whole, and files looked at one by
+  // one as their events named them. For tests and benchmarks to see how much work a change made.
+  struct CWriterCounts {
+    uint64_t nFolderListings = 0, nFilesLookedAt = 0;
+  };
+  CWriterCounts WriterCounts() const { return {m_nFolderListings, m_nFilesLookedAt}; }
   bool IsStopping() const { return m_bStop; }
 
  private:
@@ -72,6 +79,7 @@ class CRecordingIndex {
   bool m_bLastAvailable = true;
   std::atomic<bool> m_bWriter{false}, m_bUsable{false}, m_bStop{false};
   std::atomic<int> m_nWaiting{0};
+  std::atomic<uint64_t> m_nFolderListings{0}, m_nFilesLookedAt{0};
   std::thread m_thread;
   friend class CWriter;
 };
