@@ -1,8 +1,6 @@
 // Listing a group folder once for its recordings and their data files, or one stem of it again.
 #include "standins/frserver/index/group_scan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "standins/comtrade/comtrade_reader.h"
@@ -58,6 +56,7 @@ bool IsLinkedConfiguration(const CFolderEntry& entry) {
 
 void CGroupFiles::Add(CFolderEntry entry) {
   if (IsLinkedConfiguration(entry)) ++m_nLinks;
+  ++m_nFiles;
   m_byStem[StemKey(entry.strName)].push_back(std::move(entry));
 }
 
@@ -69,12 +68,14 @@ std::string CGroupFiles::Update(const fs::path& groupPath, const std::string& st
   const auto it = std::find_if(stem.begin(), stem.end(), [&](const CFolderEntry& e) { return e.strName == strName; });
   if (it != stem.end()) {
     if (IsLinkedConfiguration(*it)) --m_nLinks;
+    --m_nFiles;
     stem.erase(it);
     bGone = true;
   }
   CFolderEntry entry;
   if (LookAtFile(groupPath, strName, entry)) {
     if (IsLinkedConfiguration(entry)) ++m_nLinks;
+    ++m_nFiles;
     stem.push_back(std::move(entry));
     bGone = false;
   }

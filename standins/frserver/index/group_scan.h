@@ -25,13 +25,14 @@ class CGroupFiles {
   std::string Update(const std::filesystem::path& groupPath, const std::string& strName, bool& bGone);
   // A configuration that is a link may stand for a file of another stem: only the whole folder tells.
   bool HasLinks() const { return m_nLinks > 0; }
+  size_t Count() const { return m_nFiles; }
   const std::vector<CFolderEntry>& Stem(const std::string& strKey) const;
 
  private:
   friend CListed ScanGroup(const CDataFolder& folder, const std::filesystem::path& groupPath, CGroupFiles& files);
   void Add(CFolderEntry entry);
   std::map<std::string, std::vector<CFolderEntry>> m_byStem;
-  size_t m_nLinks = 0;
+  size_t m_nLinks = 0, m_nFiles = 0;
 };
 
 // By shown name; the names are those CDataFolder::ListRecordings gives, and files holds the folder

@@ -28,6 +28,7 @@ constexpr int kRetryMs = 2000;
 constexpr size_t kUpsertsPerTransaction = 2000;
 constexpr size_t kProgressEvery = 10000;
 constexpr int kUnwatchedRelistMs = 10000;
+constexpr size_t kFewestListed = 1000;  // names that are looked at one by one in any case
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -72,10 +73,12 @@ class CRecordingIndex::CWriter {
  private:
   // A group to look at again: when its events came, and what they named.
   struct CDirty {
-    CClock::time_point first, last;  // its first and last event
-    bool bWhole = false;             // list the whole folder
-    std::set<std::string> names;     // files that events named, as bytes
-    std::set<std::string> stems;     // stems still settling
+    CClock::time_point first, last;                      // its first and last event
+    bool bWhole = false;                                 // list the whole folder
+    std::set<std::string> names;                         // files that events named, as bytes
+    std::set<std::string> stems;                         // stems still settling
+    CClock::time_point due = CClock::time_point::max();  // when the first of them may have settled
+    bool OnlySettling() const { return !bWhole && names.empty() && !stems.empty(); }
   };
 
   std::string Where() const {
@@ -206,15 +209,18 @@ class CRecordingIndex::CWriter {
     return std::chrono::milliseconds(static_cast<int64_t>(m_index.m_options.dSettleSeconds * 1000));
   }
 
-  // True when the recording has stopped changing: its files unchanged for the settling time (by
-  // their times, or as this writer saw them), and a configuration without data far longer.
-  bool IsSettled(const std::string& strKey, const CListedFiles& files, int64_t nNowNs) {
+  // How long until the recording has stopped changing (zero: it has): its files unchanged for the
+  // settling time (by their times, or as this writer saw them), and a configuration without data
+  // far longer.
+  std::chrono::nanoseconds UntilSettled(const std::string& strKey, const CListedFiles& files, int64_t nNowNs) {
     const int64_t nSettleNs = Settle().count() * 1000000;
     const int64_t nNeeded = files.bComplete ? nSettleNs : 30 * nSettleNs;
-    if (nNowNs - files.state.nMtimeNs >= nNeeded) return true;
+    const int64_t nByTime = nNeeded - (nNowNs - files.state.nMtimeNs);
+    if (nByTime <= 0) return std::chrono::nanoseconds(0);
     auto& seen = m_unsettled[strKey];
     if (!(seen.first == files.state)) seen = {files.state, CClock::now()};
-    return CClock::now() - seen.second >= std::chrono::nanoseconds(nNeeded);
+    const auto bySight = std::chrono::nanoseconds(nNeeded) - (CClock::now() - seen.second);
+    return std::max(std::chrono::nanoseconds(0), std::min(std::chrono::nanoseconds(nByTime), bySight));
   }
 
   // Watches the group's folder before it is listed, so that no change after the listing goes
@@ -245,10 +251,13 @@ class CRecordingIndex::CWriter {
 
   // Only the stems of the files that events named, and those still settling: each named file
   // looked at again, each such stem's recording chosen anew from the kept files. False when a
-  // configuration turned out to be a link, which only a whole listing resolves.
+  // configuration turned out to be a link, which only a whole listing resolves, or when the
+  // names are most of the folder.
   bool ListNamed(const std::string& strGroup, const fs::path& groupPath, CDirty& dirty, const CGroupStates& known,
                  CListed& listed, std::vector<std::string>& removals) {
     CGroupFiles& files = m_files.at(strGroup);
+    // Names of most of the folder: one listing costs less than looking at each.
+    if (dirty.names.size() > kFewestListed && dirty.names.size() > files.Count() / 2) return false;
     std::map<std::string, std::vector<std::string>> gone;  // by stem: names no longer there
     for (const std::string& strName : dirty.names) {
       bool bGone = false;
@@ -299,13 +308,17 @@ class CRecordingIndex::CWriter {
       dirty = CDirty();
     }
     dirty.stems.clear();
+    dirty.due = CClock::time_point::max();
     const int64_t nNowNs = NowNs();
     std::vector<std::pair<std::string, const CListedFiles*>> toRead;
     for (const auto& [strName, files] : listed) {
       const auto it = known.find(strName);
       if (it != known.end() && it->second == files.state) continue;
-      if (!IsSettled(strGroup + "/" + strName, files, nNowNs)) {
-        dirty.stems.insert(StemKey(files.cfgPath.filename().string()));  // looked at again
+      const auto untilSettled = UntilSettled(strGroup + "/" + strName, files, nNowNs);
+      if (untilSettled.count() > 0) {
+        // Looked at again once it may have settled.
+        dirty.stems.insert(StemKey(files.cfgPath.filename().string()));
+        dirty.due = std::min(dirty.due, CClock::now() + untilSettled);
         continue;
       }
       toRead.emplace_back(strName, &files);
@@ -381,8 +394,21 @@ class CRecordingIndex::CWriter {
     m_bRootDirty = m_bAllDirty = false;
   }
 
+  // Events are waited for until the first recording still settling may have settled.
+  int WaitMs() const {
+    auto wait = std::chrono::milliseconds(200);
+    const auto now = CClock::now();
+    for (const auto& [strGroup, dirty] : m_dirty) {
+      if (dirty.OnlySettling()) {
+        wait = std::min(wait,
+                        std::chrono::ceil<std::chrono::milliseconds>(std::max(dirty.due - now, CClock::duration(0))));
+      }
+    }
+    return static_cast<int>(wait.count());
+  }
+
   void Step() {
-    TakeEvents(200);
+    TakeEvents(WaitMs());
     if (!m_pDb || !SessionAlive()) return;
     const auto now = CClock::now();
     const bool bUnwatchedDue = std::any_of(m_unwatched.begin(), m_unwatched.end(),
@@ -393,14 +419,14 @@ class CRecordingIndex::CWriter {
     for (auto& [strGroup, dirty] : m_dirty) {
       const bool bQuiet = now - dirty.last >= std::min(settle, std::chrono::milliseconds(500));
       const bool bOverdue = now - dirty.first >= 4 * settle + std::chrono::seconds(1);
-      if (!bQuiet && !bOverdue) continue;
+      if (dirty.OnlySettling() ? now < dirty.due : !bQuiet && !bOverdue) continue;
       fs::path groupPath;
       const bool bThere = m_folder.FindGroup(NameFromReply(strGroup), groupPath);
       if (!Reconcile(strGroup, bThere ? &groupPath : nullptr, dirty)) return;
       if (dirty.stems.empty()) {
         done.insert(strGroup);
       } else {
-        dirty.first = dirty.last = now;  // looked at again once the settling time has passed
+        dirty.first = dirty.last = now;
       }
     }
     for (const std::string& strGroup : done) m_dirty.erase(strGroup);
