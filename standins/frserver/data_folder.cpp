@@ -78,7 +78,12 @@ bool IsDataFileName(const std::string& strName) {
 
 }  // namespace
 
-std::string StemKey(const std::string& strName) { return LowerCase(fs::path(strName).stem().string()); }
+std::string StemKey(const std::string& strName) {
+  // As fs::path::stem of a file name: all of ".", ".." and a name whose only dot leads it.
+  const size_t nDot = strName.rfind('.');
+  const bool bWhole = nDot == std::string::npos || nDot == 0 || strName == "..";
+  return LowerCase(bWhole ? strName : strName.substr(0, nDot));
+}
 
 bool IsRecordingFileName(const std::string& strName) { return IsRecordingName(strName) || IsDataFileName(strName); }
 
@@ -119,7 +124,8 @@ std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) 
 std::vector<std::string> CDataFolder::ChooseRecordings(const fs::path& groupPath,
                                                        const std::vector<CFolderEntry>& entries) const {
   struct CFound {
-    fs::path path;
+    const std::string* pName;
+    std::string strStem;
     std::string strCanonical;  // empty when it cannot be resolved
   };
   std::vector<CFound> found;
@@ -129,41 +135,48 @@ std::vector<std::string> CDataFolder::ChooseRecordings(const fs::path& groupPath
   // path: only links need resolving, which for 100,000 files would take seconds.
   const fs::path groupCanonical = fs::canonical(groupPath, ec);
   const bool bGroupInside = !ec && IsInside(groupPath);
+  bool bLinks = false;
   for (const CFolderEntry& entry : entries) {
     const std::string& strName = entry.strName;
     if (IsDataFileName(strName)) dataNames.insert(LowerCase(strName));
     if (!IsRecordingName(strName)) continue;
+    if (entry.kind == CFolderEntry::kFile) {
+      if (bGroupInside) found.push_back({&strName, StemKey(strName), std::string()});
+      continue;
+    }
     const fs::path path = groupPath / strName;
     std::error_code ecType;
-    if (entry.kind == CFolderEntry::kFile) {
-      if (bGroupInside) found.push_back({path, (groupCanonical / strName).string()});
-    } else if (entry.kind == CFolderEntry::kLink && fs::is_regular_file(path, ecType) && IsInside(path)) {
+    if (entry.kind == CFolderEntry::kLink && fs::is_regular_file(path, ecType) && IsInside(path)) {
       std::error_code ecCanonical;
       const fs::path canonical = fs::canonical(path, ecCanonical);
-      found.push_back({path, ecCanonical ? std::string() : canonical.string()});
+      found.push_back({&strName, StemKey(strName), ecCanonical ? std::string() : canonical.string()});
+      bLinks = true;
+    }
+  }
+  // Only a link can be another name of a plain file.
+  if (bLinks) {
+    for (CFound& entry : found) {
+      if (entry.strCanonical.empty()) entry.strCanonical = (groupCanonical / *entry.pName).string();
     }
   }
   // A .cfg without its data file, which a .cff of the same recording would stand in for. Looked
   // up in the one listing rather than by FindDataFile, which would list the folder once per file.
-  auto lacksData = [&dataNames](const fs::path& path) {
-    return !IsSingleFileName(path.filename().string()) && !dataNames.count(StemKey(path.filename().string()) + ".dat");
+  auto lacksData = [&dataNames](const CFound& entry) {
+    return !IsSingleFileName(*entry.pName) && !dataNames.count(entry.strStem + ".dat");
   };
-  std::sort(found.begin(), found.end(),
-            [](const CFound& a, const CFound& b) { return a.path.filename() < b.path.filename(); });
+  std::sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) { return *a.pName < *b.pName; });
   // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
   // file under two names (a link), keeps its first name in byte order that has its data.
   std::vector<std::string> names;
   std::set<std::string> stems, files;
   for (int nPass = 0; nPass < 2; ++nPass) {
     for (const CFound& entry : found) {
-      const fs::path& path = entry.path;
-      if (nPass == 0 && lacksData(path)) continue;
+      if (nPass == 0 && lacksData(entry)) continue;
       const std::string& strFile = entry.strCanonical;
-      const std::string strStem = StemKey(path.filename().string());
-      if (stems.count(strStem) || (!strFile.empty() && files.count(strFile))) continue;
-      stems.insert(strStem);
+      if (stems.count(entry.strStem) || (!strFile.empty() && files.count(strFile))) continue;
+      stems.insert(entry.strStem);
       if (!strFile.empty()) files.insert(strFile);
-      names.push_back(path.filename().string());
+      names.push_back(*entry.pName);
     }
   }
   std::sort(names.begin(), names.end());

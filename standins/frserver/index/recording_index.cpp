@@ -394,15 +394,21 @@ class CRecordingIndex::CWriter {
     m_bRootDirty = m_bAllDirty = false;
   }
 
-  // Events are waited for until the first recording still settling may have settled.
+  // When a group is looked at: once its events have paused (or gone on too long), or, when only
+  // recordings still settling are left, once the first of them may have settled.
+  CClock::time_point LookAt(const CDirty& dirty) const {
+    if (dirty.OnlySettling()) return dirty.due;
+    const auto settle = Settle();
+    return std::min(dirty.last + std::min(settle, std::chrono::milliseconds(500)),
+                    dirty.first + 4 * settle + std::chrono::seconds(1));
+  }
+  // Events are waited for until the first group is to be looked at.
   int WaitMs() const {
     auto wait = std::chrono::milliseconds(200);
     const auto now = CClock::now();
     for (const auto& [strGroup, dirty] : m_dirty) {
-      if (dirty.OnlySettling()) {
-        wait = std::min(wait,
-                        std::chrono::ceil<std::chrono::milliseconds>(std::max(dirty.due - now, CClock::duration(0))));
-      }
+      const auto until = std::max(LookAt(dirty) - now, CClock::duration(0));
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(until));
     }
     return static_cast<int>(wait.count());
   }
@@ -414,12 +420,9 @@ class CRecordingIndex::CWriter {
     const bool bUnwatchedDue = std::any_of(m_unwatched.begin(), m_unwatched.end(),
                                            [now](const auto& unwatched) { return now >= unwatched.second; });
     if (m_bRootDirty || m_bAllDirty || bUnwatchedDue) ScanRoot(now);
-    const auto settle = Settle();
     std::set<std::string> done;
     for (auto& [strGroup, dirty] : m_dirty) {
-      const bool bQuiet = now - dirty.last >= std::min(settle, std::chrono::milliseconds(500));
-      const bool bOverdue = now - dirty.first >= 4 * settle + std::chrono::seconds(1);
-      if (dirty.OnlySettling() ? now < dirty.due : !bQuiet && !bOverdue) continue;
+      if (now < LookAt(dirty)) continue;
       fs::path groupPath;
       const bool bThere = m_folder.FindGroup(NameFromReply(strGroup), groupPath);
       if (!Reconcile(strGroup, bThere ? &groupPath : nullptr, dirty)) return;
