@@ -65,7 +65,9 @@ function startOlderServer(targetPort) {
 export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
-  // options.manyRecordings: {group, count}: that group holds count recordings of fr_many_recordings;
+  // options.manyRecordings: {group, count} (or a list of them): that group holds count recordings
+  // of fr_many_recordings;
+  // options.writeData(folder): writes more into the data folder before frserver starts;
   // options.serverArgs: more options for frserver;
   // options.olderServer: the plug-in talks to a server without the details request;
   // options.units: the FRUI_UNITS table.
@@ -84,13 +86,13 @@ export class LiveStack {
       execFileSync(requireEnv('FR_SINEGEN'),
         [join(data, r.group, r.name), String(r.channels), String(r.samples), String(r.rate)], { stdio: 'inherit' });
     }
-    if (this.options.manyRecordings) {
+    for (const { group, count } of [this.options.manyRecordings ?? []].flat()) {
       // That group holds these alone: its sample recordings go.
-      const { group, count } = this.options.manyRecordings;
       rmSync(join(data, group), { recursive: true, force: true });
       mkdirSync(join(data, group));
       execFileSync(requireEnv('FR_MANYGEN'), [join(data, group), String(count)], { stdio: 'inherit' });
     }
+    this.options.writeData?.(data);
     if (this.options.knownRecordings) {
       execFileSync(requireEnv('FR_KNOWNGEN'), [join(data, this.options.knownRecordings)], { stdio: 'ignore' });
     }
@@ -113,7 +115,8 @@ export class LiveStack {
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);
     this.serverLines = [];
-    this.server.stderr.resume();
+    this.serverErrors = [];
+    this.waitServerError = watchLines(this.server, this.server.stderr, this.serverErrors);
     const line = await watchLines(this.server, this.server.stdout, this.serverLines)(/^\d+$/);
     this.serverPort = Number(line);
   }

@@ -167,6 +167,19 @@ export class RecordingList {
     }));
   }
 
+  // Picks a recording by name (one the search found), the filter cleared if it hides it; false
+  // when the list does not hold it.
+  pickName(name) {
+    const i = this.catalogue.at.get(name);
+    if (i === undefined || this.catalogue.removed[i]) return false;
+    if (!this.shown.includes(i)) {
+      this.parts.filter.value = this.parts.from.value = this.parts.to.value = '';
+      this.reorder();
+    }
+    this.pickPosition(this.shown.indexOf(i));
+    return true;
+  }
+
   // Marks a name picked elsewhere (the first group's list of the dialog).
   markCurrent(name) {
     const i = this.catalogue.at.get(name);
