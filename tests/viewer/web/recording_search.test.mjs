@@ -54,7 +54,7 @@ async function startStack(options) {
 }
 
 async function search(page, text) {
-  if (!(await page.$eval('#search', (d) => d.open))) await page.click('#search > summary');
+  if (await page.locator('#search').isHidden()) await page.click('#search-toggle');
   await page.fill('#search-text', text);
   await page.click('#search-go');
 }

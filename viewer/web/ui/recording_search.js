@@ -20,7 +20,16 @@ export class RecordingSearch {
     });
     parts.more.addEventListener('click', () => this.more());
     parts.results.addEventListener('click', (e) => this.onClick(e));
+    parts.toggle.addEventListener('click', () => this.toggle());
     this.renderStatus();
+  }
+
+  // Shows or hides the panel; what it found stays for when it is shown again.
+  toggle() {
+    const open = this.parts.panel.hidden;
+    this.parts.panel.hidden = !open;
+    this.parts.toggle.setAttribute('aria-expanded', String(open));
+    if (open) this.parts.text.focus();
   }
 
   search() {
@@ -96,7 +105,8 @@ export class RecordingSearch {
 
 // The search panel of index.html, bound; onOpen as above.
 export function bindSearch(onOpen) {
-  const parts = { form: $('search-form'), text: $('search-text'), from: $('search-from'), to: $('search-to'),
-                  status: $('search-status'), results: $('search-results'), more: $('search-more') };
+  const parts = { panel: $('search'), toggle: $('search-toggle'), form: $('search-form'), text: $('search-text'),
+                  from: $('search-from'), to: $('search-to'), status: $('search-status'), results: $('search-results'),
+                  more: $('search-more') };
   return new RecordingSearch(parts, onOpen);
 }
