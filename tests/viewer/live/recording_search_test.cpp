@@ -121,6 +121,7 @@ TEST_F(RecordingSearch, GroupsAndTimesBoundTheSearch) {
       {"{\"from\":\"2020-01-01 00:27:30\",\"to\":\"2020-01-01 00:28:59.5\"}", {Row("G2", 28), Row("G1", 28)}},
       // A day as "to" reaches to its end, so it may end after a "from" of the same day.
       {"{\"from\":\"2020-01-01 00:29:00\",\"to\":\"2020-01-01\",\"groups\":[\"G2\",\"G2\"]}", {Row("G2", 29)}},
+      {"{\"from\":\"2020-01-01T00:28\",\"to\":\"2020-01-01 00:28:00.000000001\"}", {Row("G2", 28), Row("G1", 28)}},
       {"{\"text\":\"no such station\"}", {}},
   };
   for (const Case& c : cases) {
@@ -153,7 +154,11 @@ TEST_F(RecordingSearch, ABadSearchIsRefusedInWords) {
       {"{\"text\":\"a\\u0000b\"}", 400, "without zero bytes"},
       {"{\"from\":\"2026-13-01\"}", 400, "\"from\" must be a time"},
       {"{\"to\":\"yesterday\"}", 400, "\"to\" must be a time"},
-      {"{\"from\":\"2026-03-01 10:00:00.1234567\"}", 400, "\"from\" must be a time"},
+      {"{\"from\":\"2026-03-01 10:00:00.1234567890\"}", 400, "\"from\" must be a time"},
+      {"{\"from\":\"2026-03-01 10\"}", 400, "\"from\" must be a time \"YYYY-MM-DD[ HH:MM[:SS[.fffffffff]]]\""},
+      {"{\"from\":\"2026-03-01 24:00\"}", 400, "\"from\" must be a time"},
+      {"{\"from\":\"2026-03-01 10:00:00.\"}", 400, "\"from\" must be a time"},
+      {"{\"to\":\"2026-03-01x10:00\"}", 400, "\"to\" must be a time"},
       {"{\"from\":\"2026-03-02\",\"to\":\"2026-03-01 23:59:59\"}", 400, "\"from\" must not come after \"to\""},
       {"{\"groups\":\"G1\"}", 400, "\"groups\" must be a list"},
       {"{\"groups\":[\"\"]}", 400, "\"groups\" must be a list"},

@@ -4,6 +4,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -38,38 +39,49 @@ bool DigitsAt(const std::string& strText, size_t nFirst, size_t nCount, int nLow
   return nValue >= nLow && nValue <= nHigh;
 }
 
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or that with 1 to 6 digits of a fraction.
-bool IsTimeText(const std::string& strText) {
-  const size_t n = strText.size();
-  if (n != 10 && n != 19 && (n < 21 || n > 26)) return false;
-  if (!DigitsAt(strText, 0, 4, 0, 9999) || strText[4] != '-' || !DigitsAt(strText, 5, 2, 1, 12) || strText[7] != '-' ||
-      !DigitsAt(strText, 8, 2, 1, 31)) {
+constexpr size_t kLongestTime = 29;  // "YYYY-MM-DD HH:MM:SS." and nine digits
+const char kTimeForm[] = "\"YYYY-MM-DD[ HH:MM[:SS[.fffffffff]]]\"";
+
+// strText ("YYYY-MM-DD", then " " or "T" and "HH:MM", then ":SS", then "." and 1 to 9 digits, each
+// part optional after the date) as "YYYY-MM-DD HH:MM:SS.ffffff", a missing part at its earliest
+// (bLatest: its latest), so that two times compare as texts; false for another form or a field
+// out of its range.
+bool FullTime(const std::string& strText, bool bLatest, std::string& strFull) {
+  const std::string& t = strText;
+  const size_t n = t.size();
+  if (n < 10 || !DigitsAt(t, 0, 4, 0, 9999) || t[4] != '-' || !DigitsAt(t, 5, 2, 1, 12) || t[7] != '-' ||
+      !DigitsAt(t, 8, 2, 1, 31)) {
     return false;
   }
-  if (n == 10) return true;
-  if (strText[10] != ' ' || !DigitsAt(strText, 11, 2, 0, 23) || strText[13] != ':' ||
-      !DigitsAt(strText, 14, 2, 0, 59) || strText[16] != ':' || !DigitsAt(strText, 17, 2, 0, 60)) {
-    return false;
+  // " HH:MM:SS.ffffff": the hour at 1, the minute at 4, the second at 7, the fraction at 10.
+  std::string strRest = bLatest ? " 23:59:59.999999" : " 00:00:00.000000";
+  if (n > 10) {
+    if ((t[10] != ' ' && t[10] != 'T') || n < 16 || !DigitsAt(t, 11, 2, 0, 23) || t[13] != ':' ||
+        !DigitsAt(t, 14, 2, 0, 59)) {
+      return false;
+    }
+    strRest.replace(1, 5, t, 11, 5);
   }
-  return n == 19 || (strText[19] == '.' && DigitsAt(strText, 20, n - 20, 0, 999999));
+  if (n > 16) {
+    if (n < 19 || t[16] != ':' || !DigitsAt(t, 17, 2, 0, 60)) return false;
+    strRest.replace(7, 2, t, 17, 2);
+  }
+  if (n > 19) {
+    const size_t nDigits = n - 20;
+    if (t[19] != '.' || nDigits < 1 || nDigits > 9 || !DigitsAt(t, 20, nDigits, 0, 999999999)) return false;
+    std::string strFraction = t.substr(20, std::min<size_t>(nDigits, 6));
+    strFraction.append(6 - strFraction.size(), bLatest ? '9' : '0');
+    strRest.replace(10, 6, strFraction);
+  }
+  strFull = t.substr(0, 10) + strRest;
+  return true;
 }
 
-// The time in full, a missing part as its earliest (bLatest: latest) value, so that two compare
-// as texts.
-std::string FullTime(const std::string& strText, bool bLatest) {
-  const char* pszRest = bLatest ? " 23:59:59.999999" : " 00:00:00.000000";
-  if (strText.size() == 10) return strText + pszRest;
-  if (strText.size() == 19) return strText + (pszRest + 9);
-  return strText + std::string(26 - strText.size(), bLatest ? '9' : '0');
-}
-
-bool ReadTime(const Json::Value& request, const char* pszKey, std::string& strOut, std::string& strError) {
-  if (!ReadOptionalText(request, pszKey, 26, strOut, strError)) {
-    strError = Quoted(pszKey) + " must be a time \"YYYY-MM-DD[ HH:MM:SS[.ffffff]]\"";
-    return false;
-  }
-  if (!strOut.empty() && !IsTimeText(strOut)) {
-    strError = Quoted(pszKey) + " must be a time \"YYYY-MM-DD[ HH:MM:SS[.ffffff]]\"";
+bool ReadTime(const Json::Value& request, const char* pszKey, bool bLatest, std::string& strOut, std::string& strFull,
+              std::string& strError) {
+  if (!ReadOptionalText(request, pszKey, kLongestTime, strOut, strError) ||
+      (!strOut.empty() && !FullTime(strOut, bLatest, strFull))) {
+    strError = Quoted(pszKey) + " must be a time " + kTimeForm;
     return false;
   }
   return true;
@@ -121,14 +133,15 @@ bool ReadSearchRequest(const Json::Value& request, CSearchRequest& search, std::
     strError = "the request is not a JSON object";
     return false;
   }
+  std::string strFirst, strLast;  // the range's ends in full
   if (!OnlyKnownMembers(request, strError) || !ReadOptionalText(request, "text", kMaxText, search.strText, strError) ||
-      !ReadTime(request, "from", search.strFrom, strError) || !ReadTime(request, "to", search.strTo, strError) ||
+      !ReadTime(request, "from", false, search.strFrom, strFirst, strError) ||
+      !ReadTime(request, "to", true, search.strTo, strLast, strError) ||
       !ReadOptionalText(request, "after", kMaxAfter, search.strAfter, strError) ||
       !ReadLimit(request, search.nLimit, strError) || !ReadGroups(request, search.groups, strError)) {
     return false;
   }
-  if (!search.strFrom.empty() && !search.strTo.empty() &&
-      FullTime(search.strFrom, false) > FullTime(search.strTo, true)) {
+  if (!strFirst.empty() && !strLast.empty() && strFirst > strLast) {
     strError = "\"from\" must not come after \"to\"";
     return false;
   }
