@@ -8,6 +8,9 @@
 #include "standins/comtrade/comtrade_timing.h"
 #include "standins/comtrade/comtrade_writer.h"
 
+namespace {
+
+// The time dSeconds (at most a minute) after a time, in microseconds.
 CComtradeTime Later(CComtradeTime time, double dSeconds) {
   time.m_nFraction += std::llround(dSeconds * 1e6);
   time.m_nSecond += static_cast<int>(time.m_nFraction / 1000000);
@@ -16,6 +19,8 @@ CComtradeTime Later(CComtradeTime time, double dSeconds) {
   time.m_nSecond %= 60;
   return time;
 }
+
+}  // namespace
 
 CComtradeRecording FloatRecording(const std::string& strStation, const std::string& strDevice,
                                   const std::vector<CRateSegment>& rates, const CComtradeTime& start,

@@ -10,10 +10,8 @@
 
 constexpr double kLineFrequency = 50.0;
 
-// The time dSeconds (at most a minute) after a time, in microseconds.
-CComtradeTime Later(CComtradeTime time, double dSeconds);
-
-// A recording with no channels yet: its rates, its start and its trigger dTriggerSeconds later.
+// A recording with no channels yet: its rates, its start and its trigger dTriggerSeconds (under a
+// minute) later, in microseconds.
 CComtradeRecording FloatRecording(const std::string& strStation, const std::string& strDevice,
                                   const std::vector<CRateSegment>& rates, const CComtradeTime& start,
                                   double dTriggerSeconds);
