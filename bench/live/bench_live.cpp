@@ -113,9 +113,10 @@ void StartServer() {
   // Line data for the fault recording's first circuit, so that the page locates its fault.
   std::ofstream((root / "data" / "lines.ini").string())
       << "[" << kGroup << "/Line 1]\nlength_km = 100\nr1 = 0.03\nx1 = 0.3\nr0 = 0.1\nx0 = 1.0\n";
+  // Its default index goes below the root, which is removed at the end, not below $HOME.
   if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
                               "0"},
-                             {}, true))
+                             {{"XDG_STATE_HOME", (root / "state").string()}}, true))
     Fail("frserver does not start");
   std::string strPort;
   if (!g_server.ReadLine(strPort)) Fail("frserver reported no port");

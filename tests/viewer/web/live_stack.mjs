@@ -111,8 +111,9 @@ export class LiveStack {
   async startServer() {
     const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0',
                      ...(this.options.serverArgs ?? [])];
+    // Its default index goes below the root, which stop() removes, not below $HOME.
     this.server = spawn(requireEnv('FR_FRSERVER'), options,
-      { stdio: ['ignore', 'pipe', 'pipe'] });
+      { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, XDG_STATE_HOME: join(this.root, 'state') } });
     this.children.push(this.server);
     this.serverLines = [];
     this.serverErrors = [];
