@@ -107,15 +107,24 @@ export class LiveStack {
   }
 
   async startServer() {
-    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0',
-                     ...(this.options.serverArgs ?? [])];
+    const extra = this.options.serverArgs ?? [];
+    // The index lives and goes with the root, unless the test chose one (or none).
+    const ownIndex = extra.some((a) => ['--index', '--no-index', '--index-postgresql'].includes(a))
+      ? [] : ['--index', join(this.root, 'index.sqlite')];
+    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0', ...ownIndex, ...extra];
     this.server = spawn(requireEnv('FR_FRSERVER'), options,
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);
     this.serverLines = [];
-    this.server.stderr.resume();
+    this.serverErrors = [];
+    this.waitServerError = watchLines(this.server, this.server.stderr, this.serverErrors);
     const line = await watchLines(this.server, this.server.stdout, this.serverLines)(/^\d+$/);
     this.serverPort = Number(line);
+  }
+
+  // Resolves once the server's index holds every recording of the folder (its log says so).
+  indexComplete() {
+    return this.waitServerError(/: (complete|reused and checked): \d+ recordings/);
   }
 
   writeSettings() {
