@@ -2,6 +2,7 @@
 // times once, then the recordings that arrive, change or go, by the library's long poll. A server
 // without an index leaves the list as the file list gave it; one that fails is asked again later.
 import * as api from './api.js';
+import { testHook } from './test_hook.js';
 
 const kRetrySeconds = [2, 5, 10, 30, 60];  // after one, two, ... failures in a row
 
@@ -34,6 +35,7 @@ async function applyTimes(group, list, isCurrent) {
 
 // Runs until isCurrent() turns false (another group was picked) or the server cannot tell.
 export async function followGroup(group, list, isCurrent) {
+  testHook.feed = { group, since: null, waits: 0 };
   await applyTimes(group, list, isCurrent);
   let since = null;
   let failures = 0;
@@ -55,7 +57,7 @@ export async function followGroup(group, list, isCurrent) {
     }
     list.update(answer.recordings, answer.removed);
     since = answer.since;
-    document.body.dataset.recordingsSince = String(since);
+    testHook.feed = { group, since, waits: testHook.feed.waits + 1 };
     if (answer.retryAfter > 0 && !answer.more) await pause(answer.retryAfter);
   }
 }

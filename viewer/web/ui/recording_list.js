@@ -4,6 +4,7 @@
 import { element } from './dom.js';
 import { RecordingCatalogue } from '../analysis/recording_catalogue.js';
 import { visibleText } from '../analysis/shown_text.js';
+import { testHook } from './test_hook.js';
 
 const kOverscan = 8;  // rows kept either side of those in sight, so a fast wheel shows no gap
 
@@ -40,8 +41,7 @@ export class RecordingList {
     this.parts.viewport.scrollTop = 0;
     // For the benchmark: when the rows have been painted, on the page's clock.
     requestAnimationFrame(() => setTimeout(() => {
-      document.body.dataset.listShownAt = performance.now().toFixed(1);
-      document.body.dataset.listShownCount = String(this.catalogue.size);
+      testHook.listShown = { at: performance.now(), count: this.catalogue.size };
     }));
   }
 
@@ -72,8 +72,10 @@ export class RecordingList {
   reorder() {
     this.shown = this.catalogue.order(this.choice());
     this.sizer.style.height = `${this.shown.length * this.measuredRowHeight()}px`;
-    const newCount = this.catalogue.isNew.filter((n, i) => n && !this.catalogue.removed[i]).length;
-    const total = this.catalogue.size - this.catalogue.removed.filter(Boolean).length;
+    const c = this.catalogue;
+    testHook.newRows = c.names.filter((name, i) => c.isNew[i] && !c.removed[i]);
+    const newCount = testHook.newRows.length;
+    const total = c.size - c.removed.filter(Boolean).length;
     this.parts.count.textContent = this.shown.length === total ? `${total}` : `${this.shown.length} of ${total}`;
     this.parts.count.dataset.shown = String(this.shown.length);
     this.parts.newCount.textContent = newCount ? `${newCount} new` : '';
@@ -163,7 +165,8 @@ export class RecordingList {
     this.parts.viewport.focus({ preventScroll: true });
     this.onPick(this.catalogue.names[i]);
     requestAnimationFrame(() => setTimeout(() => {
-      document.body.dataset.listClickMs = (performance.now() - since).toFixed(1);
+      const at = performance.now();
+      testHook.listClick = { at, ms: at - since };
     }));
   }
 
