@@ -54,13 +54,37 @@ export class RecordingList {
     if (this.catalogue.applyTimes(names, times)) this.reorder();
   }
 
-  // Recordings of the group that arrived or changed ({fileName, startTime}), and those removed.
+  // The index's names and start times, asked for after the list: the times applied, and the names
+  // the list lacks added as new, for they arrived after the list was made.
+  catchUp(names, times) {
+    const arrived = [];
+    names.forEach((name, k) => {
+      if (!this.catalogue.has(name)) arrived.push({ fileName: name, startTime: times[k] });
+    });
+    const applied = this.catalogue.applyTimes(names, times);
+    if (arrived.length) this.update(arrived, []);
+    else if (applied) this.reorder();
+  }
+
+  // Recordings of the group that arrived or changed ({fileName, startTime}), and those removed. A
+  // list scrolled down keeps its rows in sight where they are: arrivals do not move what is read.
   update(rows, removed) {
     for (const row of rows) {
       this.catalogue.add(row.fileName, row.startTime, !this.catalogue.has(row.fileName));
     }
     for (const name of removed) this.catalogue.remove(name);
-    if (rows.length || removed.length) this.reorder();
+    if (!rows.length && !removed.length) return;
+    const viewport = this.parts.viewport;
+    const height = this.measuredRowHeight();
+    const top = Math.floor(viewport.scrollTop / height);
+    const anchor = viewport.scrollTop > 0 ? this.shown[top] : undefined;
+    const offset = viewport.scrollTop - top * height;
+    this.reorder(anchor === undefined);
+    const position = anchor === undefined ? -1 : this.shown.indexOf(anchor);
+    if (position >= 0) {
+      viewport.scrollTop = position * height + offset;
+      this.render();
+    }
   }
 
   choice() {
@@ -68,8 +92,9 @@ export class RecordingList {
     return { sort: sort.value, text: filter.value, from: from.value, to: to.value };
   }
 
-  // The order and filter over the whole list; the row the keyboard is on stays in sight.
-  reorder() {
+  // The order and filter over the whole list; the row the keyboard is on stays in sight, unless
+  // followActive is false.
+  reorder(followActive = true) {
     this.shown = this.catalogue.order(this.choice());
     this.sizer.style.height = `${this.shown.length * this.measuredRowHeight()}px`;
     const c = this.catalogue;
@@ -80,7 +105,7 @@ export class RecordingList {
     this.parts.count.dataset.shown = String(this.shown.length);
     this.parts.newCount.textContent = newCount ? `${newCount} new` : '';
     this.parts.newest.disabled = this.shown.length === 0;
-    if (this.active >= 0) this.scrollToPosition(this.shown.indexOf(this.active));
+    if (followActive && this.active >= 0) this.scrollToPosition(this.shown.indexOf(this.active));
     this.render();
   }
 
