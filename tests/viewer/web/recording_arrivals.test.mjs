@@ -112,16 +112,21 @@ test('a recording moved into the shown group is marked new, and "Newest" picks i
 });
 
 test('one that comes while the list is scrolled down leaves the rows in sight, and "Newest" goes to it', async () => {
-  await page.$eval('#files', (list) => { list.scrollTop = list.scrollHeight / 2; });
+  // A hundred rows down: the first row in sight starts at the top of the list.
+  await page.$eval('#files', (list) => {
+    list.scrollTop = 100 * list.querySelector('.recording-row').getBoundingClientRect().height;
+  });
   await page.waitForFunction(() => !document.querySelector('#files .recording-row[data-position="0"]'));
+  // The rows whose middle is in sight, top to bottom.
   const sight = async () => page.$eval('#files', (list) => {
     const box = list.getBoundingClientRect();
     return [...list.querySelectorAll('.recording-row')].filter((n) => {
       const r = n.getBoundingClientRect();
-      return r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+      return (r.top + r.bottom) / 2 > box.top && (r.top + r.bottom) / 2 < box.bottom;
     }).sort((a, b) => Number(a.dataset.position) - Number(b.dataset.position)).map((n) => n.dataset.file);
   });
   const before = await sight();
+  assert.ok(before.length >= 3 && !before.includes(recordingName(kCount)), before.join(' '));
   const { waits } = (await hook()).feed;
   const name = moveIn(kCount + 1, kGroup);
   await markedNew(name);
