@@ -66,8 +66,9 @@ export class RecordingList {
     else if (applied) this.reorder();
   }
 
-  // Recordings of the group that arrived or changed ({fileName, startTime}), and those removed. A
-  // list scrolled down keeps its rows in sight where they are: arrivals do not move what is read.
+  // Recordings of the group that arrived or changed ({fileName, startTime}), and those removed.
+  // Arrivals do not move what is read: a list scrolled down keeps its rows in sight where they are,
+  // one at its top shows those that come first in the order there.
   update(rows, removed) {
     for (const row of rows) {
       this.catalogue.add(row.fileName, row.startTime, !this.catalogue.has(row.fileName));
@@ -79,7 +80,7 @@ export class RecordingList {
     const top = Math.floor(viewport.scrollTop / height);
     const anchor = viewport.scrollTop > 0 ? this.shown[top] : undefined;
     const offset = viewport.scrollTop - top * height;
-    this.reorder(anchor === undefined);
+    this.reorder(false);
     const position = anchor === undefined ? -1 : this.shown.indexOf(anchor);
     if (position >= 0) {
       viewport.scrollTop = position * height + offset;
