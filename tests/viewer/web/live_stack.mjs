@@ -66,6 +66,7 @@ export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
   // options.manyRecordings: {group, count}: that group holds count recordings of fr_many_recordings;
+  // options.emptyGroups: the folders of these groups are emptied;
   // options.serverArgs: more options for frserver;
   // options.olderServer: the plug-in talks to a server without the details request;
   // options.units: the FRUI_UNITS table.
@@ -90,6 +91,10 @@ export class LiveStack {
       rmSync(join(data, group), { recursive: true, force: true });
       mkdirSync(join(data, group));
       execFileSync(requireEnv('FR_MANYGEN'), [join(data, group), String(count)], { stdio: 'inherit' });
+    }
+    for (const group of this.options.emptyGroups ?? []) {
+      rmSync(join(data, group), { recursive: true, force: true });
+      mkdirSync(join(data, group));
     }
     if (this.options.knownRecordings) {
       execFileSync(requireEnv('FR_KNOWNGEN'), [join(data, this.options.knownRecordings)], { stdio: 'ignore' });

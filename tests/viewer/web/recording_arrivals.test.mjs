@@ -1,7 +1,8 @@
 // Recordings as they arrive, in Debian's chromium over the real frserver with its index, frhost
 // --stay and the plug-in: a recording moved into a group's folder as an acquisition does it (its
 // .cfg, then its .dat, each by a rename) is listed and marked new, and "Newest" picks it; also one
-// that came before the page followed the group, and one that comes while the list is scrolled down.
+// that came before the page followed the group, one that comes while the list is scrolled down,
+// and the first of a group that had none.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,6 +14,7 @@ import { openViewerPage } from './page_steps.mjs';
 
 const kFirstGroup = 'FR02';  // the dialog's first group: its list comes with the dialog
 const kGroup = 'FR03';
+const kEmptyGroup = 'FR01';  // its folder is emptied before the server starts
 const kCount = 300;  // fr_many_recordings: recording k is REC_..._k.cfg for k % 10 != 3 and k % 50 != 7
 const kArrival = 60000;  // ms: the bound on an arrival's way through settling, the index and the waits
 
@@ -55,12 +57,13 @@ function markedNew(name) {
 const hook = () => page.evaluate(() => window.viewerTestHook);
 
 before(async () => {
-  stack = await new LiveStack([], { manyRecordings: { group: kGroup, count: kCount } }).start();
+  const options = { manyRecordings: { group: kGroup, count: kCount }, emptyGroups: [kEmptyGroup] };
+  stack = await new LiveStack([], options).start();
   await stack.indexComplete();
   // Recordings kCount and on are newer than every one in the group; they wait on the same disk.
   staging = join(stack.root, 'staging');
   mkdirSync(staging);
-  execFileSync(requireEnv('FR_MANYGEN'), [staging, String(kCount + 3)], { stdio: 'ignore' });
+  execFileSync(requireEnv('FR_MANYGEN'), [staging, String(kCount + 5)], { stdio: 'ignore' });
   browser = await launchChromium();
 });
 
@@ -140,5 +143,21 @@ test('one that comes while the list is scrolled down leaves the rows in sight, a
   assert.ok((await sight()).includes(name));
   assert.equal(await page.getAttribute(picked, 'data-position'), '0');
   assert.deepEqual((await hook()).newRows, []);
+  assert.deepEqual(consoleErrors, []);
+});
+
+test('a group without recordings is listed empty, and its first recording joins it marked new', async () => {
+  await page.click(`#groups button[data-code="${kEmptyGroup}"]`);
+  const empty = '#files .recording-sizer[data-empty="No recordings in this group."]';
+  await page.waitForSelector(empty, { state: 'attached' });
+  await pageFollows(kEmptyGroup);
+  assert.ok(await page.locator('#message').isHidden(), await page.textContent('#message'));
+  const name = moveIn(kCount + 4, kEmptyGroup);  // kCount + 3 has a C37.232 name
+  await markedNew(name);
+  assert.equal(await page.getAttribute('#file-count', 'data-shown'), '1');
+  assert.equal(await page.getAttribute('#files .recording-row[data-position="0"]', 'data-file'), name);
+  assert.equal(await page.getAttribute('#files .recording-sizer', 'data-empty'), '');
+  await page.click('#file-newest');
+  await page.waitForSelector('#channels-section:not([hidden])');
   assert.deepEqual(consoleErrors, []);
 });
