@@ -8,8 +8,7 @@
 // recording (96 x 200,000, one drawing a sample) the same ratio and the host's peak memory from
 // the page's request to the drawn waveform against the reply's size, and its memory after each
 // drawing. Then the page's list of 100,000 recordings: from the library's answer to the rows
-// painted, and a click on one; and the search of every group that finds them: the library's
-// answer against frserver's own, and the page's first page and More.
+// painted, and a click on one.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -113,10 +112,10 @@ void StartServer() {
   // Line data for the fault recording's first circuit, so that the page locates its fault.
   std::ofstream((root / "data" / "lines.ini").string())
       << "[" << kGroup << "/Line 1]\nlength_km = 100\nr1 = 0.03\nx1 = 0.3\nr0 = 0.1\nx0 = 1.0\n";
-  // Its default index goes below the root, which is removed at the end, not below $HOME.
+  // The index goes with the root, not below $HOME.
   if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
-                              "0"},
-                             {{"XDG_STATE_HOME", (root / "state").string()}}, true))
+                              "0", "--index", (root / "index.sqlite").string()},
+                             {}, true))
     Fail("frserver does not start");
   std::string strPort;
   if (!g_server.ReadLine(strPort)) Fail("frserver reported no port");
@@ -141,8 +140,8 @@ void StartViewer() {
   if (strUrl.empty()) Fail("frhost printed no address");
   // The request client prints every reply body; draining it keeps the host from waiting on the pipe.
   g_host.Drain();
-  if (!g_driver.StartTalking({FR_BENCH_NODE, FR_BENCH_DRIVER, strUrl, std::to_string(g_nServerPort)},
-                             {{"FR_NODE_MODULES", FR_BENCH_NODE_MODULES}}, false))
+  if (!g_driver.StartTalking({FR_BENCH_NODE, FR_BENCH_DRIVER, strUrl}, {{"FR_NODE_MODULES", FR_BENCH_NODE_MODULES}},
+                             false))
     Fail("the browser driver does not start");
 }
 
@@ -326,29 +325,6 @@ void MeasureList() {
       kListRecordings, Median(library), Median(shown), Median(click));
 }
 
-// The search of every group for the station of kListGroup's recordings (all 100,000 match), a
-// page of 100 at a time: the library's answer against frserver's own for the same page, and the
-// page's time from the click to the rows painted, for the first page and for More.
-void MeasureSearch() {
-  std::vector<double> direct, library, ratio, first, more;
-  for (int nRepetition = 0; nRepetition < kListRepetitions; ++nRepetition) {
-    std::string strAnswer;
-    if (!g_driver.Ask("SEARCH many", strAnswer)) Fail("the browser driver ended");
-    char* pEnd = nullptr;
-    direct.push_back(std::strtod(strAnswer.c_str(), &pEnd));
-    library.push_back(std::strtod(pEnd, &pEnd));
-    first.push_back(std::strtod(pEnd, &pEnd));
-    more.push_back(std::strtod(pEnd, nullptr));
-    if (pEnd == strAnswer.c_str() || !(direct.back() > 0)) Fail("the page did not search: " + strAnswer);
-    ratio.push_back(library.back() / direct.back());
-  }
-  std::printf(
-      "search of every group, %d recordings match, 100 a page: frserver's own answer median %.1f ms, the "
-      "library's median %.1f ms; the page from the click to the rows painted median %.1f ms, More median %.1f ms\n",
-      kListRecordings, Median(direct), Median(library), Median(first), Median(more));
-  frbench::PrintRatio("library's search/frserver's own", frbench::SpreadOf(ratio), frbench::NoGoal());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,7 +338,6 @@ int main(int argc, char** argv) {
     if (!bQuick || !c.bHostMemory) RunCase(c);
   }
   MeasureList();
-  MeasureSearch();
   std::fflush(stdout);
   g_driver.CloseInput();  // its input ends: it closes the browser and exits
   g_driver.Wait();

@@ -93,13 +93,12 @@ test('A-G through 10 ohms with load: every method, the other end found, chart an
   const c = cases.find((x) => x.kind === 'A-G' && x.rf === 10);
   assert.ok(c && c.loadDegrees > 0, 'the generator wrote the A-G case with resistance and load');
   // The other end's search costs its group's file list, one channel and one waveform query. The
-  // list's own requests for the group shown at the start (its times, its wait for new recordings)
-  // may still be on their way under load: they are not the search's.
+  // recordings list's own follow of the first group (its index times and waits) is not the search's.
   const asked = [];
   const listen = (request) => {
     const body = request.postData();
-    const path = new URL(request.url()).pathname.split('/').pop();
-    if (body && JSON.parse(body).group === kEndR && !['times', 'wait'].includes(path)) asked.push(path);
+    const what = new URL(request.url()).pathname.split('/').pop();
+    if (body && JSON.parse(body).group === kEndR && !['times', 'wait'].includes(what)) asked.push(what);
   };
   page.on('request', listen);
   await openAndDraw(kEndS, c.name);

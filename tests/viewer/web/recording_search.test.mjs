@@ -47,10 +47,7 @@ function writeHostileRecording(folder) {
 }
 
 async function startStack(options) {
-  const stack = new LiveStack([], options);
-  stack.options.serverArgs = [...(options.serverArgs ?? ['--index', join(stack.root, 'index.sqlite')])];
-  await stack.start();
-  return stack;
+  return new LiveStack([], options).start();
 }
 
 async function search(page, text) {
@@ -70,7 +67,7 @@ const artifacts = requireEnv('FR_ARTIFACTS');
 
 before(async () => {
   stack = await startStack({ manyRecordings: kMany, writeData: (data) => writeHostileRecording(join(data, 'FR01')) });
-  await stack.waitServerError(/index .*: complete: /);
+  await stack.indexComplete();
   browser = await launchChromium();
   page = await openViewerPage(browser, stack.url, consoleErrors);
 });
