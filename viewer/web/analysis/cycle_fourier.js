@@ -129,33 +129,33 @@ export function cycleSpans(times, frequency, minSteps = 1, longestStep = Infinit
 // The one-cycle RMS ending at every sample over the spans of its time axis (NaN where there is no
 // span or it holds a gap), in one pass. The trapezoid integral of x² over a span is the running
 // sum of the steps' areas to its end less the running sum to its first sample (the same areas
-// added in the same order, kept in a ring while they lie inside a span), plus the part of the
-// step into its first sample, on the straight line from the sample before. A step with a missing
-// end has no area.
+// added in the same order, kept in a ring with the squares while they lie inside a span), plus
+// the part of the step into its first sample, on the straight line from the sample before. A step
+// with a missing end has no area.
 export function rmsOverSpans(values, times, spans) {
   const n = Math.min(values.length, times.length);
   const out = new Float64Array(n).fill(NaN);
   if (n < 2) return out;
-  const areas = new Float64Array(spans.ring), mask = spans.ring - 1;
+  const { first: firsts, judged, half, share, seconds, ring } = spans;
+  const areas = new Float64Array(ring), squares = new Float64Array(ring), mask = ring - 1;
   let energy = 0;       // to t_end
   let energyFirst = 0;  // to t_first
   let lastGap = Number.isFinite(values[0]) ? -1 : 0;
-  let previous = values[0] * values[0];
+  squares[0] = values[0] * values[0];
   let first = 0;
   for (let end = 1; end < n; end++) {
     const x = values[end], square = x * x;
     let area = 0;
     if (!Number.isFinite(x)) lastGap = end;
-    else if (lastGap !== end - 1) area = ((times[end] - times[end - 1]) * (previous + square)) / 2;
-    previous = square;
+    else if (lastGap !== end - 1) area = ((times[end] - times[end - 1]) * (squares[(end - 1) & mask] + square)) / 2;
     energy += area;
     areas[end & mask] = area;
-    while (first < spans.first[end]) energyFirst += areas[++first & mask];
-    const lead = first - 1;
-    if (!spans.judged[end] || lastGap >= lead) continue;
-    const g0 = values[lead] * values[lead], g1 = values[first] * values[first];
-    const partial = spans.half[end] * (2 * g1 + spans.share[end] * (g0 - g1));
-    out[end] = Math.sqrt(Math.max(0, energy - energyFirst + partial) / spans.seconds);
+    squares[end & mask] = square;
+    while (first < firsts[end]) energyFirst += areas[++first & mask];
+    if (!judged[end] || lastGap >= first - 1) continue;
+    const g0 = squares[(first - 1) & mask], g1 = squares[first & mask];
+    const partial = half[end] * (2 * g1 + share[end] * (g0 - g1));
+    out[end] = Math.sqrt(Math.max(0, energy - energyFirst + partial) / seconds);
   }
   return out;
 }

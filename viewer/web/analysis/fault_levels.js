@@ -21,15 +21,20 @@ export function largestOf(series, from = 0, to = series.length - 1) {
   return { value, index };
 }
 
+// The sample-by-sample sum of three channels of n samples. (A loop of its own: in the middle of a
+// longer function it would be compiled on its own while it runs, and thrown away at each return.)
+function sumOf(a, b, c, n) {
+  const values = new Float64Array(n);
+  for (let i = 0; i < n; i++) values[i] = a[i] + b[i] + c[i];
+  return values;
+}
+
 // 3U0 of a voltage set: its measured neutral channel, else the sum of its phases.
 function residualOf(set, times, spans) {
-  if (set.n?.values) {
-    return { name: set.n.name, measured: true, values: set.n.values, rms: rmsOverSpans(set.n.values, times, spans) };
-  }
-  const [a, b, c] = kPhases.map((p) => set.phases[p].values);
-  const values = new Float64Array(times.length);
-  for (let i = 0; i < values.length; i++) values[i] = a[i] + b[i] + c[i];
-  return { name: `3U0 of ${set.label}`, measured: false, values, rms: rmsOverSpans(values, times, spans) };
+  const measured = Boolean(set.n?.values);
+  const values = measured ? set.n.values : sumOf(...kPhases.map((p) => set.phases[p].values), times.length);
+  return { name: measured ? set.n.name : `3U0 of ${set.label}`, measured, values,
+           rms: rmsOverSpans(values, times, spans) };
 }
 
 // {set, quantity, label, circuit, phases: [{phase, channel, rms}], residual, largest, noise,
