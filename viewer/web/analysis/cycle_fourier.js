@@ -136,8 +136,7 @@ export function rmsOverSpans(values, times, spans) {
   const n = Math.min(values.length, times.length);
   const out = new Float64Array(n).fill(NaN);
   if (n < 2) return out;
-  const { first: firsts, judged, half, share, seconds, ring } = spans;
-  const areas = new Float64Array(ring), squares = new Float64Array(ring), mask = ring - 1;
+  const areas = new Float64Array(spans.ring), squares = new Float64Array(spans.ring), mask = spans.ring - 1;
   let energy = 0;       // to t_end
   let energyFirst = 0;  // to t_first
   let lastGap = Number.isFinite(values[0]) ? -1 : 0;
@@ -151,11 +150,11 @@ export function rmsOverSpans(values, times, spans) {
     energy += area;
     areas[end & mask] = area;
     squares[end & mask] = square;
-    while (first < firsts[end]) energyFirst += areas[++first & mask];
-    if (!judged[end] || lastGap >= first - 1) continue;
+    while (first < spans.first[end]) energyFirst += areas[++first & mask];
+    if (!spans.judged[end] || lastGap >= first - 1) continue;
     const g0 = squares[(first - 1) & mask], g1 = squares[first & mask];
-    const partial = half[end] * (2 * g1 + share[end] * (g0 - g1));
-    out[end] = Math.sqrt(Math.max(0, energy - energyFirst + partial) / seconds);
+    const partial = spans.half[end] * (2 * g1 + spans.share[end] * (g0 - g1));
+    out[end] = Math.sqrt(Math.max(0, energy - energyFirst + partial) / spans.seconds);
   }
   return out;
 }
