@@ -1,6 +1,11 @@
 // The levels the fault summary watches: each set's one-cycle RMS series, its residual voltage,
 // whether it is noise, the thresholds from its level before a sample, where a channel passes its
 // onset, and the departure rules that place inception and clearing on the samples.
+//
+// RMS over the cycle ending at sample k: sqrt((1/T) ∫ x² dt over [t_k - T, t_k]), by the
+// trapezoid rule on the true sample times (cycle_fourier.js); the spans of one cycle are worked
+// out once for the recording's time axis and every channel's series is one pass of running sums.
+// 3U0 = UA + UB + UC, sample by sample, where no neutral channel is measured.
 import { cycleSpans, firstAfter, rmsOverSpans, spanWindow, valueAtTime } from './cycle_fourier.js';
 import { kMinSamplesPerCycle } from './signal.js';
 import { kThresholds as t } from './fault_rules.js';
