@@ -47,19 +47,23 @@ async function drawAll(wantedGroup, file) {
 async function listTimes(listGroup, otherGroup) {
   await page.click(`#groups button[data-code="${otherGroup}"]`);
   await page.waitForSelector('#files .recording-row');
-  await page.evaluate(() => { performance.clearResourceTimings(); delete document.body.dataset.listShownAt; });
-  await page.click(`#groups button[data-code="${listGroup}"]`);
-  const shownWhole = () => Number(document.body.dataset.listShownCount) > 1000 && document.body.dataset.listShownAt;
-  await page.waitForFunction(shownWhole,
-    null, { timeout: 120000 });
-  const [shownAt, answeredAt, libraryMs] = await page.evaluate(() => {
-    const files = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/files')).pop();
-    return [Number(document.body.dataset.listShownAt), files.responseEnd, files.duration];
+  const before = await page.evaluate(() => {
+    performance.clearResourceTimings();
+    return window.viewerTestHook.listShown?.at ?? -1;
   });
-  await page.evaluate(() => { delete document.body.dataset.listClickMs; });
+  await page.click(`#groups button[data-code="${listGroup}"]`);
+  await page.waitForFunction((at) => {
+    const shown = window.viewerTestHook.listShown;
+    return shown && shown.at > at && shown.count > 1000;
+  }, before, { timeout: 120000 });
+  const [shownAt, answeredAt, libraryMs, clickedBefore] = await page.evaluate(() => {
+    const files = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/files')).pop();
+    const hook = window.viewerTestHook;
+    return [hook.listShown.at, files.responseEnd, files.duration, hook.listClick?.at ?? -1];
+  });
   await page.click('#files .recording-row[data-position="3"]');
-  await page.waitForFunction(() => document.body.dataset.listClickMs);
-  const clickMs = Number(await page.getAttribute('body', 'data-list-click-ms'));
+  await page.waitForFunction((at) => window.viewerTestHook.listClick?.at > at, clickedBefore);
+  const clickMs = await page.evaluate(() => window.viewerTestHook.listClick.ms);
   await page.waitForSelector('#channels-section:not([hidden])');
   group = listGroup;
   return `${shownAt - answeredAt} ${clickMs} ${libraryMs}`;

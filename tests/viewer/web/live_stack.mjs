@@ -66,6 +66,7 @@ export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
   // options.manyRecordings: {group, count}: that group holds count recordings of fr_many_recordings;
+  // options.emptyGroups: the folders of these groups are emptied;
   // options.serverArgs: more options for frserver;
   // options.olderServer: the plug-in talks to a server without the details request;
   // options.units: the FRUI_UNITS table.
@@ -91,6 +92,10 @@ export class LiveStack {
       mkdirSync(join(data, group));
       execFileSync(requireEnv('FR_MANYGEN'), [join(data, group), String(count)], { stdio: 'inherit' });
     }
+    for (const group of this.options.emptyGroups ?? []) {
+      rmSync(join(data, group), { recursive: true, force: true });
+      mkdirSync(join(data, group));
+    }
     if (this.options.knownRecordings) {
       execFileSync(requireEnv('FR_KNOWNGEN'), [join(data, this.options.knownRecordings)], { stdio: 'ignore' });
     }
@@ -107,15 +112,24 @@ export class LiveStack {
   }
 
   async startServer() {
-    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0',
-                     ...(this.options.serverArgs ?? [])];
+    const extra = this.options.serverArgs ?? [];
+    // The index lives and goes with the root, unless the test chose one (or none).
+    const ownIndex = extra.some((a) => ['--index', '--no-index', '--index-postgresql'].includes(a))
+      ? [] : ['--index', join(this.root, 'index.sqlite')];
+    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0', ...ownIndex, ...extra];
     this.server = spawn(requireEnv('FR_FRSERVER'), options,
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);
     this.serverLines = [];
-    this.server.stderr.resume();
+    this.serverErrors = [];
+    this.waitServerError = watchLines(this.server, this.server.stderr, this.serverErrors);
     const line = await watchLines(this.server, this.server.stdout, this.serverLines)(/^\d+$/);
     this.serverPort = Number(line);
+  }
+
+  // Resolves once the server's index holds every recording of the folder (its log says so).
+  indexComplete() {
+    return this.waitServerError(/: (complete|reused and checked): \d+ recordings/);
   }
 
   writeSettings() {

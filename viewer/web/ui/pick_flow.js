@@ -52,6 +52,17 @@ function recordingList() {
   return recordings;
 }
 
+// The group's recordings. A group without any yet is listed empty and followed like the others,
+// so that its first recording shows when it comes.
+async function groupFiles(ticket, code) {
+  try {
+    return (await fresh(ticket, whileWaiting(`the recordings of ${code}`, api.getFiles(code)))).files;
+  } catch (e) {
+    if (e.kind === 'no-recordings') return [];
+    throw e;
+  }
+}
+
 export async function pickGroup(code, knownFiles) {
   clearMessage();
   const ticket = picks.next();
@@ -61,8 +72,7 @@ export async function pickGroup(code, knownFiles) {
   $('channels-section').hidden = true;
   const list = recordingList();
   list.clear();
-  const query = () => whileWaiting(`the recordings of ${code}`, api.getFiles(code));
-  const files = knownFiles ?? (await fresh(ticket, query())).files;
+  const files = knownFiles ?? await groupFiles(ticket, code);
   list.show(files);
   const groupPick = ++groupPicks;
   followGroup(code, list, () => groupPick === groupPicks && !state.closed);
