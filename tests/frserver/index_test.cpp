@@ -309,7 +309,9 @@ TEST(FrServerIndex, ChangesAreReconciledFromTheNamedFilesWithoutListingTheFolder
     EXPECT_EQ(server.Post("getFileName_list", FileListRequest("G")).strBody, FolderListAnswer(data.Path(), "G"))
         << step.szCase;
     const CRecordingIndex::CWriterCounts now = server.Index().WriterCounts();
-    if (step.work == kListed) EXPECT_GT(now.nFolderListings, last.nFolderListings) << step.szCase;
+    if (step.work == kListed) {
+      EXPECT_GT(now.nFolderListings, last.nFolderListings) << step.szCase;
+    }
     if (step.work == kNamed) {
       EXPECT_EQ(now.nFolderListings, last.nFolderListings) << step.szCase;
       nNamedFiles += now.nFilesLookedAt - last.nFilesLookedAt;
