@@ -324,3 +324,26 @@ TEST(FrServerIndex, ChangesAreReconciledFromTheNamedFilesWithoutListingTheFolder
   EXPECT_GT(nNamedFiles, 0u);
   EXPECT_LT(nNamedFiles, kFiller / 4);
 }
+
+// Recordings still settling are looked at again by themselves: written in place, or a
+// configuration whose data comes later, each is listed once settled, and the folder is not listed.
+TEST(FrServerIndex, RecordingsStillSettlingAreLookedAtAgainWithoutListingTheFolder) {
+  CTempFolder data, state;
+  std::string strError;
+  ASSERT_TRUE(WriteTinyRecordings(data.Path() / "G", "G", 0, 500, strError)) << strError;
+  CIndexedServer server(data.Path(), state.Path() / "index.sqlite", 1.0);
+  ASSERT_TRUE(server.Usable());
+  int64_t nSince = server.Since("G");
+  const CRecordingIndex::CWriterCounts before = server.Index().WriterCounts();
+  CopyReaderFile("rev1991_ascii.cfg", data.Path() / "G" / "late.cfg");
+  ASSERT_TRUE(WriteTinyRecordings(data.Path() / "G", "NEW", 7000, 1, strError)) << strError;
+  const std::string strNew = TinyRecordingName("NEW", 7000);
+  EXPECT_TRUE(server.AwaitChanges("G", nSince, {strNew}).count(strNew));
+  CopyReaderFile("rev1991_ascii.dat", data.Path() / "G" / "late.dat");
+  EXPECT_TRUE(server.AwaitChanges("G", nSince, {"late.cfg"}).count("late.cfg"));
+  EXPECT_EQ(server.Post("getFileName_list", FileListRequest("G")).strBody, FolderListAnswer(data.Path(), "G"));
+  const CRecordingIndex::CWriterCounts after = server.Index().WriterCounts();
+  EXPECT_EQ(after.nFolderListings, before.nFolderListings);
+  EXPECT_GT(after.nFilesLookedAt, before.nFilesLookedAt);
+  EXPECT_LT(after.nFilesLookedAt - before.nFilesLookedAt, 50u);
+}
