@@ -531,8 +531,16 @@ void CRecordingIndex::NoteAvailable(bool bAvailable, const std::string& strReaso
 }
 
 void CRecordingIndex::Notify() {
-  { std::lock_guard<std::mutex> lock(m_stateMutex); }
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    ++m_nWrites;
+  }
   m_changed.notify_all();
+}
+
+uint64_t CRecordingIndex::WritesSoFar() {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  return m_nWrites;
 }
 
 template <typename F>
@@ -587,11 +595,11 @@ bool CRecordingIndex::Changes(const std::string& strGroup, std::optional<int64_t
   return Read([&](CIndexStore& store) { return store.Changes(strGroup, since, nLimit, changes, strError); }, strError);
 }
 
-void CRecordingIndex::WaitForChange(CClock::time_point deadline) {
+void CRecordingIndex::WaitForChange(CClock::time_point deadline, uint64_t nWritesSeen) {
   // Another server's writer tells nothing: its changes are looked for once a second.
   const auto until = std::min(deadline, CClock::now() + std::chrono::seconds(1));
   std::unique_lock<std::mutex> lock(m_stateMutex);
-  m_changed.wait_until(lock, until);
+  m_changed.wait_until(lock, until, [&] { return m_nWrites != nWritesSeen || m_bStop.load(); });
 }
 
 bool CRecordingIndex::EnterWait() {

@@ -44,8 +44,12 @@ class CRecordingIndex {
   bool Changes(const std::string& strGroup, std::optional<int64_t> since, int nLimit, CChanges& changes,
                std::string& strError);
 
-  // Waits until the index may have changed, the deadline passes or the server stops.
-  void WaitForChange(std::chrono::steady_clock::time_point deadline);
+  // This server's writes so far. Read before a query, then given to WaitForChange, it keeps a
+  // write that lands between the query and the wait from being slept through.
+  uint64_t WritesSoFar();
+  // Waits until the index may have changed since nWritesSeen, the deadline passes or the server
+  // stops.
+  void WaitForChange(std::chrono::steady_clock::time_point deadline, uint64_t nWritesSeen);
   // Counts a waiting request in; false when as many wait as may.
   bool EnterWait();
   void LeaveWait();
@@ -76,6 +80,7 @@ class CRecordingIndex {
   std::vector<std::unique_ptr<CIndexDb>> m_pool;
   std::mutex m_stateMutex;
   std::condition_variable m_changed;
+  uint64_t m_nWrites = 0;  // under m_stateMutex; counted by Notify
   bool m_bLastAvailable = true;
   std::atomic<bool> m_bWriter{false}, m_bUsable{false}, m_bStop{false};
   std::atomic<int> m_nWaiting{0};
