@@ -146,7 +146,7 @@ TEST_F(EndToEndLive, SigintSigtermAndSighupCloseTheDialogAndTheHostExitsZero) {
     EXPECT_EQ(WaitForHost(), 0) << nSignal << ": " << HostOutput();
     EXPECT_NE(HostOutput().find("live viewer in window 0x1001 closed after 0 queries"), std::string::npos)
         << HostOutput();
-    EXPECT_TRUE(Refused(m_address.nPort));
+    EXPECT_TRUE(Gone(m_address));
   }
 }
 

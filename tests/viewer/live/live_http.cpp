@@ -104,11 +104,19 @@ HttpAnswer Post(const LiveAddress& address, const std::string& strPath, const st
   return SendRaw(address.nPort, Request(address, "POST", strPath, strBody));
 }
 
-bool Refused(int nPort) {
-  int fd = ConnectLoopback(nPort);
+bool Gone(const LiveAddress& address) {
+  const int fd = ConnectLoopback(address.nPort);
   if (fd < 0) return true;
+  const timeval bound = {5, 0};  // a dialog answers at once; a silent stranger on the port is not one
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  std::string strBytes;
+  if (SendAll(fd, Request(address, "GET", address.Root() + "api/session", ""))) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strBytes.append(buf, static_cast<size_t>(n));
+  }
   close(fd);
-  return false;
+  return ParseAnswer(strBytes).nStatus != 200;
 }
 
 bool DecodeFrw1(const std::string& strBytes, Frw1Waveform& wave, std::string& strError) {

@@ -36,8 +36,10 @@ HttpAnswer SendWhileReading(int nPort, const std::string& strRequest);
 HttpAnswer Get(const LiveAddress& address, const std::string& strPath);
 HttpAnswer Post(const LiveAddress& address, const std::string& strPath, const std::string& strBody);
 
-// True when nothing accepts connections on 127.0.0.1:nPort.
-bool Refused(int nPort);
+// True when the dialog at the address no longer serves: nothing accepts on its port, or what does
+// now does not answer its secret. A freed port may be handed out again at once, to the next
+// dialog or to another test's server, so a port that accepts is not yet a dialog still open.
+bool Gone(const LiveAddress& address);
 
 // A waveform reply read back: interval, rows of values.
 struct Frw1Waveform {

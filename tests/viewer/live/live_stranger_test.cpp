@@ -165,7 +165,7 @@ TEST_F(LiveStrangers, AClientThatStopsReadingALargeWaveformDoesNotHoldCloseDialo
   const std::string strClosed = ui.Close(kWindow);
   EXPECT_LT(MsSince(start), 3000);
   EXPECT_NE(strClosed.find("closed after 1 queries"), std::string::npos) << strClosed;
-  EXPECT_TRUE(Refused(address.nPort));
+  EXPECT_TRUE(Gone(address));
   close(fd);
 }
 
@@ -209,7 +209,7 @@ TEST_F(LiveStrangers, ClientsThatResetOrStallALargeWaveformLeaveThePageServed) {
   const std::string strClosed = ui.Close(kWindow);
   EXPECT_LT(MsSince(start), 3000);
   EXPECT_NE(strClosed.find("closed after 5 queries"), std::string::npos) << strClosed;
-  EXPECT_TRUE(Refused(address.nPort));
+  EXPECT_TRUE(Gone(address));
   pStalled.reset();
   EXPECT_EQ(OpenDescriptors(), nOpenBefore);
 }

@@ -83,7 +83,7 @@ TEST_F(LiveWorker, CloseDialogWaitsForTheRunningQueryAndNothingCallsThePlugInAft
     bClosed = true;
   });
   // The server stops taking connections first; CloseDialog then waits for the query.
-  while (!Refused(address.nPort)) std::this_thread::yield();
+  while (!Gone(address)) std::this_thread::yield();
   EXPECT_FALSE(bClosed.load()) << "CloseDialog returned while a query was inside the plug-in";
   ui.Open();
   closer.join();
@@ -126,7 +126,7 @@ TEST_F(LiveWorker, CloseDialogDoesNotWaitForAClientThatNeverFinishesItsRequest) 
   dribbler.join();
   close(fd);
   EXPECT_LT(nDribbles, kDribbles) << "CloseDialog waited for as long as the client kept sending";
-  EXPECT_TRUE(Refused(address.nPort));
+  EXPECT_TRUE(Gone(address));
 }
 
 // SIGTERM counted instead of ending the test, for a scope.
@@ -147,10 +147,10 @@ class CSigtermCount {
 };
 volatile sig_atomic_t CSigtermCount::s_nCount = 0;
 
-// Waits up to 10 s for the server to stop taking connections.
-bool StopsListening(int nPort) {
+// Waits up to 10 s for the dialog to stop serving.
+bool StopsListening(const LiveAddress& address) {
   for (int i = 0; i < 1000; ++i) {
-    if (Refused(nPort)) return true;
+    if (Gone(address)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -162,7 +162,7 @@ TEST_F(LiveWorker, ThePagesCloseEndsTheSessionAndSignalsNobody) {
   ASSERT_TRUE(ui.Show(kWindow, address));
   ASSERT_EQ(Post(address, address.Root() + kRequests[0][0], kRequests[0][1]).nStatus, 200);
   EXPECT_EQ(Post(address, address.Root() + "api/close", "{}").strBody, "{\"closing\":true}");
-  EXPECT_TRUE(StopsListening(address.nPort));
+  EXPECT_TRUE(StopsListening(address));
   // CloseDialog finds the session ended: it waits for the page's closing, and closes nothing more.
   const std::string strClosed = ui.Close(kWindow);
   EXPECT_EQ(strClosed.find("dialog in window"), std::string::npos) << strClosed;
@@ -203,7 +203,7 @@ TEST_F(LiveWorker, AHostThatRegistersTheHookHearsOfThePagesClose) {
     ASSERT_TRUE(ui.Show(kWindow, first)) << c.pszWhat;
     ASSERT_TRUE(ui.Show(kOtherWindow, second)) << c.pszWhat;
     EXPECT_EQ(Post(second, second.Root() + "api/close", "{}").nStatus, 200) << c.pszWhat;
-    EXPECT_TRUE(StopsListening(second.nPort)) << c.pszWhat;
+    EXPECT_TRUE(StopsListening(second)) << c.pszWhat;
     if (!c.bRegisterFirst) pfnSetHook(&CClosedWindows::Note, &closed);
     EXPECT_EQ(closed.WaitForOne(), std::vector<HWND>{kOtherWindow}) << c.pszWhat;
     EXPECT_EQ(Get(first, first.Root() + "api/session").nStatus, 200)
@@ -270,7 +270,7 @@ TEST_F(LiveWorker, ALaunchAgainWhileTheClosedViewerEndsIsNotReportedClosed) {
   std::thread client([&] { held = Post(first, first.Root() + kRequests[2][0], kRequests[2][1]); });
   ui.WaitForHeldQuery();
   EXPECT_EQ(Post(first, first.Root() + "api/close", "{}").nStatus, 200);
-  EXPECT_TRUE(StopsListening(first.nPort));
+  EXPECT_TRUE(StopsListening(first));
   ASSERT_TRUE(ui.Show(kWindow, second));
   ui.Open();
   client.join();
@@ -294,10 +294,10 @@ TEST_F(LiveWorker, ALaunchInAnotherWindowGetsItsOwnServer) {
   EXPECT_EQ(Get(second, first.Root() + "api/session").nStatus, 403) << "one dialog's secret opens no other";
 
   ui.Close(kWindow);
-  EXPECT_TRUE(Refused(first.nPort));
+  EXPECT_TRUE(Gone(first));
   EXPECT_EQ(Post(second, second.Root() + kRequests[0][0], kRequests[0][1]).Json()["delivered"].asBool(), true);
   ui.Close(kOtherWindow);
-  EXPECT_TRUE(Refused(second.nPort));
+  EXPECT_TRUE(Gone(second));
 }
 
 TEST_F(LiveWorker, ALaunchInTheSameWindowReplacesItsDialog) {
@@ -307,7 +307,7 @@ TEST_F(LiveWorker, ALaunchInTheSameWindowReplacesItsDialog) {
   std::string strOutput;
   ASSERT_TRUE(ui.Show(kWindow, second, {"c.cfg"}, &strOutput));
   EXPECT_NE(strOutput.find("live viewer in window 0x1001 replaced"), std::string::npos) << strOutput;
-  EXPECT_TRUE(Refused(first.nPort));
+  EXPECT_TRUE(Gone(first));
   EXPECT_NE(first.strSecret, second.strSecret);
   EXPECT_EQ(Get(second, second.Root() + "api/session").Json()["fileNames"][0].asString(), "c.cfg");
 }
