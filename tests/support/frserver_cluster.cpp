@@ -136,12 +136,15 @@ std::vector<std::string> CFrServerCluster::ServerStates() const {
   if (!res || res->status != 200) return states;
   std::istringstream lines(res->body);
   std::string strLine;
-  // "# pxname,svname,...": column 17 is the status, 36 the last check's status.
+  // "# pxname,svname,...": column 17 is the status, 36 the last check's status, after "* " while
+  // the next check is under way.
   while (std::getline(lines, strLine)) {
     const std::vector<std::string> fields = Fields(strLine);
     if (fields.size() < 37 || fields[0] != "frservers" || fields[1] == "BACKEND") continue;
+    const std::string& strCheck = fields[36];
+    const bool bPassed = strCheck == "L7OK" || strCheck == "* L7OK";
     // A server counts as up only once a check has passed, not by its state at the start.
-    states.push_back(fields[17] == "UP" && fields[36] != "L7OK" ? "UP (unchecked)" : fields[17]);
+    states.push_back(fields[17] == "UP" && !bPassed ? "UP (unchecked)" : fields[17]);
   }
   return states;
 }
