@@ -102,12 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   if (nSize == 0) return 0;
   const std::string strBody(reinterpret_cast<const char*>(pData + 1), nSize - 1);
   LiveReply reply;
-  switch (pData[0] % 3) {
+  switch (pData[0] % 4) {
     case 0:
       reply = pFixture->api.Files(strBody);
       break;
     case 1:
       reply = pFixture->api.Channels(strBody);
+      break;
+    case 3:
+      reply = pFixture->api.RecordingSearch(strBody);
       break;
     default:
       reply = pFixture->api.Waveform(strBody);

@@ -112,8 +112,9 @@ void StartServer() {
   // Line data for the fault recording's first circuit, so that the page locates its fault.
   std::ofstream((root / "data" / "lines.ini").string())
       << "[" << kGroup << "/Line 1]\nlength_km = 100\nr1 = 0.03\nx1 = 0.3\nr0 = 0.1\nx0 = 1.0\n";
+  // The index goes with the root, not below $HOME.
   if (!g_server.StartTalking({FR_BENCH_FRSERVER, "--data", (root / "data").string(), "--listen", "127.0.0.1", "--port",
-                              "0"},
+                              "0", "--index", (root / "index.sqlite").string()},
                              {}, true))
     Fail("frserver does not start");
   std::string strPort;

@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,6 +34,7 @@
 #include "platform/win_api.h"
 #include "plugin/faultrecordplug.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/waveform_reply.h"
 
 namespace {
 
@@ -52,21 +52,6 @@ const BENCH_CASE* g_pCase = &kCases[0];
 const char kRequestBody[] =
     "{\"channelList\":[\"Ua\"],\"channeltype\":0,\"fileName\":\"F1\",\"groupName\":\"G1\",\"type\":"
     "\"ALL\"}\n";
-
-// A reply of nChannels rows of nSamples real numbers with six significant digits.
-std::string MakeReply(int nChannels, int nSamples) {
-  std::string strReply = "{\"result\":200,\"interval\":1,\"comDataList\":[";
-  char szValue[32];
-  for (int c = 0; c < nChannels; ++c) {
-    strReply += c ? ",[" : "[";
-    for (int s = 0; s < nSamples; ++s) {
-      std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "", 1000.0 * std::sin(0.001 * s + c) + 0.5);
-      strReply += szValue;
-    }
-    strReply += "]";
-  }
-  return strReply + "]}";
-}
 
 // The server runs in a child process, so that neither its time nor its memory counts here.
 struct SERVER_PROCESS {
@@ -305,7 +290,7 @@ void PairHostRuns(const BENCH_CASE& benchCase, const char* pszSelf) {
 void RunCase(const BENCH_CASE& benchCase, const char* pszSelf) {
   g_pCase = &benchCase;
   {
-    std::string strReply = MakeReply(benchCase.nChannels, benchCase.nSamples);
+    std::string strReply = WaveformReply(benchCase.nChannels, benchCase.nSamples, 1);
     g_nReplyBytes = strReply.size();
     g_server = StartServer(strReply);
   }  // the server child has its own copy; this process keeps none, as a host would

@@ -55,6 +55,22 @@ bool Flush(PGconn* pConn, CPgClock::time_point deadline, int nTimeoutMs, const C
   return true;
 }
 
+// Reads what the server sends until its next result can be taken without waiting, within the bound.
+bool AwaitResult(PGconn* pConn, CPgClock::time_point deadline, int nTimeoutMs, const CValueMask& mask,
+                 std::string& strError) {
+  while (PQisBusy(pConn)) {
+    if (!WaitForPgSocket(pConn, false, deadline)) {
+      strError = LateStatement(nTimeoutMs);
+      return false;
+    }
+    if (!PQconsumeInput(pConn)) {
+      strError = "connection lost: " + mask.Masked(PQerrorMessage(pConn));
+      return false;
+    }
+  }
+  return true;
+}
+
 // An SQL_ASCII database stores bytes in no encoding the server knows, and it checks them against
 // any other encoding the client asks for: they are taken as they are, as SQLite gives them.
 bool TakeBytesAsTheyAre(PGconn* pConn, CPgClock::time_point deadline, int nTimeoutMs, const CValueMask& mask,
@@ -66,16 +82,7 @@ bool TakeBytesAsTheyAre(PGconn* pConn, CPgClock::time_point deadline, int nTimeo
   }
   bool bSet = false;
   for (;;) {
-    while (PQisBusy(pConn)) {
-      if (!WaitForPgSocket(pConn, false, deadline)) {
-        strError = LateStatement(nTimeoutMs);
-        return false;
-      }
-      if (!PQconsumeInput(pConn)) {
-        strError = "connection lost: " + mask.Masked(PQerrorMessage(pConn));
-        return false;
-      }
-    }
+    if (!AwaitResult(pConn, deadline, nTimeoutMs, mask, strError)) return false;
     CPgResult pResult(PQgetResult(pConn));
     if (pResult == nullptr) break;
     bSet = PQresultStatus(pResult.get()) == PGRES_COMMAND_OK;
@@ -92,7 +99,6 @@ bool TakeBytesAsTheyAre(PGconn* pConn, CPgClock::time_point deadline, int nTimeo
 // kept (the rest is never read: the connection closes) or the result ends.
 bool RunStatement(PGconn* pConn, const std::string& strSql, CPgClock::time_point deadline, int nTimeoutMs, int nMaxRows,
                   const CValueMask& mask, CRows& rows, std::string& strError) {
-  const std::string strLate = LateStatement(nTimeoutMs);
   // The extended protocol refuses a text of several statements.
   if (!PQsendQueryParams(pConn, strSql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
       !PQsetSingleRowMode(pConn)) {
@@ -103,16 +109,7 @@ bool RunStatement(PGconn* pConn, const std::string& strSql, CPgClock::time_point
   CPgResult pFailed;
   for (;;) {
     if (nMaxRows >= 0 && rows.size() >= static_cast<size_t>(nMaxRows) && pFailed == nullptr) return true;
-    while (PQisBusy(pConn)) {
-      if (!WaitForPgSocket(pConn, false, deadline)) {
-        strError = strLate;
-        return false;
-      }
-      if (!PQconsumeInput(pConn)) {
-        strError = "connection lost: " + mask.Masked(PQerrorMessage(pConn));
-        return false;
-      }
-    }
+    if (!AwaitResult(pConn, deadline, nTimeoutMs, mask, strError)) return false;
     CPgResult pNext(PQgetResult(pConn));
     if (pNext == nullptr) break;
     ExecStatusType status = PQresultStatus(pNext.get());

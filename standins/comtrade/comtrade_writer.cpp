@@ -156,14 +156,6 @@ void AppendBinaryRow(std::string& strBytes, const CComtradeRecording& recording,
   }
 }
 
-bool WriteBytes(const fs::path& path, const std::string& strBytes, std::string& strError) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-  out.close();
-  if (!out) strError = "cannot write " + path.string();
-  return static_cast<bool>(out);
-}
-
 std::string CffText(const std::string& strCfg, const std::string& strDat, const CWriteOptions& options) {
   std::string strFile;
   AppendLine(strFile, "--- file type: CFG ---", options);
@@ -182,6 +174,14 @@ std::string CffText(const std::string& strCfg, const std::string& strDat, const 
 }
 
 }  // namespace
+
+bool WriteFileBytes(const fs::path& path, const std::string& strBytes, std::string& strError) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+  out.close();
+  if (!out) strError = "cannot write " + path.string();
+  return static_cast<bool>(out);
+}
 
 std::string ComposeCfgText(const CComtradeConfig& config, const CWriteOptions& options) {
   std::string strText;
@@ -232,6 +232,6 @@ bool WriteComtrade(const CComtradeRecording& recording, const fs::path& basePath
   }
   const std::string strDat = ComposeDatBytes(recording, options);
   const std::string strBase = basePath.string();
-  if (options.m_bSingleFile) return WriteBytes(strBase + ".cff", CffText(strCfg, strDat, options), strError);
-  return WriteBytes(strBase + ".cfg", strCfg, strError) && WriteBytes(strBase + ".dat", strDat, strError);
+  if (options.m_bSingleFile) return WriteFileBytes(strBase + ".cff", CffText(strCfg, strDat, options), strError);
+  return WriteFileBytes(strBase + ".cfg", strCfg, strError) && WriteFileBytes(strBase + ".dat", strDat, strError);
 }

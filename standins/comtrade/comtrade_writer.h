@@ -24,3 +24,6 @@ std::string ComposeDatBytes(const CComtradeRecording& recording, const CWriteOpt
 // file exist from 2013 on; asking for them in an older revision fails with strError set.
 bool WriteComtrade(const CComtradeRecording& recording, const std::filesystem::path& basePath,
                    const CWriteOptions& options, std::string& strError);
+
+// Writes strBytes as the whole of the file at path; false with strError set when it cannot.
+bool WriteFileBytes(const std::filesystem::path& path, const std::string& strBytes, std::string& strError);

@@ -271,6 +271,12 @@ std::shared_ptr<const CComtradeRecording> CRequestHandlers::Load(const fs::path&
   return recording;
 }
 
+std::shared_ptr<const CComtradeRecording> CRequestHandlers::LoadRequested(const Json::Value& request, CReply& failure) {
+  fs::path filePath;
+  if (!LocateRecording(request, filePath, failure)) return nullptr;
+  return Load(filePath, failure);
+}
+
 CReply CRequestHandlers::FileNameList(const Json::Value& request) {
   CReply reply;
   fs::path groupPath;
@@ -309,9 +315,7 @@ CReply CRequestHandlers::WaitRecordings(const Json::Value& request) {
 
 CReply CRequestHandlers::ChannelInfo(const Json::Value& request) {
   CReply reply;
-  fs::path filePath;
-  if (!LocateRecording(request, filePath, reply)) return reply;
-  const auto recording = Load(filePath, reply);
+  const auto recording = LoadRequested(request, reply);
   if (!recording) return reply;
   reply.m_strBody = OkHead();
   AppendAnalogList(reply.m_strBody, *recording);
@@ -334,9 +338,7 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
   if (nChannelType != 0 && nChannelType != 1) {
     return FailureReply(kBadRequest, "\"channeltype\" must be 0 (analogue) or 1 (digital)");
   }
-  fs::path filePath;
-  if (!LocateRecording(request, filePath, reply)) return reply;
-  const auto recording = Load(filePath, reply);
+  const auto recording = LoadRequested(request, reply);
   if (!recording) return reply;
   // Only this answer needs the sample times: the channel list stays available without them.
   if (!recording->m_strTimingFault.empty()) {
@@ -364,9 +366,7 @@ CReply CRequestHandlers::FileInfo(const Json::Value& request) {
 // Fails exactly as the channel list does, so a viewer sees the same answer for the same recording.
 CReply CRequestHandlers::RecordInfo(const Json::Value& request) {
   CReply reply;
-  fs::path filePath;
-  if (!LocateRecording(request, filePath, reply)) return reply;
-  const auto recording = Load(filePath, reply);
+  const auto recording = LoadRequested(request, reply);
   if (!recording) return reply;
   std::string strGroup, strError;
   ReadTextMember(request, "groupName", true, strGroup, strError);  // read and checked by LocateRecording

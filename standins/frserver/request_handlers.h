@@ -60,6 +60,8 @@ class CRequestHandlers {
   // The group folder and recording the request names; a failure reply when there is none.
   bool LocateRecording(const Json::Value& request, std::filesystem::path& filePath, CReply& failure) const;
   std::shared_ptr<const CComtradeRecording> Load(const std::filesystem::path& filePath, CReply& failure);
+  // The recording the request names, loaded; null with the failure reply when it cannot be.
+  std::shared_ptr<const CComtradeRecording> LoadRequested(const Json::Value& request, CReply& failure);
 
   CDataFolder m_folder;
   CServerSettings m_settings;

@@ -2,7 +2,6 @@
 #include "standins/samplegen/untidy_set.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -56,14 +55,6 @@ std::string Replaced(std::string strText, const std::string& strFrom, const std:
   return strText;
 }
 
-bool WriteFile(const fs::path& path, const std::string& strBytes, std::string& strError) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
-  out.close();
-  if (!out) strError = "cannot write " + path.string();
-  return static_cast<bool>(out);
-}
-
 CWriteOptions Options(ComtradeRevision revision, ComtradeFormat format) {
   CWriteOptions options;
   options.m_revision = revision;
@@ -77,8 +68,8 @@ bool WriteNegativeStamps(const fs::path& group, std::string& strError) {
   rec.m_timeStamps.resize(rec.m_nSamples);
   for (size_t i = 0; i < rec.m_nSamples; ++i) rec.m_timeStamps[i] = -500 * static_cast<int64_t>(i);
   const CWriteOptions options = Options(ComtradeRevision::Rev1999, ComtradeFormat::Ascii);
-  return WriteFile(group / "FR04_20260401_080000_NEGSTAMP.cfg", ComposeCfgText(rec.m_config, options), strError) &&
-         WriteFile(group / "FR04_20260401_080000_NEGSTAMP.dat", ComposeDatBytes(rec, options), strError);
+  return WriteFileBytes(group / "FR04_20260401_080000_NEGSTAMP.cfg", ComposeCfgText(rec.m_config, options), strError) &&
+         WriteFileBytes(group / "FR04_20260401_080000_NEGSTAMP.dat", ComposeDatBytes(rec, options), strError);
 }
 
 // Analogue lines that end after the factors a and b, digital lines after the name.
@@ -92,8 +83,8 @@ bool WriteShortLines(const fs::path& group, std::string& strError) {
     if (nLine > 2 + nAnalogs && nLine <= 2 + nAnalogs + nDigitals) return 2;
     return nFields;
   });
-  return WriteFile(group / "FR04_20260401_090000_SHORTLINES.cfg", strCfg, strError) &&
-         WriteFile(group / "FR04_20260401_090000_SHORTLINES.dat", ComposeDatBytes(rec, options), strError);
+  return WriteFileBytes(group / "FR04_20260401_090000_SHORTLINES.cfg", strCfg, strError) &&
+         WriteFileBytes(group / "FR04_20260401_090000_SHORTLINES.dat", ComposeDatBytes(rec, options), strError);
 }
 
 // A single file whose section markers differ in dashes, blanks and letter case.
@@ -104,7 +95,7 @@ bool WriteLooseSingleFile(const fs::path& group, std::string& strError) {
   const std::string strFile = "-- File Type : cfg --  \r\n" + ComposeCfgText(rec.m_config, options) +
                               "----- FILE TYPE: INF\r\n---file   type:hdr---\r\n-  file type :  dat binary32 : " +
                               std::to_string(strDat.size()) + "  ---\r\n" + strDat;
-  return WriteFile(group / "FR04_20260401_100000_LOOSE.cff", strFile, strError);
+  return WriteFileBytes(group / "FR04_20260401_100000_LOOSE.cff", strFile, strError);
 }
 
 // Values lost in the first analogue channel (UA) and at one sample of the fifth (IA).
@@ -133,15 +124,17 @@ bool WriteMissingMarkers(const fs::path& group, std::string& strError) {
   std::string strRow;
   for (size_t i = 0; i < fields.size(); ++i) strRow += (i ? "," : "") + std::string(i == 3 ? "99999" : fields[i]);
   strDat2013 = Replaced(strDat2013, std::string(rows[200]) + "\r\n", strRow + "\r\n");
-  return WriteFile(group / "FR04_19940401_110000_MISSING1991.cfg", ComposeCfgText(rec1991.m_config, options1991),
-                   strError) &&
-         WriteFile(group / "FR04_19940401_110000_MISSING1991.dat", ComposeDatBytes(rec1991, options1991), strError) &&
-         WriteFile(group / "FR04_20260401_120000_MISSING1999.cfg", ComposeCfgText(rec1999.m_config, options1999),
-                   strError) &&
-         WriteFile(group / "FR04_20260401_120000_MISSING1999.dat", ComposeDatBytes(rec1999, options1999), strError) &&
-         WriteFile(group / "FR04_20260401_130000_MISSING2013.cfg", ComposeCfgText(rec2013.m_config, options2013),
-                   strError) &&
-         WriteFile(group / "FR04_20260401_130000_MISSING2013.dat", strDat2013, strError);
+  return WriteFileBytes(group / "FR04_19940401_110000_MISSING1991.cfg", ComposeCfgText(rec1991.m_config, options1991),
+                        strError) &&
+         WriteFileBytes(group / "FR04_19940401_110000_MISSING1991.dat", ComposeDatBytes(rec1991, options1991),
+                        strError) &&
+         WriteFileBytes(group / "FR04_20260401_120000_MISSING1999.cfg", ComposeCfgText(rec1999.m_config, options1999),
+                        strError) &&
+         WriteFileBytes(group / "FR04_20260401_120000_MISSING1999.dat", ComposeDatBytes(rec1999, options1999),
+                        strError) &&
+         WriteFileBytes(group / "FR04_20260401_130000_MISSING2013.cfg", ComposeCfgText(rec2013.m_config, options2013),
+                        strError) &&
+         WriteFileBytes(group / "FR04_20260401_130000_MISSING2013.dat", strDat2013, strError);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "standins/samplegen/sample_set.h"
-#include "support/compact_json.h"
+#include "support/client_load.h"
 #include "support/frserver_cluster.h"
 #include "support/postgres_cluster.h"
 #include "support/quiet_stdout.h"
+#include "support/recording_requests.h"
 #include "support/temp_root.h"
 #include "transport/http_client.h"
 
@@ -31,26 +31,6 @@ constexpr int kClients = 4;
 constexpr int kRounds = 3;    // each client sends every request this often
 constexpr int kChannels = 4;  // of a waveform request: the first analogue ones
 
-struct CRequest {
-  std::string strName;
-  std::string strBody;
-};
-
-Json::Value Parse(const std::string& strText) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string strErrors;
-  std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
-  if (!pReader->parse(strText.data(), strText.data() + strText.size(), &root, &strErrors)) return Json::Value();
-  return root;
-}
-
-std::string Send(const CRequest& request) {
-  std::string strReply;
-  SendHttpRequest(request.strName, request.strBody, strReply);
-  return strReply;
-}
-
 // True when this frserver keeps its index in PostgreSQL when asked (--index-postgresql).
 bool ServerTakesPostgresIndex() {
   std::string strOutput;
@@ -61,16 +41,9 @@ bool ServerTakesPostgresIndex() {
 class ClusterTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::vector<std::string> written;
     std::string strError;
-    ASSERT_TRUE(WriteSampleSet(m_root.Path() / "data", m_root.Path() / "kxmodel.db", written, strError)) << strError;
-    for (const std::string& strPath : written) {
-      const fs::path path(strPath);
-      if (path.extension() == ".cfg" || path.extension() == ".cff") {
-        m_recordings[path.parent_path().filename().string()].push_back(path.filename().string());
-      }
-    }
-    ASSERT_FALSE(m_recordings.empty());
+    m_recordings = WriteSampleRecordings(m_root.Path(), strError);
+    ASSERT_FALSE(m_recordings.empty()) << strError;
     // The servers share the folder read-only: none of them may change it.
     fs::permissions(m_root.Path() / "data", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
@@ -97,29 +70,7 @@ class ClusterTest : public testing::Test {
 
   // The module's three requests for every recording and the viewer's details request, the
   // channel lists taken from the server's answers.
-  std::vector<CRequest> MakeRequests() {
-    std::vector<CRequest> requests;
-    for (const auto& [strGroup, files] : m_recordings) {
-      Json::Value list;
-      list["groupName"] = strGroup;
-      list["type"] = "ALL";
-      requests.push_back({"getFileName_list", CompactJson(list)});
-      for (const std::string& strFile : files) {
-        Json::Value info = list;
-        info["fileName"] = strFile;
-        requests.push_back({"getChannelInfo", CompactJson(info)});
-        const Json::Value channels = Parse(Send(requests.back()));
-        requests.push_back({"getRecordInfo", CompactJson(info)});
-        Json::Value detail = info;
-        detail["channeltype"] = 0;
-        for (const Json::Value& ai : channels["aiList"]) {
-          if (detail["channelList"].size() < kChannels) detail["channelList"].append(ai["name"]);
-        }
-        requests.push_back({"getFileInfo", CompactJson(detail)});
-      }
-    }
-    return requests;
-  }
+  std::vector<CRequest> MakeRequests() const { return RecordingRequests(m_recordings, true, kChannels); }
 
   CTempRoot m_root{"frcluster-"};
   CTempFolder m_proxyFolder{"frhaproxy-"};
@@ -141,34 +92,15 @@ std::vector<std::string> SendAll(const std::vector<CRequest>& requests) {
 std::vector<std::string> SendUnderLoad(const std::vector<CRequest>& requests, const std::vector<std::string>& expected,
                                        const std::function<void()>& fnMidway) {
   CQuietStdout quiet;
-  const size_t nTotal = requests.size() * kRounds * kClients;
-  std::mutex mutex;
-  std::condition_variable progress;
-  size_t nDone = 0;
   std::vector<std::string> failures;
-  std::vector<std::thread> clients;
-  for (int nClient = 0; nClient < kClients; ++nClient) {
-    clients.emplace_back([&, nClient] {
-      for (int nRound = 0; nRound < kRounds; ++nRound) {
-        for (size_t k = 0; k < requests.size(); ++k) {
-          const size_t i = (k + nClient * 7) % requests.size();  // the clients ask in different orders
-          const std::string strReply = Send(requests[i]);
-          std::lock_guard<std::mutex> lock(mutex);
-          if (strReply != expected[i]) {
-            failures.push_back(requests[i].strName + " " + requests[i].strBody + " -> " + strReply.substr(0, 200));
-          }
-          ++nDone;
-          progress.notify_all();
-        }
-      }
-    });
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    progress.wait(lock, [&] { return nDone >= nTotal / 3; });
-  }
+  CClientLoad load(requests, kClients, requests.size() * kRounds, [&](int, size_t i, const std::string& strReply) {
+    if (strReply != expected[i]) {
+      failures.push_back(requests[i].strName + " " + requests[i].strBody + " -> " + strReply.substr(0, 200));
+    }
+  });
+  load.WaitForAnswers(requests.size() * kRounds * kClients / 3);
   fnMidway();
-  for (std::thread& client : clients) client.join();
+  load.Join();
   return failures;
 }
 
@@ -181,7 +113,7 @@ TEST_F(ClusterTest, EveryAnswerThroughHaproxyIsASingleServersAlsoWhileOneServerS
   }
   const std::vector<std::string> expected = SendAll(requests);
   for (size_t i = 0; i < requests.size(); ++i) {
-    ASSERT_EQ(Parse(expected[i])["result"].asInt(), 200) << requests[i].strName << " " << requests[i].strBody;
+    ASSERT_EQ(ParseJson(expected[i])["result"].asInt(), 200) << requests[i].strName << " " << requests[i].strBody;
   }
 
   UsePort(m_cluster.ProxyPort());

@@ -3,7 +3,6 @@
 // gives them; several servers on one PostgreSQL index, one writing, another taking over.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 
 #include <fstream>
 #include <functional>
@@ -17,21 +16,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// frserver with an index; its port from its first line, the rest of its output read on demand.
+// frserver with an index; its port from its standard output, the rest of its output read on demand.
 class CIndexProcess {
  public:
-  CIndexProcess(const fs::path& dataDir, const std::vector<std::string>& indexArgs) {
-    std::vector<std::string> argv = {FR_FRSERVER_PATH, "--data", dataDir.string(), "--port", "0",
-                                     "--index-settle", "0"};
+  // Started by the programs of launcher (with their arguments), when it is given.
+  CIndexProcess(const fs::path& dataDir, const std::vector<std::string>& indexArgs,
+                const std::vector<std::string>& launcher = {}) {
+    std::vector<std::string> argv = launcher;
+    for (const char* szArg : {FR_FRSERVER_PATH, "--data", dataDir.c_str(), "--port", "0", "--index-settle", "0"}) {
+      argv.push_back(szArg);
+    }
     argv.insert(argv.end(), indexArgs.begin(), indexArgs.end());
-    std::string strLine;
-    if (m_child.Start(argv, {}) && m_child.ReadLine(strLine)) m_nPort = std::atoi(strLine.c_str());
+    if (!m_child.Start(argv, {})) return;
+    // The port is the one line of standard output; the log's first lines may come before it.
+    for (std::string strLine; m_nPort == 0 && m_child.ReadLine(strLine);) {
+      if (!strLine.empty() && strLine.find_first_not_of("0123456789") == std::string::npos) {
+        m_nPort = std::atoi(strLine.c_str());
+      } else {
+        m_lines.push_back(strLine);
+      }
+    }
   }
   int Port() const { return m_nPort; }
-  // Reads lines until one holds strWanted; false when the output ends first. Every line read is kept.
+  pid_t Pid() const { return m_child.Pid(); }
+  // Looks at the lines not yet looked at, then reads lines, until one holds strWanted; false when
+  // the output ends first. Every line read is kept.
   bool AwaitLine(const std::string& strWanted) {
+    while (m_nLooked < m_lines.size()) {
+      if (m_lines[m_nLooked++].find(strWanted) != std::string::npos) return true;
+    }
     for (std::string strLine; m_child.ReadLine(strLine);) {
       m_lines.push_back(strLine);
+      m_nLooked = m_lines.size();
       if (strLine.find(strWanted) != std::string::npos) return true;
     }
     return false;
@@ -56,9 +72,12 @@ class CIndexProcess {
   CChildProcess m_child;
   int m_nPort = 0;
   std::vector<std::string> m_lines;
+  size_t m_nLooked = 0;  // m_lines before this one were looked at by AwaitLine
 };
 
 const char kBuilt[] = "complete: ", kReused[] = "reused and checked: ";
+// The 320 recordings' index takes some 300 KiB (twice that while it is folded at the end).
+constexpr int kSmallDisk = 1024 * 1024;
 
 void WriteBytes(const fs::path& path, const std::string& strBytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -172,23 +191,38 @@ TEST_F(IndexProcessTest, AStopLeavesTheWholeIndexInItsFileWhileAnotherConnection
   sqlite3_close(pCopy);
 }
 
-// The index on a file system of 64 KiB, which its 320 rows overflow.
+// The index on a small file system of its own, nearly all of it taken: writing the index fails as on
+// a full disk, before or after its tables are made; once the space is given back, the server builds
+// its index and answers from it. Each line is said once.
 TEST_F(IndexProcessTest, AFullDiskLeavesTheListsToTheFolderAndTheLogSaysSo) {
-  const fs::path small = m_state.Path() / "small";
-  fs::create_directory(small);
-  ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << "mount: " << std::strerror(errno);
-  struct CUnmount {
-    const fs::path& path;
-    ~CUnmount() { umount(path.c_str()); }
-  } unmount{small};
-  {
-    CIndexProcess server(m_data.Path(), {"--index", (small / "index.sqlite").string()});
-    ASSERT_TRUE(server.AwaitLine("cannot write it")) << server.Lines();
-    EXPECT_NE(server.Lines().find("lists come from the folder until it can"), std::string::npos) << server.Lines();
+  const struct {
+    const char* szCase;
+    int nLeft;
+  } kCases[] = {{"no room for the tables", 64 * 1024}, {"no room for the rows", 128 * 1024}};
+  for (const auto& test : kCases) {
+    const fs::path small = m_state.Path() / ("small" + std::to_string(test.nLeft));
+    fs::create_directory(small);
+    const std::vector<std::string> smallDisk = {FR_SMALL_DISK_PATH, std::to_string(kSmallDisk),
+                                                std::to_string(kSmallDisk - test.nLeft), small.string()};
+    CIndexProcess server(m_data.Path(), {"--index", (small / "index.sqlite").string()}, smallDisk);
+    ASSERT_GT(server.Port(), 0) << server.Lines();
+    ASSERT_TRUE(server.AwaitLine("lists come from the folder until it can")) << test.szCase << "\n" << server.Lines();
+    EXPECT_EQ(server.LinesWith("cannot write it (database or disk is full)"), 1u) << test.szCase << "\n"
+                                                                                  << server.Lines();
     ExpectFolderLists(server);
     const CPosted found = server.Post("findRecordings", "{}");
-    EXPECT_EQ(found.Result(), 503u) << found.strBody;
+    EXPECT_EQ(found.Result(), 503u) << test.szCase << "\n" << found.strBody;
+
+    // Its file system is in a mount namespace of its own, reached through the process.
+    const fs::path taken = fs::path("/proc") / std::to_string(server.Pid()) / "root" / small.relative_path() / "taken";
+    std::error_code error;
+    ASSERT_TRUE(fs::remove(taken, error)) << taken << ": " << error.message();
+    ASSERT_TRUE(server.AwaitLine(kBuilt)) << test.szCase << "\n" << server.Lines();
+    EXPECT_EQ(server.Post("findRecordings", "{\"limit\":1000}").root["recordings"].size(), 320u) << test.szCase;
+    ExpectFolderLists(server);
     EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(server.LinesWith("cannot"), 1u) << test.szCase << "\n" << server.Lines();
+    EXPECT_EQ(server.LinesWith("this server writes it"), 1u) << test.szCase << "\n" << server.Lines();
   }
 }
 

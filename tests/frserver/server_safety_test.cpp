@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -29,6 +30,19 @@ namespace {
 using ServerRefusals = SampleServerTest;
 
 const char kAg[] = "FR01_20260314_092653_AG.cfg";
+
+// All that the server answers on fd, read while fnSend sends on a thread of its own; fd is closed.
+std::string AnswerWhileSending(int fd, const std::function<void()>& fnSend) {
+  std::thread sender(fnSend);
+  std::string strAnswer;
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
+  shutdown(fd, SHUT_RDWR);
+  sender.join();
+  close(fd);
+  return strAnswer;
+}
 
 TEST_F(ServerRefusals, BadRequestsGetAFailureDocument) {
   const std::string strDeep = std::string(5000, '[') + std::string(5000, ']');
@@ -99,19 +113,12 @@ TEST_F(ServerRefusals, OtherMethodsAndOversizedBodiesGetADocumentToo) {
   const int fd = ConnectLoopback(s_pServer->Port());
   ASSERT_GE(fd, 0);
   const std::string strBody = std::string(2 << 20, ' ') + FileListRequest("FR01");
-  std::thread sender([&] {
+  const std::string strAnswer = AnswerWhileSending(fd, [&] {
     SendAll(fd,
             "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
             "Content-Length: " +
                 std::to_string(strBody.size()) + "\r\n\r\n" + strBody);
   });
-  std::string strAnswer;
-  char buf[65536];
-  ssize_t n;
-  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
-  shutdown(fd, SHUT_RDWR);
-  sender.join();
-  close(fd);
   EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer.substr(0, 200);
   EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 300);
 }
@@ -159,7 +166,7 @@ TEST_F(ServerRefusals, AChunkedBodyOverTheBoundIsRefusedPartWay) {
   const int fd = ConnectLoopback(s_pServer->Port());
   ASSERT_GE(fd, 0);
   std::atomic<size_t> nSent{0};
-  std::thread sender([&] {
+  const std::string strAnswer = AnswerWhileSending(fd, [&] {
     const std::string strChunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
     if (!SendAll(fd,
                  "POST /getFileName_list HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
@@ -169,13 +176,6 @@ TEST_F(ServerRefusals, AChunkedBodyOverTheBoundIsRefusedPartWay) {
     for (int i = 0; i < 64 && SendAll(fd, strChunk); ++i) nSent += strChunk.size();
     SendAll(fd, "2\r\n{}\r\n0\r\n\r\n");
   });
-  std::string strAnswer;
-  char buf[65536];
-  ssize_t n;
-  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) strAnswer.append(buf, static_cast<size_t>(n));
-  shutdown(fd, SHUT_RDWR);
-  sender.join();
-  close(fd);
   EXPECT_EQ(strAnswer.compare(0, 12, "HTTP/1.1 413"), 0) << strAnswer.substr(0, 200);
   EXPECT_NE(strAnswer.find("\"result\":413"), std::string::npos) << strAnswer.substr(0, 200);
   EXPECT_LT(nSent.load(), 64u << 20) << "the whole body was read";

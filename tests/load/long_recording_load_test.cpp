@@ -3,14 +3,13 @@
 // the room a 32-bit host may have, against a real HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/waveform_reply.h"
 
 namespace {
 
@@ -18,24 +17,8 @@ const int kChannels = 96;
 const int kSamples = 300000;
 const char kLimitMb[] = "1536";
 
-// Real numbers of six significant digits, as a recorder's samples read.
-std::string LongRecordingReply() {
-  std::string strReply = "{\"result\":200,\"interval\":100,\"comDataList\":[";
-  strReply.reserve(static_cast<size_t>(kChannels) * kSamples * 9);
-  char szValue[32];
-  for (int c = 0; c < kChannels; ++c) {
-    strReply += c ? ",[" : "[";
-    for (int s = 0; s < kSamples; ++s) {
-      std::snprintf(szValue, sizeof szValue, "%s%.6g", s ? "," : "", 1000.0 * std::sin(0.001 * s + c) + 0.5);
-      strReply += szValue;
-    }
-    strReply += "]";
-  }
-  return strReply + "]}";
-}
-
 TEST(LongRecordingLoad, WaveformQueryFitsAHostOfOneAndAHalfGigabytes) {
-  auto pReply = std::make_shared<const std::string>(LongRecordingReply());
+  auto pReply = std::make_shared<const std::string>(WaveformReply(kChannels, kSamples, 100));
   CLoopbackServer server([pReply](httplib::Server& svr) {
     svr.Post("/getFileInfo", [pReply](const httplib::Request&, httplib::Response& res) {
       res.set_content(pReply->data(), pReply->size(), "application/json");

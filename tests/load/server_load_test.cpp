@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/compact_json.h"
+#include "support/client_load.h"
 #include "support/quiet_stdout.h"
+#include "support/recording_requests.h"
 #include "support/temp_root.h"
-#include "standins/samplegen/sample_set.h"
 #include "transport/http_client.h"
 
 namespace fs = std::filesystem;
@@ -31,26 +31,6 @@ namespace {
 
 const int kClients = 32;
 const int kRequestsEach = 25;
-
-struct CRequest {
-  std::string strName;
-  std::string strBody;
-};
-
-Json::Value Parse(const std::string& strText) {
-  Json::Value root;
-  std::istringstream in(strText);
-  std::string strErrors;
-  Json::CharReaderBuilder builder;
-  if (!Json::parseFromStream(builder, in, &root, &strErrors)) return Json::Value();
-  return root;
-}
-
-std::string Send(const CRequest& request) {
-  std::string strReply;
-  SendHttpRequest(request.strName, request.strBody, strReply);
-  return strReply;
-}
 
 // frserver as a child process on a free port, its standard error kept in a file.
 class CServerProcess {
@@ -97,16 +77,9 @@ class CServerProcess {
 class ServerLoadTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::vector<std::string> written;
     std::string strError;
-    ASSERT_TRUE(WriteSampleSet(m_root.Path() / "data", m_root.Path() / "kxmodel.db", written, strError)) << strError;
-    for (const std::string& strPath : written) {
-      fs::path path(strPath);
-      if (path.extension() == ".cfg" || path.extension() == ".cff") {
-        m_recordings[path.parent_path().string()].insert(path.filename().string());
-      }
-    }
-    ASSERT_FALSE(m_recordings.empty());
+    m_recordings = WriteSampleRecordings(m_root.Path(), strError);
+    ASSERT_FALSE(m_recordings.empty()) << strError;
     m_pServer = std::make_unique<CServerProcess>(m_root.Path() / "data", m_root.Path() / "frserver.err");
     ASSERT_GT(m_pServer->Port(), 0);
     m_root.WriteCfg("FaultRecordSet.ini",
@@ -114,35 +87,17 @@ class ServerLoadTest : public testing::Test {
   }
 
   // The three requests for every recording, the channel lists taken from the server's answers.
-  std::vector<CRequest> MakeRequests() {
-    std::vector<CRequest> requests;
-    for (const auto& [strGroup, files] : m_recordings) {
-      Json::Value list;
-      list["groupName"] = strGroup;
-      list["type"] = "ALL";
-      requests.push_back({"getFileName_list", CompactJson(list)});
-      for (const std::string& strFile : files) {
-        Json::Value info = list;
-        info["fileName"] = strFile;
-        requests.push_back({"getChannelInfo", CompactJson(info)});
-        Json::Value channels = Parse(Send(requests.back()));
-        Json::Value detail = info;
-        detail["channeltype"] = 0;
-        for (const Json::Value& ai : channels["aiList"]) detail["channelList"].append(ai["name"]);
-        requests.push_back({"getFileInfo", CompactJson(detail)});
-      }
-    }
-    return requests;
-  }
+  std::vector<CRequest> MakeRequests() const { return RecordingRequests(m_recordings, false); }
 
   // What a reference answer must say, whatever the load: success, and the data asked for.
   void CheckReference(const CRequest& request, const std::string& strReply) {
-    Json::Value reply = Parse(strReply), asked = Parse(request.strBody);
+    Json::Value reply = ParseJson(strReply), asked = ParseJson(request.strBody);
     ASSERT_EQ(reply["result"].asInt(), 200) << request.strName << " " << request.strBody << " -> " << strReply;
     if (request.strName == "getFileName_list") {
       std::set<std::string> names;
       for (const Json::Value& name : reply["fileName_list"]) names.insert(name.asString());
-      EXPECT_EQ(names, m_recordings[asked["groupName"].asString()]);
+      const std::vector<std::string>& files = m_recordings[asked["groupName"].asString()];
+      EXPECT_EQ(names, std::set<std::string>(files.begin(), files.end()));
     } else if (request.strName == "getChannelInfo") {
       EXPECT_GT(reply["aiList"].size() + reply["diList"].size(), 0u) << request.strBody;
       EXPECT_GT(reply["samp_count"].asUInt(), 0u) << request.strBody;
@@ -152,7 +107,7 @@ class ServerLoadTest : public testing::Test {
   }
 
   CTempRoot m_root;
-  std::map<std::string, std::set<std::string>> m_recordings;  // group folder -> recording names
+  std::map<std::string, std::vector<std::string>> m_recordings;  // group folder -> recording names
   std::unique_ptr<CServerProcess> m_pServer;
 };
 
@@ -167,22 +122,15 @@ TEST_F(ServerLoadTest, ManyConcurrentClientsAllGetTheUnloadedAnswer) {
     CQuietStdout quiet;
     requests = MakeRequests();
     for (const CRequest& request : requests) references.push_back(Send(request));
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-      clients.emplace_back([&, c] {
-        for (int i = 0; i < kRequestsEach; ++i) {
-          size_t n = static_cast<size_t>(c * 7 + i) % requests.size();
-          std::string strReply = Send(requests[n]);
-          ++nCompared;
-          nBytes += strReply.size();
-          if (strReply != references[n]) {
-            ++nWrong;
-            wrong[c] = requests[n].strName + " " + requests[n].strBody + " -> " + strReply.substr(0, 200);
-          }
-        }
-      });
-    }
-    for (auto& client : clients) client.join();
+    CClientLoad load(requests, kClients, kRequestsEach, [&](int c, size_t n, const std::string& strReply) {
+      ++nCompared;
+      nBytes += strReply.size();
+      if (strReply != references[n]) {
+        ++nWrong;
+        wrong[c] = requests[n].strName + " " + requests[n].strBody + " -> " + strReply.substr(0, 200);
+      }
+    });
+    load.Join();
   }
   double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (size_t n = 0; n < requests.size(); ++n) CheckReference(requests[n], references[n]);

@@ -5,62 +5,43 @@
 
 #include "viewer/live/live_capture.h"
 
-namespace {
-
-// Counts a callback that names another window than the dialog's.
-void CheckWindow(UiSession& session, HWND hParentWnd) {
-  if (hParentWnd != session.hParentWnd) ++session.report.nForeignWindowCalls;
-}
-
-}  // namespace
-
 UiSession& TheSession() {
   static UiSession session;
   return session;
 }
 
-void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd) {
-  if (CallbackInbox* pLive = CLiveCapture::Current()) {
-    pLive->fileNames = std::move(fileNames);
-    pLive->bFileList = true;
-    return;
-  }
+namespace {
+
+// Where a callback's answer goes: the inbox of the live dialog's query under way on this thread,
+// else the session's, the call counted in its report's *pnCalls and a foreign window noted.
+CallbackInbox& InboxFor(HWND hParentWnd, int BrowseReport::*pnCalls) {
+  if (CallbackInbox* pLive = CLiveCapture::Current()) return *pLive;
   UiSession& session = TheSession();
-  CheckWindow(session, hParentWnd);
-  ++session.report.nFileListCalls;
-  session.inbox.fileNames = std::move(fileNames);
-  session.inbox.bFileList = true;
+  if (hParentWnd != session.hParentWnd) ++session.report.nForeignWindowCalls;
+  ++(session.report.*pnCalls);
+  return session.inbox;
+}
+
+}  // namespace
+
+void ReceiveFileList(std::list<std::string> fileNames, HWND hParentWnd) {
+  CallbackInbox& inbox = InboxFor(hParentWnd, &BrowseReport::nFileListCalls);
+  inbox.fileNames = std::move(fileNames);
+  inbox.bFileList = true;
 }
 
 void ReceiveChannel(std::list<std::string> aiNames, std::list<std::string> diNames, const FR_CHANNEL_INFO& channelInfo,
                     HWND hParentWnd) {
-  if (CallbackInbox* pLive = CLiveCapture::Current()) {
-    pLive->aiNames = std::move(aiNames);
-    pLive->diNames = std::move(diNames);
-    pLive->channelInfo = channelInfo;
-    pLive->bChannel = true;
-    return;
-  }
-  UiSession& session = TheSession();
-  CheckWindow(session, hParentWnd);
-  ++session.report.nChannelCalls;
-  session.inbox.aiNames = std::move(aiNames);
-  session.inbox.diNames = std::move(diNames);
-  session.inbox.channelInfo = channelInfo;
-  session.inbox.bChannel = true;
+  CallbackInbox& inbox = InboxFor(hParentWnd, &BrowseReport::nChannelCalls);
+  inbox.aiNames = std::move(aiNames);
+  inbox.diNames = std::move(diNames);
+  inbox.channelInfo = channelInfo;
+  inbox.bChannel = true;
 }
 
 void ReceiveChart(std::list<std::string> chartRows, int32_t nInterval, HWND hParentWnd) {
-  if (CallbackInbox* pLive = CLiveCapture::Current()) {
-    pLive->chartRows = std::move(chartRows);
-    pLive->nInterval = nInterval;
-    pLive->bChart = true;
-    return;
-  }
-  UiSession& session = TheSession();
-  CheckWindow(session, hParentWnd);
-  ++session.report.nChartCalls;
-  session.inbox.chartRows = std::move(chartRows);
-  session.inbox.nInterval = nInterval;
-  session.inbox.bChart = true;
+  CallbackInbox& inbox = InboxFor(hParentWnd, &BrowseReport::nChartCalls);
+  inbox.chartRows = std::move(chartRows);
+  inbox.nInterval = nInterval;
+  inbox.bChart = true;
 }

@@ -407,3 +407,21 @@ LiveReply CLiveApi::RecordingWait(const std::string& strBody) {
   auto fnAbandon = [this, nMine] { return m_worker.Stopping() || m_nWaits.load() != nMine; };
   return JsonReply(RelayRecordingWait(ReadServerSettings(), strGroup, since, fnAbandon));
 }
+
+LiveReply CLiveApi::RecordingSearch(const std::string& strBody) {
+  Json::Value request;
+  std::string strError;
+  CSearchRequest search;
+  if (!ReadRequest(strBody, request, strError) || !ReadSearchRequest(request, search, strError)) {
+    return LiveFailure(400, strError);
+  }
+  for (const std::string& strGroup : search.groups) {
+    if (!KnownGroup(strGroup)) return UnknownGroup(strGroup);
+  }
+  // The operator sees the dialog's groups only: the server's other folders stay out of the search.
+  if (search.groups.empty()) {
+    for (const GroupEntry& group : m_dialog.report.groups) search.groups.push_back(group.strCode);
+  }
+  if (search.groups.empty()) return LiveFailure(404, "the dialog has no recorder group to search");
+  return JsonReply(RelayRecordingSearch(ReadServerSettings(), search));
+}

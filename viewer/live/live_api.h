@@ -34,6 +34,8 @@ class CLiveApi {
   // Passed on to the server's index (index_relay.h).
   LiveReply RecordingTimes(const std::string& strBody);  // {"group"}
   LiveReply RecordingWait(const std::string& strBody);   // {"group","since"}
+  // {"text","from","to","groups","limit","after"}, each optional: the dialog's groups searched.
+  LiveReply RecordingSearch(const std::string& strBody);
 
  private:
   LiveReply Answer(CLiveQuery& query);

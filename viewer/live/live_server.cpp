@@ -87,6 +87,7 @@ LiveHttpAnswer CLiveServer::Route(const LiveHttpRequest& request) {
   if (bPost && strName == "api/waveform") return {Answer(m_api.Waveform(strBody)), nullptr};
   if (bPost && strName == "api/times") return {Answer(m_api.RecordingTimes(strBody)), nullptr};
   if (bPost && strName == "api/wait") return {Answer(m_api.RecordingWait(strBody)), nullptr};
+  if (bPost && strName == "api/search") return {Answer(m_api.RecordingSearch(strBody)), nullptr};
   // The session closes only once the answer has gone out.
   if (bPost && strName == "api/close") {
     LiveReply reply;

@@ -27,7 +27,17 @@ class CIndexDb {
   // to pRows when given. False with the reason and kind of the failure.
   virtual bool Exec(const std::string& strSql, const CDbValues& params, CDbRows* pRows, std::string& strError) = 0;
   virtual EDbFault LastFault() const = 0;
+  // Ends the open transaction, undoing it; LastFault stays that of the failure that led here.
+  void Rollback() {
+    const EDbFault fault = LastFault();
+    std::string strIgnored;
+    Exec("ROLLBACK", {}, nullptr, strIgnored);
+    KeepFault(fault);
+  }
   virtual bool IsPostgres() const = 0;
+
+ protected:
+  virtual void KeepFault(EDbFault fault) = 0;
 };
 
 // Opens (creating it when missing) the SQLite file for writing, or only for reading.

@@ -123,8 +123,7 @@ bool CIndexStore::MakeTables(std::string& strError) {
   if (!Exec("BEGIN", {}, nullptr, strError)) return false;
   for (const std::string& strSql : kStatements) {
     if (!Exec(strSql, {}, nullptr, strError)) {
-      std::string strIgnored;
-      Exec("ROLLBACK", {}, nullptr, strIgnored);
+      m_db.Rollback();
       return false;
     }
   }
@@ -243,8 +242,7 @@ bool CIndexStore::Apply(const std::vector<CGroupBatch>& batches, std::string& st
                 strError);
   }();
   if (bApplied && Exec("COMMIT", {}, nullptr, strError)) return true;
-  std::string strIgnored;
-  Exec("ROLLBACK", {}, nullptr, strIgnored);
+  m_db.Rollback();
   return false;
 }
 

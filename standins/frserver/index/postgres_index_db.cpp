@@ -59,6 +59,7 @@ class CPostgresIndexDb : public CIndexDb {
   bool IsPostgres() const override { return true; }
 
  private:
+  void KeepFault(EDbFault fault) override { m_fault = fault; }
   bool Flush(CPgClock::time_point deadline, std::string& strError) {
     for (int nFlush; (nFlush = PQflush(m_pConn.get())) != 0;) {
       if (nFlush < 0 || !WaitForPgSocket(m_pConn.get(), true, deadline)) {

@@ -144,15 +144,19 @@ class CRecordingIndex::CWriter {
                      "); lists come from the folder until it can");
       }
       m_strLastError = strError;
-      if (bOther) m_bHoldsLock = false;
+      if (bOther) m_bHoldsLock = m_bSaidWriter = false;
       return false;
     }
     CIndexStore store(*m_pDb);
     if (!store.LoadStates(m_known, strError)) return Fail(strError);
     m_bComplete = store.IsComplete(strError);
     m_bReused = m_bComplete;
-    LogIndexLine(Where() + ": this server writes it" +
-                 (m_bComplete ? std::string() : "; building, lists come from the folder until it is complete"));
+    // Not said again on each try after a failed write, only once another server wrote it meanwhile.
+    if (!m_bSaidWriter) {
+      LogIndexLine(Where() + ": this server writes it" +
+                   (m_bComplete ? std::string() : "; building, lists come from the folder until it is complete"));
+    }
+    m_bSaidWriter = true;
     m_index.m_bWriter = true;
     m_dirty.clear();
     m_bRootDirty = m_bAllDirty = true;
@@ -355,7 +359,7 @@ class CRecordingIndex::CWriter {
   std::map<std::string, std::pair<CClock::time_point, CClock::time_point>> m_dirty;  // first, last event
   std::map<std::string, std::pair<CFileState, CClock::time_point>> m_unsettled;      // "group/name": since when
   bool m_bRootDirty = true, m_bAllDirty = true, m_bComplete = false, m_bHoldsLock = false;
-  bool m_bReused = false, m_bSaidReady = false;
+  bool m_bReused = false, m_bSaidReady = false, m_bSaidWriter = false;
   int m_fdLock = -1;
   std::string m_strLastError;
   EDbFault m_openFault = EDbFault::kNone;

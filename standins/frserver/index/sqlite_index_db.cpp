@@ -77,6 +77,7 @@ class CSqliteIndexDb : public CIndexDb {
   bool IsPostgres() const override { return false; }
 
  private:
+  void KeepFault(EDbFault fault) override { m_fault = fault; }
   bool Fail(int nCode, sqlite3_stmt* pStmt, std::string& strError) {
     m_fault = FaultOf(sqlite3_extended_errcode(m_pDb) ? sqlite3_extended_errcode(m_pDb) : nCode);
     strError = sqlite3_errmsg(m_pDb);

@@ -3,7 +3,7 @@
 // alignment of two recordings and the phasor diagram's drawing, against figures worked out by hand.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { analyseWindow, fundamentalAt, oneCycleRmsSeries, spanWindow }
+import { analyseWindow, cycleSpans, fundamentalAt, longestStep, oneCycleRmsSeries, rmsOverSpans, spanWindow }
   from '../../../viewer/web/analysis/cycle_fourier.js';
 import { angle, magnitude, polar } from '../../../viewer/web/analysis/complex.js';
 import { sequenceComponents, sequenceRatios } from '../../../viewer/web/analysis/sequence.js';
@@ -97,6 +97,37 @@ test('a window is refused where the recording does not reach back a whole cycle 
     const own = window ? analyseWindow(signal, mixed, window, 50) : null;
     if (!own) assert.ok(Number.isNaN(series[end]), `sample ${end} has no RMS`);
     else near(series[end], own.rms, 1e-7, `RMS ending at sample ${end}`);
+  }
+});
+
+// The spans of one time axis serve every channel on it: slow to fast (a cycle of 20 steps, then
+// one of 200), 1.6 s of 4 ms steps (fewer than 8 a cycle) and a single 6 ms step (longer than
+// 2.5 ms), gaps alone and in a run; each RMS is the window's own, and NaN exactly where the window
+// holds a gap, fewer than 8 steps or a step over 2.5 ms.
+test('one-cycle RMS series over shared spans: rate changes both ways, slow stretches, gaps', () => {
+  const times = segmentTimes([{ rate: 1000, count: 60 }, { rate: 10000, count: 500 }, { rate: 250, count: 400 },
+                              { rate: 4000, count: 200 }]);
+  const shifted = Float64Array.from(times, (t, i) => (i > 1050 ? t + 0.006 : t));
+  const longest = 0.0025;
+  const spans = cycleSpans(shifted, 50, 8, longest);
+  const signals = [wave(shifted, [{ to: 0.1, terms: [[10, 0]] }, { terms: [[80, 30], [8, 0, 3]] }]),
+                   wave(shifted, [{ terms: [[400, -30]], dc: 5 }])];
+  signals[0][20] = NaN;
+  for (let i = 300; i < 340; i++) signals[1][i] = NaN;
+  signals[1][0] = NaN;
+  for (const signal of signals) {
+    const series = rmsOverSpans(signal, shifted, spans);
+    let judged = 0;
+    for (let end = 0; end < shifted.length; end++) {
+      const window = spanWindow(shifted, end, 0.02);
+      const steps = window ? window.end - window.lead : 0;
+      const own = window && steps >= 8 && longestStep(shifted, window) <= longest + 1e-9
+        ? analyseWindow(signal, shifted, window, 50) : null;
+      if (!own) assert.ok(Number.isNaN(series[end]), `sample ${end} has no RMS`);
+      else near(series[end], own.rms, 1e-7 * Math.max(1, own.rms), `RMS ending at sample ${end}`);
+      if (own) judged++;
+    }
+    assert.ok(judged > 300, `${judged} samples judged`);
   }
 });
 

@@ -92,11 +92,13 @@ function expectedKm(c, loop = 'A-G') {
 test('A-G through 10 ohms with load: every method, the other end found, chart and impedance view', async () => {
   const c = cases.find((x) => x.kind === 'A-G' && x.rf === 10);
   assert.ok(c && c.loadDegrees > 0, 'the generator wrote the A-G case with resistance and load');
-  // The other end's search costs its group's file list, one channel and one waveform query.
+  // The other end's search costs its group's file list, one channel and one waveform query. The
+  // recordings list's own follow of the first group (its index times and waits) is not the search's.
   const asked = [];
   const listen = (request) => {
     const body = request.postData();
-    if (body && JSON.parse(body).group === kEndR) asked.push(new URL(request.url()).pathname.split('/').pop());
+    const what = new URL(request.url()).pathname.split('/').pop();
+    if (body && JSON.parse(body).group === kEndR && !['times', 'wait'].includes(what)) asked.push(what);
   };
   page.on('request', listen);
   await openAndDraw(kEndS, c.name);

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "standins/comtrade/comtrade_timing.h"
-#include "standins/comtrade/comtrade_writer.h"
+#include "tests/support/comtrade_case_writer.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kFrequency = 50.0;
+const char kProgram[] = "fr_fault_recordings";
 
 const char kUsage[] =
     "Usage: fr_fault_recordings FOLDER\n"
@@ -33,177 +32,61 @@ const char kUsage[] =
 struct CTerm {
   double dRms;
   double dDegrees;
-  int nOrder;
+  int nOrder = 1;
 };
 using CTerms = std::vector<CTerm>;
 
-// A recording: its rates, times and what each phase holds before, during and after the fault.
-struct CFaultCase {
-  const char* szName;
-  const char* szStation;
-  std::vector<CRateSegment> rates;
-  CComtradeTime startTime;
-  double dTrigger;  // seconds from the first sample
-  double dFault, dClearing;
-  std::string strFaulted;  // phases whose voltage falls to 24 kV
-  CTerms faultCurrents[3];
-  bool bNeutral;  // a measured neutral current IN
+const CTerms kLoad[3] = {{{400, -30}}, {{400, -150}}, {{400, 90}}};
+const double kVoltageAngle[3] = {0, -120, 120};
+
+// When the fault comes and goes (seconds from the first sample), and the sampling.
+struct CFaultTimes {
+  double dTrigger = 0.1, dFault = 0.1, dClearing = 0.18;
+  std::vector<CRateSegment> rates = {{4000, 1600}};
 };
 
-const CTerms kLoad[3] = {{{400, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}};
-const double kVoltageAngle[3] = {0, -120, 120};
+// A recording: what each phase holds during the fault (before it its load, after clearing no
+// current), and its times.
+struct CFaultCase {
+  const char* szName;
+  CComtradeTime startTime;
+  std::string strFaulted;  // phases whose voltage falls to 24 kV
+  CTerms faultCurrents[3];
+  bool bNeutral = false;  // a measured neutral current IN
+  CFaultTimes times = {};
+  const char* szStation = "Station A";
+};
+
+// A start on 14 March 2026, in microseconds.
+CComtradeTime March14(int nHour, int nMinute, int nSecond, int nMicroseconds) {
+  return {2026, 3, 14, nHour, nMinute, nSecond, nMicroseconds, 6};
+}
+
+// Times other than the defaults: BRK_60MS samples at 5 kHz for 0.2 s, then 1 kHz, its breaker
+// opening in the fast part; END_B is the far end of END_A (see there).
+const CFaultTimes kFastThenSlow = {0.1, 0.1, 0.16, {{5000, 1000}, {1000, 1300}}};
+const CFaultTimes kFarEnd = {0.08, 0.077, 0.157};
 
 // Hand-worked figures for each are in tests/viewer/web/fault_analysis.test.mjs.
 const CFaultCase kCases[] = {
-    {"FLT_AG",
-     "Station A",
-     {{4000, 1600}},
-     {2026, 3, 14, 9, 26, 53, 0, 6},
-     0.1,
-     0.1,
-     0.18,
-     "A",
-     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
-     false},
-    {"FLT_BC",
-     "Station A",
-     {{4000, 1600}},
-     {2026, 3, 14, 10, 2, 11, 500000, 6},
-     0.1,
-     0.1,
-     0.18,
-     "BC",
-     {{{400, -30, 1}}, {{400, -150, 1}, {5000, -120, 1}}, {{400, 90, 1}, {5000, 60, 1}}},
-     false},
-    {"FLT_BCG",
-     "Station A",
-     {{4000, 1600}},
-     {2026, 3, 14, 11, 40, 0, 0, 6},
-     0.1,
-     0.1,
-     0.18,
-     "BC",
-     {{{400, -30, 1}}, {{5400, -150, 1}}, {{5400, 90, 1}}},
-     true},
-    {"FLT_ABC",
-     "Station A",
-     {{4000, 1600}},
-     {2026, 3, 14, 12, 0, 0, 0, 6},
-     0.1,
-     0.1,
-     0.18,
-     "ABC",
-     {{{7000, -30, 1}}, {{7000, -150, 1}}, {{7000, 90, 1}}},
-     false},
-    // 5 kHz for 0.2 s, then 1 kHz: the breaker opens in the fast part, the record goes on slow.
-    {"BRK_60MS",
-     "Station A",
-     {{5000, 1000}, {1000, 1300}},
-     {2026, 3, 14, 13, 0, 0, 0, 6},
-     0.1,
-     0.1,
-     0.16,
-     "A",
-     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
-     false},
+    {"FLT_AG", March14(9, 26, 53, 0), "A", {{{8000, -30}}, kLoad[1], kLoad[2]}},
+    {"FLT_BC", March14(10, 2, 11, 500000), "BC", {kLoad[0], {{400, -150}, {5000, -120}}, {{400, 90}, {5000, 60}}}},
+    {"FLT_BCG", March14(11, 40, 0, 0), "BC", {kLoad[0], {{5400, -150}}, {{5400, 90}}}, true},
+    {"FLT_ABC", March14(12, 0, 0, 0), "ABC", {{{7000, -30}}, {{7000, -150}}, {{7000, 90}}}},
+    {"BRK_60MS", March14(13, 0, 0, 0), "A", {{{8000, -30}}, kLoad[1], kLoad[2]}, false, kFastThenSlow},
     // One A-G fault at 09:30:00.100 seen from both ends: A triggers at it, B 3 ms later and
     // started 23 ms after A, so its trigger lies 80 ms after its first sample.
-    {"END_A",
-     "Station A",
-     {{4000, 1600}},
-     {2026, 3, 14, 9, 30, 0, 0, 6},
-     0.1,
-     0.1,
-     0.18,
-     "A",
-     {{{8000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
-     false},
-    {"END_B",
-     "Station B",
-     {{4000, 1600}},
-     {2026, 3, 14, 9, 30, 0, 23000, 6},
-     0.08,
-     0.077,
-     0.157,
-     "A",
-     {{{3000, -30, 1}}, {{400, -150, 1}}, {{400, 90, 1}}},
-     false},
+    {"END_A", March14(9, 30, 0, 0), "A", {{{8000, -30}}, kLoad[1], kLoad[2]}},
+    {"END_B", March14(9, 30, 0, 23000), "A", {{{3000, -30}}, kLoad[1], kLoad[2]}, false, kFarEnd, "Station B"},
 };
 
 double CosineSum(const CTerms& terms, double t, double dShiftDegrees = 0.0) {
   double dValue = 0.0;
   for (const CTerm& term : terms) {
     const double dAngle = (term.dDegrees + term.nOrder * dShiftDegrees) * kPi / 180.0;
-    dValue += std::sqrt(2.0) * term.dRms * std::cos(2.0 * kPi * kFrequency * term.nOrder * t + dAngle);
+    dValue += std::sqrt(2.0) * term.dRms * std::cos(2.0 * kPi * kLineFrequency * term.nOrder * t + dAngle);
   }
   return dValue;
-}
-
-// The time dSeconds (at most a minute) after a time, in microseconds.
-CComtradeTime Later(CComtradeTime time, double dSeconds) {
-  time.m_nFraction += std::llround(dSeconds * 1e6);
-  time.m_nSecond += static_cast<int>(time.m_nFraction / 1000000);
-  time.m_nFraction %= 1000000;
-  time.m_nMinute += time.m_nSecond / 60;
-  time.m_nSecond %= 60;
-  return time;
-}
-
-CComtradeRecording EmptyRecording(const std::string& strStation, const std::string& strDevice,
-                                  const std::vector<CRateSegment>& rates, const CComtradeTime& start,
-                                  double dTriggerSeconds) {
-  CComtradeRecording recording;
-  CComtradeConfig& config = recording.m_config;
-  config.m_strStation = strStation;
-  config.m_strDevice = strDevice;
-  config.m_revision = ComtradeRevision::Rev2013;
-  config.m_dLineFrequency = kFrequency;
-  config.m_rates = rates;
-  config.m_startTime = start;
-  config.m_triggerTime = Later(start, dTriggerSeconds);
-  config.m_strTimeCode = config.m_strLocalCode = "0";
-  config.m_strTmqCode = "0";
-  recording.m_nSamples = static_cast<size_t>(rates.back().m_nEndSample);
-  recording.m_bFloatValues = true;
-  return recording;
-}
-
-// The time of every sample, seconds from the first, by the recording's rate segments.
-std::vector<double> SampleTimes(const CComtradeRecording& recording) {
-  std::vector<double> times(recording.m_nSamples);
-  for (size_t i = 0; i < times.size(); ++i) times[i] = SampleTimeMicroseconds(recording, i) / 1e6;
-  return times;
-}
-
-void AddAnalog(CComtradeRecording& recording, const std::string& strName, const std::string& strPhase,
-               const std::string& strCircuit, const std::string& strUnit, std::vector<double> values) {
-  CAnalogChannel channel;
-  channel.m_nIndex = static_cast<int>(recording.m_config.m_analogs.size()) + 1;
-  channel.m_strName = strName;
-  channel.m_strPhase = strPhase;
-  channel.m_strCircuit = strCircuit;
-  channel.m_strUnit = strUnit;
-  channel.m_dMin = -3.4e38;
-  channel.m_dMax = 3.4e38;
-  for (double& dValue : values) dValue = static_cast<float>(dValue);
-  recording.m_config.m_analogs.push_back(channel);
-  recording.m_analogValues.push_back(std::move(values));
-}
-
-// A digital channel in its normal state, changed from dFrom seconds on.
-void AddDigital(CComtradeRecording& recording, const std::string& strName, const std::string& strCircuit, int nNormal,
-                double dFrom, const std::vector<double>& times) {
-  CDigitalChannel channel;
-  channel.m_nIndex = static_cast<int>(recording.m_config.m_digitals.size()) + 1;
-  channel.m_strName = strName;
-  channel.m_strCircuit = strCircuit;
-  channel.m_nNormalState = nNormal;
-  std::vector<uint8_t> states(times.size());
-  for (size_t i = 0; i < times.size(); ++i) {
-    states[i] = static_cast<uint8_t>(times[i] >= dFrom - 1e-12 ? 1 - nNormal : nNormal);
-  }
-  recording.m_config.m_digitals.push_back(channel);
-  recording.m_digitalValues.push_back(std::move(states));
 }
 
 // UA..UC, IA..IC (and IN) of one circuit through the fault of c.
@@ -217,9 +100,11 @@ void AddCircuit(CComtradeRecording& recording, const CFaultCase& c, const std::s
     const bool bFaulted = c.strFaulted.find(kPhases[k]) != std::string::npos;
     for (size_t i = 0; i < times.size(); ++i) {
       const double t = times[i];
-      const bool bDuring = t >= c.dFault - 1e-12 && t < c.dClearing - 1e-12;
+      const bool bDuring = t >= c.times.dFault - 1e-12 && t < c.times.dClearing - 1e-12;
       voltages[k][i] = CosineSum({{bDuring && bFaulted ? 24.0 : 60.0, kVoltageAngle[k], 1}}, t);
-      currents[k][i] = t < c.dFault - 1e-12 ? CosineSum(kLoad[k], t) : bDuring ? CosineSum(c.faultCurrents[k], t) : 0.0;
+      currents[k][i] = t < c.times.dFault - 1e-12 ? CosineSum(kLoad[k], t)
+                       : bDuring                  ? CosineSum(c.faultCurrents[k], t)
+                                                  : 0.0;
       neutral[i] += currents[k][i];
     }
   }
@@ -233,13 +118,13 @@ void AddCircuit(CComtradeRecording& recording, const CFaultCase& c, const std::s
 }
 
 void AddProtection(CComtradeRecording& recording, const CFaultCase& c, const std::vector<double>& times) {
-  AddDigital(recording, "Start", "Line 1", 0, c.dFault + 0.005, times);
-  AddDigital(recording, "Trip", "Line 1", 0, c.dFault + 0.020, times);
-  AddDigital(recording, "CB 52a", "Line 1", 1, c.dClearing, times);
+  AddToggles(recording, "Start", "Line 1", 0, {c.times.dFault + 0.005}, times);
+  AddToggles(recording, "Trip", "Line 1", 0, {c.times.dFault + 0.020}, times);
+  AddToggles(recording, "CB 52a", "Line 1", 1, {c.times.dClearing}, times);
 }
 
 CComtradeRecording FaultRecording(const CFaultCase& c) {
-  CComtradeRecording recording = EmptyRecording(c.szStation, c.szName, c.rates, c.startTime, c.dTrigger);
+  CComtradeRecording recording = FloatRecording(c.szStation, c.szName, c.times.rates, c.startTime, c.times.dTrigger);
   const std::vector<double> times = SampleTimes(recording);
   AddCircuit(recording, c, "", "Line 1", times);
   AddProtection(recording, c, times);
@@ -248,7 +133,7 @@ CComtradeRecording FaultRecording(const CFaultCase& c) {
 
 // 100 V fundamental with 20 % third, 10 % fifth and 2 V DC on each phase (THD 22.36 %).
 CComtradeRecording HarmonicRecording() {
-  CComtradeRecording recording = EmptyRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6},
+  CComtradeRecording recording = FloatRecording("Station A", "HARM_U", {{10000, 4000}}, {2026, 3, 15, 8, 0, 0, 0, 6},
                                                 0.1);
   const std::vector<double> times = SampleTimes(recording);
   const CTerms terms = {{100, 0, 1}, {20, -60, 3}, {10, 45, 5}};
@@ -265,9 +150,10 @@ CComtradeRecording HarmonicRecording() {
 CComtradeRecording LargeRecording(int nChannels, int nSamples) {
   const CFaultCase& c = kCases[0];
   CFaultCase large = c;
-  large.dTrigger = large.dFault = 1.0;
-  large.dClearing = 1.08;
-  CComtradeRecording recording = EmptyRecording("Station A", "LARGE", {{4000, nSamples}}, c.startTime, large.dTrigger);
+  large.times.dTrigger = large.times.dFault = 1.0;
+  large.times.dClearing = 1.08;
+  CComtradeRecording recording = FloatRecording("Station A", "LARGE", {{4000, nSamples}}, c.startTime,
+                                                large.times.dTrigger);
   const std::vector<double> times = SampleTimes(recording);
   for (int nSet = 1; 6 * nSet <= nChannels; ++nSet) {
     AddCircuit(recording, large, "L" + std::to_string(nSet) + " ", "Line " + std::to_string(nSet), times);
@@ -340,27 +226,8 @@ const CPhaseChanges kNone[3] = {};
 
 CPhaseChanges Changes(double dFrom, CStages changes) { return CPhaseChanges{dFrom, std::move(changes)}; }
 
-// A digital channel that changes at each of the times (from its normal state, then back, ...).
-void AddToggles(CComtradeRecording& recording, const std::string& strName, int nNormal, const std::vector<double>& at,
-                const std::vector<double>& times) {
-  CDigitalChannel channel;
-  channel.m_nIndex = static_cast<int>(recording.m_config.m_digitals.size()) + 1;
-  channel.m_strName = strName;
-  channel.m_nNormalState = nNormal;
-  std::vector<uint8_t> states(times.size());
-  for (size_t i = 0; i < times.size(); ++i) {
-    int nState = nNormal;
-    for (double dAt : at) {
-      if (times[i] >= dAt - 1e-12) nState = 1 - nState;
-    }
-    states[i] = static_cast<uint8_t>(nState);
-  }
-  recording.m_config.m_digitals.push_back(channel);
-  recording.m_digitalValues.push_back(std::move(states));
-}
-
 CComtradeRecording Empty(const char* szName, double dSeconds, double dTrigger, int nRate = 4000) {
-  return EmptyRecording("Station C", szName, {{static_cast<double>(nRate), static_cast<int64_t>(dSeconds * nRate) + 1}},
+  return FloatRecording("Station C", szName, {{static_cast<double>(nRate), static_cast<int64_t>(dSeconds * nRate) + 1}},
                         {2026, 4, 2, 10, 0, 0, 0, 6}, dTrigger);
 }
 
@@ -385,8 +252,8 @@ CComtradeRecording TenBayBus() {
   AddStagedSet(recording, times, "CPL ", "I", "Coupler", "A", 200, -30, {Changes(0.1, {{0.18, 2500, 100}}), {}, {}});
   AddStagedSet(recording, times, "SP1 ", "I", "Spare 1", "A", 0, 0, kNone, 0.01);
   AddStagedSet(recording, times, "SP2 ", "U", "Spare 2", "V", 0, 0, kNone, 0.003);
-  AddToggles(recording, "Line 2 Trip", 0, {0.12}, times);
-  AddToggles(recording, "Line 2 CB 52a", 1, {0.18}, times);
+  AddToggles(recording, "Line 2 Trip", "", 0, {0.12}, times);
+  AddToggles(recording, "Line 2 CB 52a", "", 1, {0.18}, times);
   return recording;
 }
 
@@ -398,9 +265,9 @@ CComtradeRecording RecloseOntoFault() {
   AddStagedSet(recording, times, "", "I", "Line 1", "A", 400, -30,
                {Changes(0.1, {{0.18, 8000, -80}, {1.18, 0, 0}, {1.26, 10000, -80}, {kEnd, 0, 0}}),
                 Changes(1.26, {{kEnd, 0, 0}}), Changes(1.26, {{kEnd, 0, 0}})});
-  AddToggles(recording, "保护动作", 0, {0.12, 0.14, 1.2, 1.22}, times);
-  AddToggles(recording, "重合闸", 0, {1.18, 1.2}, times);
-  AddToggles(recording, "CB A 52a", 1, {0.18, 1.18, 1.26}, times);
+  AddToggles(recording, "保护动作", "", 0, {0.12, 0.14, 1.2, 1.22}, times);
+  AddToggles(recording, "重合闸", "", 0, {1.18, 1.2}, times);
+  AddToggles(recording, "CB A 52a", "", 1, {0.18, 1.18, 1.26}, times);
   return recording;
 }
 
@@ -453,8 +320,8 @@ CComtradeRecording ChineseNames() {
     AddAnalog(recording, std::string("TX I") + kRst[k], "", "", "Amps",
               StagedValues(PhaseStages(300, -30, k, {}), times));
   }
-  AddToggles(recording, "线路2跳闸", 0, {0.12}, times);
-  AddToggles(recording, "线路2跳闸位置", 0, {0.18}, times);
+  AddToggles(recording, "线路2跳闸", "", 0, {0.12}, times);
+  AddToggles(recording, "线路2跳闸位置", "", 0, {0.18}, times);
   return recording;
 }
 
@@ -517,20 +384,11 @@ CComtradeRecording TwoCurrentSets() {
 
 // 3200 Hz for 0.2 s, then 50 Hz: a 60.28 V wave; the last fast sample's cycle reads 60.28 V.
 CComtradeRecording RateStep() {
-  CComtradeRecording recording = EmptyRecording("Station C", "RATE_STEP", {{3200, 641}, {50, 651}},
+  CComtradeRecording recording = FloatRecording("Station C", "RATE_STEP", {{3200, 641}, {50, 651}},
                                                 {2026, 4, 2, 11, 0, 0, 0, 6}, 0.1);
   const std::vector<double> times = SampleTimes(recording);
   AddStagedSet(recording, times, "", "U", "Bus 1", "V", 60.28, 0, kNone);
   return recording;
-}
-
-bool Write(const CComtradeRecording& recording, const std::string& strBase) {
-  CWriteOptions options;
-  options.m_format = ComtradeFormat::Float32;
-  std::string strError;
-  if (WriteComtrade(recording, strBase, options, strError)) return true;
-  std::cerr << "fr_fault_recordings: " << strBase << ": " << strError << "\n";
-  return false;
 }
 
 }  // namespace
@@ -543,19 +401,20 @@ int main(int argc, char** argv) {
       std::cerr << kUsage;
       return 2;
     }
-    return Write(LargeRecording(nChannels, nSamples), argv[2]) ? 0 : 1;
+    return WriteFloatRecording(LargeRecording(nChannels, nSamples), argv[2], kProgram) ? 0 : 1;
   }
   if (argc != 2) {
     std::cerr << kUsage;
     return 2;
   }
   const std::string strFolder = argv[1];
-  bool bWritten = Write(HarmonicRecording(), strFolder + "/HARM_U");
+  bool bWritten = WriteFloatRecording(HarmonicRecording(), strFolder + "/HARM_U", kProgram);
   for (const CComtradeRecording& recording :
        {TenBayBus(), RemoteInfeed(), RecloseOntoFault(), PoleOpen(), VoltageOnly(), TriggerAtStart(), IsolatedNeutral(),
         ChineseNames(), RateStep(), TwoCurrentSets()}) {
-    bWritten = Write(recording, strFolder + "/" + recording.m_config.m_strDevice) && bWritten;
+    bWritten = WriteFloatRecording(recording, strFolder + "/" + recording.m_config.m_strDevice, kProgram) && bWritten;
   }
-  for (const CFaultCase& c : kCases) bWritten = Write(FaultRecording(c), strFolder + "/" + c.szName) && bWritten;
+  for (const CFaultCase& c : kCases)
+    bWritten = WriteFloatRecording(FaultRecording(c), strFolder + "/" + c.szName, kProgram) && bWritten;
   return bWritten ? 0 : 1;
 }

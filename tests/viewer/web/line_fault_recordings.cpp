@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "standins/comtrade/comtrade_timing.h"
-#include "standins/comtrade/comtrade_writer.h"
+#include "tests/support/comtrade_case_writer.h"
 
 namespace {
 
 using Complex = std::complex<double>;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kFrequency = 50.0, kRate = 4000.0, kFault = 0.1, kClearing = 0.2;
+constexpr double kRate = 4000.0, kFault = 0.1, kClearing = 0.2;
 constexpr int kSamples = 1200;
+const char kProgram[] = "fr_line_fault_recordings";
 
 const char kUsage[] =
     "Usage: fr_line_fault_recordings END_S_FOLDER END_R_FOLDER\n"
@@ -111,40 +111,14 @@ void Solve(const CLineCase& c, CPhasors& preS, CPhasors& faultS, CPhasors& preR,
 }
 
 double Instant(Complex phasor, double t) {
-  return std::sqrt(2.0) * std::real(phasor * std::polar(1.0, 2 * kPi * kFrequency * t));
-}
-
-void AddAnalog(CComtradeRecording& recording, const std::string& strName, const std::string& strUnit,
-               std::vector<double> values) {
-  CAnalogChannel channel;
-  channel.m_nIndex = static_cast<int>(recording.m_config.m_analogs.size()) + 1;
-  channel.m_strName = strName;
-  channel.m_strPhase = strName.substr(1);
-  channel.m_strCircuit = "Line 1";
-  channel.m_strUnit = strUnit;
-  channel.m_dMin = -3.4e38;
-  channel.m_dMax = 3.4e38;
-  for (double& dValue : values) dValue = static_cast<float>(dValue);
-  recording.m_config.m_analogs.push_back(channel);
-  recording.m_analogValues.push_back(std::move(values));
+  return std::sqrt(2.0) * std::real(phasor * std::polar(1.0, 2 * kPi * kLineFrequency * t));
 }
 
 // One end's recording: its clock starts at the given time; the fault at kFault of that clock.
 CComtradeRecording EndRecording(const std::string& strStation, const std::string& strDevice, const CPhasors& pre,
                                 const CPhasors& fault, CComtradeTime start) {
-  CComtradeRecording recording;
-  CComtradeConfig& config = recording.m_config;
-  config.m_strStation = strStation;
-  config.m_strDevice = strDevice;
-  config.m_revision = ComtradeRevision::Rev2013;
-  config.m_dLineFrequency = kFrequency;
-  config.m_rates = {{kRate, kSamples}};
-  config.m_startTime = start;
-  config.m_triggerTime = start;
-  config.m_triggerTime.m_nFraction += 100000;  // the trigger at the fault, 0.1 s after the start
-  config.m_strTimeCode = config.m_strLocalCode = config.m_strTmqCode = "0";
-  recording.m_nSamples = kSamples;
-  recording.m_bFloatValues = true;
+  // The trigger at the fault, 0.1 s after the start.
+  CComtradeRecording recording = FloatRecording(strStation, strDevice, {{kRate, kSamples}}, start, kFault);
   const char* kPhases = "ABC";
   for (int bCurrent = 0; bCurrent < 2; ++bCurrent) {
     for (int k = 0; k < 3; ++k) {
@@ -155,7 +129,8 @@ CComtradeRecording EndRecording(const std::string& strStation, const std::string
         const CPhasors& stage = bBefore || (!bDuring && !bCurrent) ? pre : fault;
         values[n] = bCurrent && !bBefore && !bDuring ? 0.0 : Instant(bCurrent ? stage.i[k] : stage.v[k], t);
       }
-      AddAnalog(recording, std::string(bCurrent ? "I" : "U") + kPhases[k], bCurrent ? "A" : "V", std::move(values));
+      AddAnalog(recording, std::string(bCurrent ? "I" : "U") + kPhases[k], std::string(1, kPhases[k]), "Line 1",
+                bCurrent ? "A" : "V", std::move(values));
     }
   }
   return recording;
@@ -167,15 +142,6 @@ std::string FileKind(const std::string& strKind) {
     if (ch != '-') strOut += ch;
   }
   return strOut;
-}
-
-bool Write(const CComtradeRecording& recording, const std::string& strBase) {
-  CWriteOptions options;
-  options.m_format = ComtradeFormat::Float32;
-  std::string strError;
-  if (WriteComtrade(recording, strBase, options, strError)) return true;
-  std::cerr << "fr_line_fault_recordings: " << strBase << ": " << strError << "\n";
-  return false;
 }
 
 void PrintPair(const char* szKey, const double pair[2]) {
@@ -200,8 +166,9 @@ int main(int argc, char** argv) {
                                 std::to_string(static_cast<int>(c.dRf)) + "R";
     const CComtradeTime startS = {2026, 4, 2, 10, c.nMinute, 0, 0, 6};
     const CComtradeTime startR = {2026, 4, 2, 10, c.nMinute, 0, 23000, 6};
-    bWritten = Write(EndRecording("Station S", strName, preS, faultS, startS), std::string(argv[1]) + "/" + strName) &&
-               Write(EndRecording("Station R", strName, preR, faultR, startR), std::string(argv[2]) + "/" + strName) &&
+    const std::string strBaseS = std::string(argv[1]) + "/" + strName, strBaseR = std::string(argv[2]) + "/" + strName;
+    bWritten = WriteFloatRecording(EndRecording("Station S", strName, preS, faultS, startS), strBaseS, kProgram) &&
+               WriteFloatRecording(EndRecording("Station R", strName, preR, faultR, startR), strBaseR, kProgram) &&
                bWritten;
     std::cout << "{\"name\":\"" << strName << "\",\"kind\":\"" << c.szKind << "\",\"m\":" << c.dM << ",\"rf\":" << c.dRf
               << ",\"loadDegrees\":" << c.dLoadDegrees << ",\"length\":" << kLength << ",\"volts\":" << kVolts;

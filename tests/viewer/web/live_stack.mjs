@@ -65,7 +65,10 @@ function startOlderServer(targetPort) {
 export class LiveStack {
   // extraRecordings: [{group, name, channels, samples, rate}] written with fr_sine_recording;
   // options.knownRecordings: the recordings with known details go into this group;
-  // options.manyRecordings: {group, count}: that group holds count recordings of fr_many_recordings;
+  // options.manyRecordings: {group, count} (or a list of them): that group holds count recordings
+  // of fr_many_recordings;
+  // options.writeData(folder): writes more into the data folder before frserver starts;
+  // options.emptyGroups: the folders of these groups are emptied;
   // options.serverArgs: more options for frserver;
   // options.olderServer: the plug-in talks to a server without the details request;
   // options.units: the FRUI_UNITS table.
@@ -84,13 +87,17 @@ export class LiveStack {
       execFileSync(requireEnv('FR_SINEGEN'),
         [join(data, r.group, r.name), String(r.channels), String(r.samples), String(r.rate)], { stdio: 'inherit' });
     }
-    if (this.options.manyRecordings) {
+    for (const { group, count } of [this.options.manyRecordings ?? []].flat()) {
       // That group holds these alone: its sample recordings go.
-      const { group, count } = this.options.manyRecordings;
       rmSync(join(data, group), { recursive: true, force: true });
       mkdirSync(join(data, group));
       execFileSync(requireEnv('FR_MANYGEN'), [join(data, group), String(count)], { stdio: 'inherit' });
     }
+    for (const group of this.options.emptyGroups ?? []) {
+      rmSync(join(data, group), { recursive: true, force: true });
+      mkdirSync(join(data, group));
+    }
+    this.options.writeData?.(data);
     if (this.options.knownRecordings) {
       execFileSync(requireEnv('FR_KNOWNGEN'), [join(data, this.options.knownRecordings)], { stdio: 'ignore' });
     }
@@ -107,15 +114,24 @@ export class LiveStack {
   }
 
   async startServer() {
-    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0',
-                     ...(this.options.serverArgs ?? [])];
+    const extra = this.options.serverArgs ?? [];
+    // The index lives and goes with the root, unless the test chose one (or none).
+    const ownIndex = extra.some((a) => ['--index', '--no-index', '--index-postgresql'].includes(a))
+      ? [] : ['--index', join(this.root, 'index.sqlite')];
+    const options = ['--data', join(this.root, 'data'), '--listen', '127.0.0.1', '--port', '0', ...ownIndex, ...extra];
     this.server = spawn(requireEnv('FR_FRSERVER'), options,
       { stdio: ['ignore', 'pipe', 'pipe'] });
     this.children.push(this.server);
     this.serverLines = [];
-    this.server.stderr.resume();
+    this.serverErrors = [];
+    this.waitServerError = watchLines(this.server, this.server.stderr, this.serverErrors);
     const line = await watchLines(this.server, this.server.stdout, this.serverLines)(/^\d+$/);
     this.serverPort = Number(line);
+  }
+
+  // Resolves once the server's index holds every recording of the folder (its log says so).
+  indexComplete() {
+    return this.waitServerError(/: (complete|reused and checked): \d+ recordings/);
   }
 
   writeSettings() {

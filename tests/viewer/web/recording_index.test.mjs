@@ -2,7 +2,6 @@
 // --stay and the plug-in: the index's start times, also of names without one.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
 import { LiveStack } from './live_stack.mjs';
 import { launchChromium } from './browser.mjs';
 import { openViewerPage } from './page_steps.mjs';
@@ -13,23 +12,9 @@ const kCount = 200;  // fr_many_recordings: recording k starts 1013 k s after 20
 let stack, browser, page;
 const consoleErrors = [];
 
-// The server's list with its index's times, until every time is there (the index built).
-async function waitForIndex() {
-  for (let attempt = 0; attempt < 200; ++attempt) {
-    const res = await fetch(`http://127.0.0.1:${stack.serverPort}/getFileName_list`,
-      { method: 'POST', body: JSON.stringify({ groupName: kGroup, withTimes: true }) });
-    const answer = await res.json();
-    if (answer.startTime_list?.length === kCount && answer.startTime_list.every((t) => t)) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error('the index did not give every start time within 20 s');
-}
-
 before(async () => {
-  stack = new LiveStack([], { manyRecordings: { group: kGroup, count: kCount } });
-  stack.options.serverArgs = ['--index', join(stack.root, 'index.sqlite')];
-  await stack.start();
-  await waitForIndex();
+  stack = await new LiveStack([], { manyRecordings: { group: kGroup, count: kCount } }).start();
+  await stack.indexComplete();
   browser = await launchChromium();
   page = await openViewerPage(browser, stack.url, consoleErrors);
   await page.click(`#groups button[data-code="${kGroup}"]`);

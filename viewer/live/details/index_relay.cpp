@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "viewer/live/details/query_cause.h"
 
@@ -25,11 +26,23 @@ Json::Value Unsupported(const std::string& strAddress) {
   return Failure("unsupported", "the server at " + strAddress + " keeps no index of its recordings");
 }
 
+// The server keeps an index but cannot answer from it now; its own words say why.
+Json::Value Unavailable(const CServerAnswer& answer) {
+  Json::Value root;
+  const bool bWords = ParseAnswerObject(answer.strBody, root) && root["message"].isString();
+  return Failure("index-unavailable", "the server at " + answer.strAddress + " cannot answer from its index now" +
+                                          (bWords ? ": " + root["message"].asString() : std::string()));
+}
+
 // The server's answer as an object with result 200, or the failure to pass on.
 bool ReadIndexAnswer(const CServerAnswer& answer, const std::string& strGroup, Json::Value& root,
                      Json::Value& failure) {
   if (answer.exchange == ServerExchange::Replied && answer.nHttpStatus == 404) {
     failure = Unsupported(answer.strAddress);
+    return false;
+  }
+  if (answer.exchange == ServerExchange::Replied && answer.nHttpStatus == 503) {
+    failure = Unavailable(answer);
     return false;
   }
   if (answer.exchange != ServerExchange::Replied || answer.nHttpStatus != 200 ||
@@ -61,6 +74,35 @@ bool ReadRows(const Json::Value& rows, Json::Value& out) {
     out.append(entry);
   }
   return true;
+}
+
+Json::Value TextOr(const Json::Value& value) { return value.isString() ? value : Json::Value(""); }
+
+// A found recording with the members the page shows; false when it lacks its group or name.
+bool ReadFoundRow(const Json::Value& row, Json::Value& out) {
+  if (!row.isObject() || !row["group"].isString() || !row["fileName"].isString()) return false;
+  out = Json::Value(Json::objectValue);
+  for (const char* pszKey : {"group", "fileName", "startTime", "triggerTime", "station", "device"}) {
+    out[pszKey] = TextOr(row[pszKey]);
+  }
+  return true;
+}
+
+// The findRecordings body: only the members that bound the search.
+std::string SearchBody(const CSearchRequest& search, bool bGroups) {
+  Json::Value body(Json::objectValue);
+  if (!search.strText.empty()) body["text"] = search.strText;
+  if (!search.strFrom.empty()) body["from"] = search.strFrom;
+  if (!search.strTo.empty()) body["to"] = search.strTo;
+  if (!search.strAfter.empty()) body["after"] = search.strAfter;
+  body["limit"] = search.nLimit;
+  if (bGroups) {
+    Json::Value& groups = body["groups"] = Json::Value(Json::arrayValue);
+    for (const std::string& strGroup : search.groups) groups.append(strGroup);
+  }
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, body);
 }
 
 }  // namespace
@@ -108,5 +150,30 @@ Json::Value RelayRecordingWait(const CServerSettings& settings, const std::strin
   reply["reset"] = root["reset"].isBool() && root["reset"].asBool();
   const Json::Value& retry = root["retryAfter"];
   reply["retryAfter"] = retry.isUInt() ? std::min(retry.asUInt(), static_cast<unsigned>(kMaxRetryAfter)) : 0u;
+  return reply;
+}
+
+Json::Value RelayRecordingSearch(const CServerSettings& settings, const CSearchRequest& search) {
+  // Past the most groups the server takes, it searches all of them and the rows are sorted out here.
+  const bool bGroups = !search.groups.empty() && search.groups.size() <= kMaxSearchGroups;
+  const CServerAnswer answer = PostToServer(settings, "findRecordings", SearchBody(search, bGroups));
+  Json::Value root, failure;
+  if (!ReadIndexAnswer(answer, "", root, failure)) return failure;
+  const Json::Value& found = root["recordings"];
+  const Json::Value& next = root["next"];
+  if (!found.isArray() || !(next.isNull() || (next.isString() && !next.asString().empty()))) {
+    return Unsupported(answer.strAddress);
+  }
+  const std::set<std::string> wanted(search.groups.begin(), search.groups.end());
+  Json::Value rows(Json::arrayValue);
+  for (const Json::Value& row : found) {
+    Json::Value entry;
+    if (!ReadFoundRow(row, entry)) return Unsupported(answer.strAddress);
+    if (wanted.empty() || wanted.count(entry["group"].asString())) rows.append(entry);
+  }
+  Json::Value reply(Json::objectValue);
+  reply["delivered"] = true;
+  reply["recordings"] = rows;
+  reply["next"] = next;
   return reply;
 }

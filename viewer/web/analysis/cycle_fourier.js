@@ -96,45 +96,72 @@ export function fundamentalAt(values, times, end, frequency, cycles = 1) {
   return result ? result.phasors[1] : null;
 }
 
-// The one-cycle RMS ending at every sample (NaN where no whole cycle lies behind it, the cycle
-// holds a gap, fewer than minSteps steps or a step longer than longestStep seconds), in one pass:
-// a running trapezoid sum of the squares, and the last gap and long step seen.
-export function oneCycleRmsSeries(values, times, frequency, minSteps = 1, longestStep = Infinity) {
-  const n = Math.min(values.length, times.length);
-  const out = new Float64Array(n).fill(NaN);
-  if (n < 2 || !(frequency > 0)) return out;
-  const seconds = 1 / frequency;
-  const energy = new Float64Array(n);  // trapezoid integral of x² from t_0 to t_k
+// The one-cycle spans ending at every sample of a time axis, worked out once for all the channels
+// sampled on it: {seconds, first (the first sample inside the span ending at each sample, 0 where
+// no whole cycle lies behind it), judged (1 where the span holds minSteps steps or more and none
+// longer than longestStep seconds), half (half the part of the step into first that lies inside
+// the span), share (where the span's start lies along that step, from first), ring (a power of
+// two above the most steps a span holds)}.
+export function cycleSpans(times, frequency, minSteps = 1, longestStep = Infinity) {
+  const n = times.length;
+  const spans = { seconds: 1 / frequency, first: new Int32Array(n), judged: new Uint8Array(n),
+                  half: new Float64Array(n), share: new Float64Array(n), ring: 2 };
+  if (n < 2 || !(frequency > 0)) return spans;
   const earliest = times[0] - kTimeTolerance;
-  let lastGap = Number.isFinite(values[0]) ? -1 : 0;
   let lastLong = -1;  // the last sample reached by a step longer than longestStep
-  let previous = values[0] * values[0];
   let first = 1;
   for (let end = 1; end < n; end++) {
     if (times[end] - times[end - 1] > longestStep + kTimeTolerance) lastLong = end;
-    const x = values[end];
-    const square = x * x;
-    if (Number.isFinite(x)) {
-      // After a gap the step into this sample counts for nothing.
-      const area = lastGap === end - 1 ? 0 : ((times[end] - times[end - 1]) * (previous + square)) / 2;
-      energy[end] = energy[end - 1] + area;
-    } else {
-      energy[end] = energy[end - 1];
-      lastGap = end;
-    }
-    previous = square;
-    const start = times[end] - seconds;
+    const start = times[end] - spans.seconds;
     if (start < earliest) continue;
     while (first < end && times[first] <= start + kTimeTolerance) first++;
-    const lead = first - 1;
-    if (lastGap >= lead || lastLong >= first || end - lead < minSteps) continue;
-    const step = times[first] - times[lead], head = times[first] - start;
-    const share = step > 0 ? head / step : 0;
-    const g0 = values[lead] * values[lead], g1 = values[first] * values[first];
-    const partial = (head / 2) * (2 * g1 + share * (g0 - g1));
-    out[end] = Math.sqrt(Math.max(0, energy[end] - energy[first] + partial) / seconds);
+    spans.first[end] = first;
+    while (spans.ring <= end - first + 1) spans.ring *= 2;
+    if (lastLong >= first || end - first + 1 < minSteps) continue;
+    const step = times[first] - times[first - 1], head = times[first] - start;
+    spans.judged[end] = 1;
+    spans.half[end] = head / 2;
+    spans.share[end] = step > 0 ? head / step : 0;
+  }
+  return spans;
+}
+
+// The one-cycle RMS ending at every sample over the spans of its time axis (NaN where there is no
+// span or it holds a gap), in one pass. The trapezoid integral of x² over a span is the running
+// sum of the steps' areas to its end less the running sum to its first sample (the same areas
+// added in the same order, kept in a ring with the squares while they lie inside a span), plus
+// the part of the step into its first sample, on the straight line from the sample before. A step
+// with a missing end has no area.
+export function rmsOverSpans(values, times, spans) {
+  const n = Math.min(values.length, times.length);
+  const out = new Float64Array(n).fill(NaN);
+  if (n < 2) return out;
+  const areas = new Float64Array(spans.ring), squares = new Float64Array(spans.ring), mask = spans.ring - 1;
+  let energy = 0;       // to t_end
+  let energyFirst = 0;  // to t_first
+  let lastGap = Number.isFinite(values[0]) ? -1 : 0;
+  squares[0] = values[0] * values[0];
+  let first = 0;
+  for (let end = 1; end < n; end++) {
+    const x = values[end], square = x * x;
+    let area = 0;
+    if (!Number.isFinite(x)) lastGap = end;
+    else if (lastGap !== end - 1) area = ((times[end] - times[end - 1]) * (squares[(end - 1) & mask] + square)) / 2;
+    energy += area;
+    areas[end & mask] = area;
+    squares[end & mask] = square;
+    while (first < spans.first[end]) energyFirst += areas[++first & mask];
+    if (!spans.judged[end] || lastGap >= first - 1) continue;
+    const g0 = squares[(first - 1) & mask], g1 = squares[first & mask];
+    const partial = spans.half[end] * (2 * g1 + spans.share[end] * (g0 - g1));
+    out[end] = Math.sqrt(Math.max(0, energy - energyFirst + partial) / spans.seconds);
   }
   return out;
+}
+
+// The one-cycle RMS ending at every sample of one channel (see cycleSpans and rmsOverSpans).
+export function oneCycleRmsSeries(values, times, frequency, minSteps = 1, longestStep = Infinity) {
+  return rmsOverSpans(values, times, cycleSpans(times, frequency, minSteps, longestStep));
 }
 
 // The value at time t on the straight line between the samples around it; NaN outside.

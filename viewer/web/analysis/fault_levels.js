@@ -1,16 +1,23 @@
 // The levels the fault summary watches: each set's one-cycle RMS series, its residual voltage,
 // whether it is noise, the thresholds from its level before a sample, where a channel passes its
 // onset, and the departure rules that place inception and clearing on the samples.
-import { firstAfter, oneCycleRmsSeries, spanWindow, valueAtTime } from './cycle_fourier.js';
+//
+// RMS over the cycle ending at sample k: sqrt((1/T) ∫ x² dt over [t_k - T, t_k]), by the
+// trapezoid rule on the true sample times (cycle_fourier.js); the spans of one cycle are worked
+// out once for the recording's time axis and every channel's series is one pass of running sums.
+// 3U0 = UA + UB + UC, sample by sample, where no neutral channel is measured.
+import { cycleSpans, firstAfter, rmsOverSpans, spanWindow, valueAtTime } from './cycle_fourier.js';
 import { kMinSamplesPerCycle } from './signal.js';
 import { kThresholds as t } from './fault_rules.js';
 import { unitFactor } from './name_spellings.js';
 
 export const kPhases = ['A', 'B', 'C'];
 
-// A cycle holding a step of a stretch too slow to judge gives no level either.
-function rmsOf(values, times, frequency) {
-  return oneCycleRmsSeries(values, times, frequency, kMinSamplesPerCycle, 1 / (frequency * kMinSamplesPerCycle));
+// The cycles the levels are taken over, once for every channel of the recording: a cycle with
+// fewer than the fewest samples judged, or holding a step of a stretch sampled too slowly for
+// that, gives no level.
+export function judgedSpans(times, frequency) {
+  return cycleSpans(times, frequency, kMinSamplesPerCycle, 1 / (frequency * kMinSamplesPerCycle));
 }
 
 export function largestOf(series, from = 0, to = series.length - 1) {
@@ -19,23 +26,29 @@ export function largestOf(series, from = 0, to = series.length - 1) {
   return { value, index };
 }
 
+// The sample-by-sample sum of three channels of n samples. (A loop of its own: in the middle of a
+// longer function it would be compiled on its own while it runs, and thrown away at each return.)
+function sumOf(a, b, c, n) {
+  const values = new Float64Array(n);
+  for (let i = 0; i < n; i++) values[i] = a[i] + b[i] + c[i];
+  return values;
+}
+
 // 3U0 of a voltage set: its measured neutral channel, else the sum of its phases.
-function residualOf(set, times, frequency) {
-  if (set.n?.values) {
-    return { name: set.n.name, measured: true, values: set.n.values, rms: rmsOf(set.n.values, times, frequency) };
-  }
-  const [a, b, c] = kPhases.map((p) => set.phases[p].values);
-  const values = new Float64Array(times.length);
-  for (let i = 0; i < values.length; i++) values[i] = a[i] + b[i] + c[i];
-  return { name: `3U0 of ${set.label}`, measured: false, values, rms: rmsOf(values, times, frequency) };
+function residualOf(set, times, spans) {
+  const measured = Boolean(set.n?.values);
+  const values = measured ? set.n.values : sumOf(...kPhases.map((p) => set.phases[p].values), times.length);
+  return { name: measured ? set.n.name : `3U0 of ${set.label}`, measured, values,
+           rms: rmsOverSpans(values, times, spans) };
 }
 
 // {set, quantity, label, circuit, phases: [{phase, channel, rms}], residual, largest, noise,
-// scale (the factor from the set's unit to volts or amperes, so that sets compare)}.
-export function prepareSet(set, quantity, times, frequency) {
+// scale (the factor from the set's unit to volts or amperes, so that sets compare)}; spans from
+// judgedSpans of times.
+export function prepareSet(set, quantity, times, spans) {
   const phases = kPhases.map((phase) => ({ phase, channel: set.phases[phase],
-                                           rms: rmsOf(set.phases[phase].values, times, frequency) }));
-  const residual = quantity === 'voltage' ? residualOf(set, times, frequency) : null;
+                                           rms: rmsOverSpans(set.phases[phase].values, times, spans) }));
+  const residual = quantity === 'voltage' ? residualOf(set, times, spans) : null;
   const largest = Math.max(...phases.map((p) => largestOf(p.rms).value));
   return { set, quantity, label: set.label, circuit: set.circuit ?? '', phases, residual, largest, noise: false,
            scale: unitFactor(set.unit) };

@@ -8,8 +8,8 @@ import { sequenceComponents, sequenceRatios } from './sequence.js';
 import { magnitude } from './complex.js';
 import { kMinSamplesPerCycle } from './signal.js';
 import { kThresholds } from './fault_rules.js';
-import { backAfter, clearedAt, departureBefore, firstJudgedCycle, kPhases, largestOf, markNoise, onsetAfter,
-         prepareSet, watchFrom } from './fault_levels.js';
+import { backAfter, clearedAt, departureBefore, firstJudgedCycle, judgedSpans, kPhases, largestOf, markNoise,
+         onsetAfter, prepareSet, watchFrom } from './fault_levels.js';
 import { faultKind, residualOnly, selectPhases, superimposed } from './phase_selection.js';
 import { breakerOpenState, digitalKind } from './digital_kinds.js';
 
@@ -431,9 +431,10 @@ export function summarizeFault(input) {
     result.events = digitalEvents(digital, times, null);
     return result;
   }
+  const spans = judgedSpans(times, frequency);
   const c = { times, frequency, seconds, notes: result.notes,
-              prepared: [...currentSets.map((s) => prepareSet(s, 'current', times, frequency)),
-                         ...voltageSets.map((s) => prepareSet(s, 'voltage', times, frequency))] };
+              prepared: [...currentSets.map((s) => prepareSet(s, 'current', times, spans)),
+                         ...voltageSets.map((s) => prepareSet(s, 'voltage', times, spans))] };
   if (slowSteps(times, seconds) > 0) {
     result.notes.push(`stretches with fewer than ${kMinSamplesPerCycle} samples a cycle give no RMS and are ` +
                       'not judged');

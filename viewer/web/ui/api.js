@@ -87,6 +87,12 @@ export async function waitRecordings(group, since) {
   return delivered(await readJson(await send('api/wait', since === null ? { group } : { group, since })));
 }
 
+// One page of the recordings of every group that match: {recordings, next}, newest first; body:
+// {text, from, to, limit, after} as SearchPaging asks for it.
+export async function searchRecordings(body) {
+  return delivered(await readJson(await send('api/search', body)));
+}
+
 export async function closeDialog() {
   return readJson(await send('api/close', {}));
 }

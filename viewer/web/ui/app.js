@@ -12,7 +12,8 @@ import { makeLocationPanel } from './location_flow.js';
 import { attempt, showMessage } from './messages.js';
 import { state } from './state.js';
 import { testHook } from './test_hook.js';
-import { filterChannels, pickGroup, pickShown, renderGroups } from './pick_flow.js';
+import { filterChannels, openFound, pickGroup, pickShown, renderGroups } from './pick_flow.js';
+import { bindSearch } from './recording_search.js';
 import { draw, pickZero } from './draw_flow.js';
 import { align, compare, dropCompare, fillCompareGroups, pickCompareGroup } from './compare_flow.js';
 import { addSet, joinStrips, splitStrip, toggleSetStrips } from './sets_flow.js';
@@ -96,6 +97,7 @@ function bindControls() {
   on('export-svg', 'click', svgExport);
   on('export-csv', 'click', csvExport);
   on('close', 'click', () => attempt(closeViewer));
+  bindSearch((row) => attempt(() => openFound(row.group, row.fileName)));
   document.addEventListener('keydown', onKey);
 }
 

@@ -9,7 +9,7 @@ import { dropCompare } from './compare_flow.js';
 import { fetchChannels } from './recording_fetch.js';
 import { renderSets } from './sets_flow.js';
 import { offerSides } from './scale_flow.js';
-import { attempt, clearMessage, whileWaiting } from './messages.js';
+import { attempt, clearMessage, showMessage, whileWaiting } from './messages.js';
 import { fresh, picks, state } from './state.js';
 import { RecordingList } from './recording_list.js';
 import { followGroup } from './recording_feed.js';
@@ -52,6 +52,17 @@ function recordingList() {
   return recordings;
 }
 
+// The group's recordings. A group without any yet is listed empty and followed like the others,
+// so that its first recording shows when it comes.
+async function groupFiles(ticket, code) {
+  try {
+    return (await fresh(ticket, whileWaiting(`the recordings of ${code}`, api.getFiles(code)))).files;
+  } catch (e) {
+    if (e.kind === 'no-recordings') return [];
+    throw e;
+  }
+}
+
 export async function pickGroup(code, knownFiles) {
   clearMessage();
   const ticket = picks.next();
@@ -61,11 +72,24 @@ export async function pickGroup(code, knownFiles) {
   $('channels-section').hidden = true;
   const list = recordingList();
   list.clear();
-  const query = () => whileWaiting(`the recordings of ${code}`, api.getFiles(code));
-  const files = knownFiles ?? (await fresh(ticket, query())).files;
+  const files = knownFiles ?? await groupFiles(ticket, code);
   list.show(files);
   const groupPick = ++groupPicks;
   followGroup(code, list, () => groupPick === groupPicks && !state.closed);
+}
+
+// A recording the search found: its group picked in the group list (its list asked for anew when
+// another group is shown), then the recording in that list, and from there as a click on it.
+export async function openFound(group, name) {
+  const groups = [...$('groups').querySelectorAll('button')];
+  const button = groups.find((b) => b.dataset.code === group);
+  for (const b of groups) b.removeAttribute('aria-current');
+  button?.setAttribute('aria-current', 'true');
+  button?.scrollIntoView({ block: 'nearest' });
+  if (state.group !== group || recordingList().catalogue.size === 0) await pickGroup(group);
+  if (!recordingList().pickName(name)) {
+    showMessage(`The recording ${name} is no longer in the list of group ${group}.`, 'no-recordings');
+  }
 }
 
 function channelItem(list, name, detail, kind, index) {

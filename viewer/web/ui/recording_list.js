@@ -4,6 +4,7 @@
 import { element } from './dom.js';
 import { RecordingCatalogue } from '../analysis/recording_catalogue.js';
 import { visibleText } from '../analysis/shown_text.js';
+import { testHook } from './test_hook.js';
 
 const kOverscan = 8;  // rows kept either side of those in sight, so a fast wheel shows no gap
 
@@ -40,8 +41,7 @@ export class RecordingList {
     this.parts.viewport.scrollTop = 0;
     // For the benchmark: when the rows have been painted, on the page's clock.
     requestAnimationFrame(() => setTimeout(() => {
-      document.body.dataset.listShownAt = performance.now().toFixed(1);
-      document.body.dataset.listShownCount = String(this.catalogue.size);
+      testHook.listShown = { at: performance.now(), count: this.catalogue.size };
     }));
   }
 
@@ -54,13 +54,38 @@ export class RecordingList {
     if (this.catalogue.applyTimes(names, times)) this.reorder();
   }
 
+  // The index's names and start times, asked for after the list: the times applied, and the names
+  // the list lacks added as new, for they arrived after the list was made.
+  catchUp(names, times) {
+    const arrived = [];
+    names.forEach((name, k) => {
+      if (!this.catalogue.has(name)) arrived.push({ fileName: name, startTime: times[k] });
+    });
+    const applied = this.catalogue.applyTimes(names, times);
+    if (arrived.length) this.update(arrived, []);
+    else if (applied) this.reorder();
+  }
+
   // Recordings of the group that arrived or changed ({fileName, startTime}), and those removed.
+  // Arrivals do not move what is read: a list scrolled down keeps its rows in sight where they are,
+  // one at its top shows those that come first in the order there.
   update(rows, removed) {
     for (const row of rows) {
       this.catalogue.add(row.fileName, row.startTime, !this.catalogue.has(row.fileName));
     }
     for (const name of removed) this.catalogue.remove(name);
-    if (rows.length || removed.length) this.reorder();
+    if (!rows.length && !removed.length) return;
+    const viewport = this.parts.viewport;
+    const height = this.measuredRowHeight();
+    const top = Math.floor(viewport.scrollTop / height);
+    const anchor = viewport.scrollTop > 0 ? this.shown[top] : undefined;
+    const offset = viewport.scrollTop - top * height;
+    this.reorder(false);
+    const position = anchor === undefined ? -1 : this.shown.indexOf(anchor);
+    if (position >= 0) {
+      viewport.scrollTop = position * height + offset;
+      this.render();
+    }
   }
 
   choice() {
@@ -68,17 +93,20 @@ export class RecordingList {
     return { sort: sort.value, text: filter.value, from: from.value, to: to.value };
   }
 
-  // The order and filter over the whole list; the row the keyboard is on stays in sight.
-  reorder() {
+  // The order and filter over the whole list; the row the keyboard is on stays in sight, unless
+  // followActive is false.
+  reorder(followActive = true) {
     this.shown = this.catalogue.order(this.choice());
     this.sizer.style.height = `${this.shown.length * this.measuredRowHeight()}px`;
-    const newCount = this.catalogue.isNew.filter((n, i) => n && !this.catalogue.removed[i]).length;
-    const total = this.catalogue.size - this.catalogue.removed.filter(Boolean).length;
+    const c = this.catalogue;
+    testHook.newRows = c.names.filter((name, i) => c.isNew[i] && !c.removed[i]);
+    const newCount = testHook.newRows.length;
+    const total = c.size - c.removed.filter(Boolean).length;
     this.parts.count.textContent = this.shown.length === total ? `${total}` : `${this.shown.length} of ${total}`;
     this.parts.count.dataset.shown = String(this.shown.length);
     this.parts.newCount.textContent = newCount ? `${newCount} new` : '';
     this.parts.newest.disabled = this.shown.length === 0;
-    if (this.active >= 0) this.scrollToPosition(this.shown.indexOf(this.active));
+    if (followActive && this.active >= 0) this.scrollToPosition(this.shown.indexOf(this.active));
     this.render();
   }
 
@@ -163,8 +191,22 @@ export class RecordingList {
     this.parts.viewport.focus({ preventScroll: true });
     this.onPick(this.catalogue.names[i]);
     requestAnimationFrame(() => setTimeout(() => {
-      document.body.dataset.listClickMs = (performance.now() - since).toFixed(1);
+      const at = performance.now();
+      testHook.listClick = { at, ms: at - since };
     }));
+  }
+
+  // Picks a recording by name (one the search found), the filter cleared if it hides it; false
+  // when the list does not hold it.
+  pickName(name) {
+    const i = this.catalogue.at.get(name);
+    if (i === undefined || this.catalogue.removed[i]) return false;
+    if (!this.shown.includes(i)) {
+      this.parts.filter.value = this.parts.from.value = this.parts.to.value = '';
+      this.reorder();
+    }
+    this.pickPosition(this.shown.indexOf(i));
+    return true;
   }
 
   // Marks a name picked elsewhere (the first group's list of the dialog).
