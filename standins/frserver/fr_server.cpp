@@ -103,12 +103,14 @@ bool CFrServer::Bind(std::string& strError) {
     return false;
   }
   m_nPort = m_server->Port();
-  if (m_pIndex) m_pIndex->Start();
   return true;
 }
 
 bool CFrServer::Run() {
   if (!m_server) return false;
+  // Not in Bind: the index's lines come after the port line that scripts and tests wait for,
+  // which the caller prints between the two.
+  if (m_pIndex) m_pIndex->Start();
   std::unique_lock<std::mutex> lock(m_mutex);
   m_stopped.wait(lock, [this] { return m_bStopRequested; });
   lock.unlock();

@@ -37,7 +37,8 @@ class CFrServer {
   // Null when the server keeps no index.
   CRecordingIndex* Index() const { return m_pIndex.get(); }
 
-  // Serves until Stop(); answers false when serving could not start.
+  // Starts the index (when one is kept) and serves until Stop(); answers false when serving
+  // could not start.
   bool Run();
   // Safe from any thread, also before Run() has started or after it has ended.
   void Stop();

@@ -59,13 +59,15 @@ const FaultCase kCases[] = {
     {"ResetMidBody", Peer::kFaulty, FaultKind::kResetMidBody, 2, Owed::kTimeoutDoc},
     {"BodyDrippingPastTimeout", Peer::kFaulty, FaultKind::kDripBody, 2, Owed::kTimeoutDoc},
     {"AnswerNotHttp", Peer::kFaulty, FaultKind::kNotHttp, 2, Owed::kTimeoutDoc},
-    {"Body100MB", Peer::kFaulty, FaultKind::kHugeBody, 10, Owed::kBody},
+    // 100 MB take seconds on a loaded machine: half the time-out leaves room for them.
+    {"Body100MB", Peer::kFaulty, FaultKind::kHugeBody, 30, Owed::kBody},
     {"Http10CloseDelimitedBody", Peer::kFaulty, FaultKind::kHttp10CloseDelimited, 10, Owed::kBody},
     // The flood runs the capped client out of memory before the time-out: a body that cannot be
-    // kept is no reply.
-    {"BodyFloodingPastTimeout", Peer::kFaultyLimited, FaultKind::kFloodBody, 2, Owed::kTimeoutDoc},
+    // kept is no reply. The floods' time-out leaves a loaded machine room to take the 256 MiB of
+    // the reply limit well before it; the call then waits the time-out out.
+    {"BodyFloodingPastTimeout", Peer::kFaultyLimited, FaultKind::kFloodBody, 10, Owed::kTimeoutDoc},
     // Uncapped, the client stops keeping the flood at its reply limit.
-    {"BodyFloodingPastTheReplyLimit", Peer::kFaulty, FaultKind::kFloodBody, 2, Owed::kTimeoutDoc},
+    {"BodyFloodingPastTheReplyLimit", Peer::kFaulty, FaultKind::kFloodBody, 10, Owed::kTimeoutDoc},
 };
 
 #if defined(__SANITIZE_ADDRESS__)

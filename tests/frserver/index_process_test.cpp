@@ -103,6 +103,18 @@ void WriteOtherVersion(const fs::path& path) {
   sqlite3_close(pDb);
 }
 
+// The recordings in an index file, by a connection of the test's own; -1 when they cannot be read.
+int CountRecordings(sqlite3* pDb) {
+  sqlite3_stmt* pStmt = nullptr;
+  int nCount = -1;
+  if (sqlite3_prepare_v2(pDb, "SELECT count(*) FROM fr_recordings", -1, &pStmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(pStmt) == SQLITE_ROW) {
+    nCount = sqlite3_column_int(pStmt, 0);
+  }
+  sqlite3_finalize(pStmt);
+  return nCount;
+}
+
 class IndexProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,6 +170,25 @@ TEST_F(IndexProcessTest, ReusedOnTheNextStartAndRebuiltWithOneLineWhenDamagedOrO
     EXPECT_EQ(server.Post("findRecordings", "{\"limit\":1000}").root["recordings"].size(), 320u) << spoilt.szCase;
     EXPECT_EQ(server.Stop(), 0);
   }
+}
+
+// Another connection on the file (another server's reader, an administrator's shell) keeps SQLite
+// from folding its log in as the writer closes: the stop folds it in all the same.
+TEST_F(IndexProcessTest, AStopLeavesTheWholeIndexInItsFileWhileAnotherConnectionHoldsIt) {
+  const fs::path indexFile = m_state.Path() / "index.sqlite";
+  CIndexProcess server(m_data.Path(), {"--index", indexFile.string()});
+  ASSERT_TRUE(server.AwaitLine(kBuilt)) << server.Lines();
+  sqlite3* pOther = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(indexFile.c_str(), &pOther, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(CountRecordings(pOther), 320);  // read through the log, which it now holds open
+  EXPECT_EQ(server.Stop(), 0);
+  const fs::path copy = m_state.Path() / "copy.sqlite";
+  fs::copy_file(indexFile, copy);  // the file alone, without the log beside it
+  sqlite3_close(pOther);
+  sqlite3* pCopy = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &pCopy, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(CountRecordings(pCopy), 320);
+  sqlite3_close(pCopy);
 }
 
 // The index on a small file system of its own, nearly all of it taken: writing the index fails as on

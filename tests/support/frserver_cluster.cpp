@@ -18,13 +18,18 @@ namespace {
 constexpr auto kStartBound = std::chrono::seconds(20);
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 
-// A port of 127.0.0.1 that was free a moment ago.
-int FreePort() {
-  const int fd = BindLoopback(0, false);
-  if (fd < 0) return 0;
-  const int nPort = BoundPort(fd);
-  close(fd);
-  return nPort;
+// Two ports of 127.0.0.1 that were free a moment ago, and not the same one: a port freed can be
+// handed out again at once, and HAProxy, which binds with SO_REUSEPORT, would then serve its
+// two frontends on one port, taking each connection on either.
+bool TwoFreePorts(int& nFirst, int& nSecond) {
+  const int fdFirst = BindLoopback(0, false);
+  const int fdSecond = fdFirst < 0 ? -1 : BindLoopback(0, false);
+  nFirst = fdFirst < 0 ? 0 : BoundPort(fdFirst);
+  nSecond = fdSecond < 0 ? 0 : BoundPort(fdSecond);
+  for (int fd : {fdFirst, fdSecond}) {
+    if (fd >= 0) close(fd);
+  }
+  return nFirst > 0 && nSecond > 0;
 }
 
 void Replace(std::string& strText, const std::string& strKey, const std::string& strValue) {
@@ -87,10 +92,8 @@ std::string CFrServerCluster::FilledConfig() const {
 }
 
 bool CFrServerCluster::StartProxy(const std::vector<std::string>& launcher) {
-  m_nProxyPort = FreePort();
-  m_nStatsPort = FreePort();
   const std::filesystem::path config = m_folder / "haproxy.cfg";
-  if (m_nProxyPort == 0 || m_nStatsPort == 0 || !WriteFileText(config, FilledConfig())) {
+  if (!TwoFreePorts(m_nProxyPort, m_nStatsPort) || !WriteFileText(config, FilledConfig())) {
     m_strError = "no free ports or no configuration file for HAProxy";
     return false;
   }
@@ -136,12 +139,15 @@ std::vector<std::string> CFrServerCluster::ServerStates() const {
   if (!res || res->status != 200) return states;
   std::istringstream lines(res->body);
   std::string strLine;
-  // "# pxname,svname,...": column 17 is the status, 36 the last check's status.
+  // "# pxname,svname,...": column 17 is the status, 36 the last check's status, after "* " while
+  // the next check is under way.
   while (std::getline(lines, strLine)) {
     const std::vector<std::string> fields = Fields(strLine);
     if (fields.size() < 37 || fields[0] != "frservers" || fields[1] == "BACKEND") continue;
+    const std::string& strCheck = fields[36];
+    const bool bPassed = strCheck == "L7OK" || strCheck == "* L7OK";
     // A server counts as up only once a check has passed, not by its state at the start.
-    states.push_back(fields[17] == "UP" && fields[36] != "L7OK" ? "UP (unchecked)" : fields[17]);
+    states.push_back(fields[17] == "UP" && !bPassed ? "UP (unchecked)" : fields[17]);
   }
   return states;
 }

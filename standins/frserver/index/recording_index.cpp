@@ -68,6 +68,7 @@ class CRecordingIndex::CWriter {
       }
       Step();
     }
+    FoldLog();
   }
 
  private:
@@ -80,6 +81,14 @@ class CRecordingIndex::CWriter {
     CClock::time_point due = CClock::time_point::max();  // when the first of them may have settled
     bool OnlySettling() const { return !bWhole && names.empty() && !stems.empty(); }
   };
+
+  // A stop leaves the whole index in its file. SQLite folds its log in by itself only when the
+  // last connection closes, and readers, of this server or another, may still be open then.
+  void FoldLog() {
+    if (!m_pDb || !m_index.m_options.strPgConnection.empty()) return;
+    std::string strError;
+    m_pDb->Exec("PRAGMA wal_checkpoint(TRUNCATE)", {}, nullptr, strError);
+  }
 
   std::string Where() const {
     return m_index.m_options.strPgConnection.empty() ? "index " + m_index.m_options.strSqliteFile
@@ -486,7 +495,8 @@ CRecordingIndex::CRecordingIndex(const fs::path& dataDir, const CIndexOptions& o
 
 CRecordingIndex::~CRecordingIndex() {
   Shutdown();
-  // The readers close first: the writer, closing last, folds SQLite's log into the file.
+  // The readers close first: a writer still running then closes last and removes SQLite's log
+  // beside the file, which its stop has folded in either way.
   {
     std::lock_guard<std::mutex> lock(m_poolMutex);
     m_pool.clear();
