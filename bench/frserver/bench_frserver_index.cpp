@@ -1,7 +1,8 @@
 // frserver's index over one group of 100,000 tiny recordings: getFileName_list from the index
 // against reading the folder as without one; building the index from nothing and reusing it on
 // the next start; a lookup of one recording by name and a search by time and text. Each ratio
-// from pairs taken in turn.
+// from pairs taken in turn. Then how soon a recording moved into that group is in
+// waitRecordings' answer, with no settling time and with the default one.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ class CArchive {
   }
   fs::path Data() const { return m_root / "data"; }
   fs::path IndexFile(const std::string& strName) const { return m_root / strName; }
+  fs::path Staging() const { return m_root / "staging"; }
 
  private:
   fs::path m_root;
@@ -102,6 +104,65 @@ void ReuseIndex() {
   if (!index.WaitUntilUsable(std::chrono::minutes(10))) Fail("index not reused");
 }
 
+// The "since" of a waitRecordings answer, and whether it names strName (in the records, or in
+// "removed" when bRemoved).
+int64_t SinceOf(const std::string& strBody) {
+  const size_t nAt = strBody.find("\"since\":");
+  return nAt == std::string::npos ? -1 : std::strtoll(strBody.c_str() + nAt + 8, nullptr, 10);
+}
+bool Names(const std::string& strBody, const std::string& strName, bool bRemoved) {
+  const size_t nRemoved = strBody.find("\"removed\":[");
+  const size_t nAt = strBody.find("\"" + strName + "\"");
+  return nAt != std::string::npos && (nAt > nRemoved) == bRemoved;
+}
+
+// Long polls from nSince until an answer names strName; false when none does within 10 polls.
+bool AwaitName(CRequestHandlers& handlers, int64_t& nSince, const std::string& strName, bool bRemoved) {
+  for (int nPoll = 0; nPoll < 10; ++nPoll) {
+    const std::string strBody =
+        handlers.Answer("waitRecordings", "{\"groupName\":\"BIG\",\"since\":" + std::to_string(nSince) + "}").m_strBody;
+    nSince = SinceOf(strBody);
+    if (nSince < 0) return false;
+    if (Names(strBody, strName, bRemoved)) return true;
+  }
+  return false;
+}
+
+// Milliseconds from a recording moved into the group (its data, then its configuration) to the
+// waitRecordings answer that has it; then it is removed, and that awaited, before the next one.
+// Written just before, or (bWrittenEarlier) an hour before by its files' times.
+double ArrivalMs(CRequestHandlers& handlers, bool bWrittenEarlier) {
+  static size_t nNext = 500000;
+  const size_t n = nNext++;
+  std::string strError;
+  if (!WriteTinyRecordings(Archive().Staging(), "NEW", n, 1, strError)) Fail(strError.c_str());
+  const fs::path cfgName = TinyRecordingName("NEW", n), datName = fs::path(cfgName).replace_extension(".dat");
+  const fs::path group = Archive().Data() / "BIG";
+  if (bWrittenEarlier) {
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::path& name : {cfgName, datName}) fs::last_write_time(Archive().Staging() / name, hourAgo);
+  }
+  int64_t nSince = SinceOf(handlers.Answer("waitRecordings", "{\"groupName\":\"BIG\"}").m_strBody);
+  const auto started = std::chrono::steady_clock::now();
+  fs::rename(Archive().Staging() / datName, group / datName);
+  fs::rename(Archive().Staging() / cfgName, group / cfgName);
+  if (!AwaitName(handlers, nSince, cfgName.string(), false)) Fail("arrival not seen");
+  const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  fs::remove(group / cfgName);
+  fs::remove(group / datName);
+  if (!AwaitName(handlers, nSince, cfgName.string(), true)) Fail("removal not seen");
+  return dMs;
+}
+
+void PrintArrivals(CRequestHandlers& handlers, const std::string& strSettle, bool bWrittenEarlier) {
+  std::vector<double> samples;
+  for (int i = 0; i < 7; ++i) samples.push_back(ArrivalMs(handlers, bWrittenEarlier));
+  frbench::PrintFigure("a recording " + std::string(bWrittenEarlier ? "written an hour before" : "just written") +
+                           " moved into the group of " + std::to_string(kRecordings) +
+                           " to its waitRecordings answer, settling " + strSettle,
+                       frbench::SpreadOf(samples), frbench::NoGoal(), " ms");
+}
+
 // Seconds that each ratio of the builds may take; its first three pairs are taken in any case.
 const double kLongBudgetSeconds = 60;
 
@@ -136,6 +197,8 @@ int main(int argc, char** argv) {
                       frbench::TakePairs(newest, fromIndex, frbench::ShortCase()), frbench::NoGoal(), "newest page",
                       "list", "ms");
 
+  PrintArrivals(indexed, "0 s", false);
+
   if (!frbench::QuickRun(argc, argv)) {
     const frbench::Side build = [] { return frbench::MsPerRun(BuildIndex, 1); };
     const frbench::Side reuse = frbench::TimedSide(ReuseIndex, 0);  // its first run builds the file
@@ -145,6 +208,15 @@ int main(int argc, char** argv) {
     frbench::PrintPairs("index build/folder list",
                         frbench::TakePairs(build, fromFolder, frbench::LongCase(kLongBudgetSeconds)), frbench::NoGoal(),
                         "build", "folder list", "ms");
+    CIndexOptions settling = Options(Archive().IndexFile("settling.sqlite"));
+    settling.dSettleSeconds = CIndexOptions().dSettleSeconds;
+    CRecordingIndex index(Archive().Data(), settling);
+    index.Start();
+    if (!index.WaitUntilUsable(std::chrono::minutes(10))) Fail("index not built");
+    CRequestHandlers withSettling(Archive().Data(), CServerSettings());
+    withSettling.SetIndex(&index);
+    PrintArrivals(withSettling, "2 s (the default)", false);
+    PrintArrivals(withSettling, "2 s (the default)", true);
   }
   return 0;
 }

@@ -78,9 +78,54 @@ bool IsDataFileName(const std::string& strName) {
 
 }  // namespace
 
+std::string StemKey(const std::string& strName) {
+  // As fs::path::stem of a file name: all of ".", ".." and a name whose only dot leads it.
+  const size_t nDot = strName.rfind('.');
+  const bool bWhole = nDot == std::string::npos || nDot == 0 || strName == "..";
+  return LowerCase(bWhole ? strName : strName.substr(0, nDot));
+}
+
+bool IsRecordingFileName(const std::string& strName) { return IsRecordingName(strName) || IsDataFileName(strName); }
+
+std::vector<CFolderEntry> ListRecordingFiles(const fs::path& groupPath) {
+  std::vector<CFolderEntry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string strName = it->path().filename().string();
+    if (!IsRecordingFileName(strName)) continue;
+    // The entry's type from the listing itself: no call per file.
+    std::error_code ecType;
+    CFolderEntry::EKind kind = CFolderEntry::kOther;
+    if (it->is_symlink(ecType)) {
+      kind = CFolderEntry::kLink;
+    } else if (it->is_regular_file(ecType)) {
+      kind = CFolderEntry::kFile;
+    }
+    entries.push_back({std::move(strName), kind});
+  }
+  return entries;
+}
+
+bool LookAtFile(const fs::path& groupPath, const std::string& strName, CFolderEntry& entry) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(groupPath / strName, ec);
+  if (ec || !fs::exists(status)) return false;
+  entry.strName = strName;
+  entry.kind = fs::is_symlink(status)        ? CFolderEntry::kLink
+               : fs::is_regular_file(status) ? CFolderEntry::kFile
+                                             : CFolderEntry::kOther;
+  return true;
+}
+
 std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) const {
+  return ChooseRecordings(groupPath, ListRecordingFiles(groupPath));
+}
+
+std::vector<std::string> CDataFolder::ChooseRecordings(const fs::path& groupPath,
+                                                       const std::vector<CFolderEntry>& entries) const {
   struct CFound {
-    fs::path path;
+    const std::string* pName;
+    std::string strStem;
     std::string strCanonical;  // empty when it cannot be resolved
   };
   std::vector<CFound> found;
@@ -90,40 +135,48 @@ std::vector<std::string> CDataFolder::ListRecordings(const fs::path& groupPath) 
   // path: only links need resolving, which for 100,000 files would take seconds.
   const fs::path groupCanonical = fs::canonical(groupPath, ec);
   const bool bGroupInside = !ec && IsInside(groupPath);
-  for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string strName = it->path().filename().string();
-    std::error_code ecType;
+  bool bLinks = false;
+  for (const CFolderEntry& entry : entries) {
+    const std::string& strName = entry.strName;
     if (IsDataFileName(strName)) dataNames.insert(LowerCase(strName));
     if (!IsRecordingName(strName)) continue;
-    if (!it->is_symlink(ecType)) {
-      if (bGroupInside && it->is_regular_file(ecType))
-        found.push_back({it->path(), (groupCanonical / strName).string()});
-    } else if (fs::is_regular_file(it->path(), ecType) && IsInside(it->path())) {
+    if (entry.kind == CFolderEntry::kFile) {
+      if (bGroupInside) found.push_back({&strName, StemKey(strName), std::string()});
+      continue;
+    }
+    const fs::path path = groupPath / strName;
+    std::error_code ecType;
+    if (entry.kind == CFolderEntry::kLink && fs::is_regular_file(path, ecType) && IsInside(path)) {
       std::error_code ecCanonical;
-      const fs::path canonical = fs::canonical(it->path(), ecCanonical);
-      found.push_back({it->path(), ecCanonical ? std::string() : canonical.string()});
+      const fs::path canonical = fs::canonical(path, ecCanonical);
+      found.push_back({&strName, StemKey(strName), ecCanonical ? std::string() : canonical.string()});
+      bLinks = true;
+    }
+  }
+  // Only a link can be another name of a plain file.
+  if (bLinks) {
+    for (CFound& entry : found) {
+      if (entry.strCanonical.empty()) entry.strCanonical = (groupCanonical / *entry.pName).string();
     }
   }
   // A .cfg without its data file, which a .cff of the same recording would stand in for. Looked
   // up in the one listing rather than by FindDataFile, which would list the folder once per file.
-  auto lacksData = [&dataNames](const fs::path& path) {
-    return !IsSingleFileName(path.filename().string()) && !dataNames.count(LowerCase(path.stem().string()) + ".dat");
+  auto lacksData = [&dataNames](const CFound& entry) {
+    return !IsSingleFileName(*entry.pName) && !dataNames.count(entry.strStem + ".dat");
   };
-  std::sort(found.begin(), found.end(),
-            [](const CFound& a, const CFound& b) { return a.path.filename() < b.path.filename(); });
+  std::sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) { return *a.pName < *b.pName; });
   // One recording is listed once: a stem in several letter cases or forms (.cfg and .cff), or one
   // file under two names (a link), keeps its first name in byte order that has its data.
   std::vector<std::string> names;
   std::set<std::string> stems, files;
   for (int nPass = 0; nPass < 2; ++nPass) {
     for (const CFound& entry : found) {
-      const fs::path& path = entry.path;
-      if (nPass == 0 && lacksData(path)) continue;
+      if (nPass == 0 && lacksData(entry)) continue;
       const std::string& strFile = entry.strCanonical;
-      if (stems.count(LowerCase(path.stem().string())) || (!strFile.empty() && files.count(strFile))) continue;
-      stems.insert(LowerCase(path.stem().string()));
+      if (stems.count(entry.strStem) || (!strFile.empty() && files.count(strFile))) continue;
+      stems.insert(entry.strStem);
       if (!strFile.empty()) files.insert(strFile);
-      names.push_back(path.filename().string());
+      names.push_back(*entry.pName);
     }
   }
   std::sort(names.begin(), names.end());

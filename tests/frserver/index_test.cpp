@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -207,4 +208,142 @@ TEST(FrServerIndex, WaitsAreBoundedInTimeAndCount) {
   const CPosted stale = server.Post("waitRecordings",
                                     "{\"groupName\":\"G\",\"since\":" + std::to_string(nSince + 1000000) + "}");
   EXPECT_TRUE(stale.root["reset"].asBool()) << stale.strBody;
+}
+
+namespace {
+
+void CopyReaderFile(const char* szFrom, const fs::path& to) {
+  fs::copy_file(fs::path(FR_READER_DATA) / szFrom, to, fs::copy_options::overwrite_existing);
+}
+
+// Moves a new recording into the group, its data first, and waits until the index has it: the
+// events of whatever was done before it have then been taken.
+bool AwaitMarker(const CIndexedServer& server, const fs::path& dataDir, const fs::path& staging, int64_t& nSince) {
+  static size_t nMarker = 90000;
+  std::string strError;
+  if (!WriteTinyRecordings(staging, "MARK", nMarker, 1, strError)) return false;
+  const std::string strName = TinyRecordingName("MARK", nMarker++);
+  for (const char* szExt : {".dat", ".cfg"}) {
+    const std::string strFile = fs::path(strName).replace_extension(szExt).string();
+    fs::rename(staging / strFile, dataDir / "G" / strFile);
+  }
+  return server.AwaitChanges("G", nSince, {strName}).count(strName) > 0;
+}
+
+int64_t IndexedSize(const CIndexedServer& server, const std::string& strName) {
+  const CPosted found = server.Post("findRecordings", "{\"text\":\"" + strName + "\",\"groups\":[\"G\"]}");
+  for (const Json::Value& row : found.root["recordings"]) {
+    if (row["fileName"].asString() == strName) return row["size"].asInt64();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The writer's work follows what changed: each change below, in a group of 2,000 recordings, is
+// reconciled from the names its events carry, without listing the folder (the writer's count of
+// listings stays), and the list is still the folder's. Where names cannot be trusted (a
+// configuration that is a link, the folder replaced), the folder is listed again.
+TEST(FrServerIndex, ChangesAreReconciledFromTheNamedFilesWithoutListingTheFolder) {
+  CTempFolder data, state;
+  std::string strError;
+  constexpr size_t kFiller = 2000;
+  ASSERT_TRUE(WriteTinyRecordings(data.Path() / "G", "G", 0, kFiller, strError)) << strError;
+  fs::create_directory(data.Path() / "ELSE");
+  CopyReaderFile("rev1991_ascii.cfg", data.Path() / "ELSE" / "elsewhere.cfg");
+  CIndexedServer server(data.Path(), state.Path() / "index.sqlite");
+  ASSERT_TRUE(server.Usable());
+  const fs::path g = data.Path() / "G";
+  int64_t nSince = server.Since("G");
+  // kEither: events of the step before, taken after a listing that saw the step's marker
+  // already, may still find a link and list the folder once more.
+  enum EWork { kNamed, kListed, kEither };
+  const struct {
+    const char* szCase;
+    std::function<void()> change;
+    EWork work;
+  } kChanges[] = {
+      {"a recording arrives",
+       [&] { CopyReaderFile("rev1991_ascii.dat", g / "a.dat"), CopyReaderFile("rev1991_ascii.cfg", g / "a.cfg"); },
+       kNamed},
+      {"its stem in capitals comes first in byte order", [&] { CopyReaderFile("rev1991_ascii.cfg", g / "A.CFG"); },
+       kNamed},
+      {"and goes again", [&] { fs::remove(g / "A.CFG"); }, kNamed},
+      {"a configuration without data", [&] { CopyReaderFile("rev1991_ascii.cfg", g / "b.cfg"); }, kNamed},
+      {"a .cff of its stem has its data within", [&] { CopyReaderFile("rev2013_ascii.cff", g / "b.cff"); }, kNamed},
+      {"the data of the .cfg comes: the first name in byte order stays",
+       [&] { CopyReaderFile("rev1991_ascii.dat", g / "b.dat"); }, kNamed},
+      {"the .cff goes: the .cfg stands for the stem", [&] { fs::remove(g / "b.cff"); }, kNamed},
+      {"a recording renamed", [&] { fs::rename(g / "a.dat", g / "c.dat"), fs::rename(g / "a.cfg", g / "c.cfg"); },
+       kNamed},
+      {"a name that is not UTF-8",
+       [&] {
+         CopyReaderFile("rev1991_ascii.dat", g / "caf\xe9.dat"), CopyReaderFile("rev1991_ascii.cfg", g / "caf\xe9.cfg");
+       },
+       kNamed},
+      {"data in other letter case",
+       [&] { CopyReaderFile("rev1991_ascii.cfg", g / "d.cfg"), fs::rename(g / "b.dat", g / "D.DAT"); }, kNamed},
+      {"a folder named like a configuration", [&] { fs::create_directory(g / "e.cfg"); }, kNamed},
+      {"a recording removed", [&] { fs::remove(g / "caf\xe9.cfg"), fs::remove(g / "caf\xe9.dat"); }, kNamed},
+      {"a changed recording", [&] { std::ofstream(g / "c.dat", std::ios::app) << "\n"; }, kNamed},
+      {"a configuration that is a link out of the group",
+       [&] { fs::create_symlink(data.Path() / "ELSE" / "elsewhere.cfg", g / "linked.cfg"); }, kListed},
+      {"a link to a configuration of the group, listed once", [&] { fs::create_symlink(g / "c.cfg", g / "c2.cfg"); },
+       kListed},
+      {"one link goes, the other is still there", [&] { fs::remove(g / "linked.cfg"); }, kListed},
+      {"the last link goes", [&] { fs::remove(g / "c2.cfg"); }, kEither},
+      {"a recording arrives when no link is left", [&] { CopyReaderFile("rev2013_ascii.cff", g / "f.cff"); }, kNamed},
+      {"the group's folder replaced by a copy",
+       [&] {
+         fs::copy(g, state.Path() / "G.new");
+         fs::rename(g, state.Path() / "G.old");
+         fs::rename(state.Path() / "G.new", g);
+       },
+       kListed},
+  };
+  CRecordingIndex::CWriterCounts last = server.Index().WriterCounts();
+  uint64_t nNamedFiles = 0;
+  for (const auto& step : kChanges) {
+    step.change();
+    ASSERT_TRUE(AwaitMarker(server, data.Path(), state.Path(), nSince)) << step.szCase;
+    EXPECT_EQ(server.Post("getFileName_list", FileListRequest("G")).strBody, FolderListAnswer(data.Path(), "G"))
+        << step.szCase;
+    const CRecordingIndex::CWriterCounts now = server.Index().WriterCounts();
+    if (step.work == kListed) {
+      EXPECT_GT(now.nFolderListings, last.nFolderListings) << step.szCase;
+    }
+    if (step.work == kNamed) {
+      EXPECT_EQ(now.nFolderListings, last.nFolderListings) << step.szCase;
+      nNamedFiles += now.nFilesLookedAt - last.nFilesLookedAt;
+    }
+    last = now;
+  }
+  EXPECT_EQ(IndexedSize(server, "c.cfg"),
+            static_cast<int64_t>(fs::file_size(g / "c.cfg") + fs::file_size(g / "c.dat")));
+  // The named changes looked at a few files each, where one listing looks at all 4,000.
+  EXPECT_GT(nNamedFiles, 0u);
+  EXPECT_LT(nNamedFiles, kFiller / 4);
+}
+
+// Recordings still settling are looked at again by themselves: written in place, or a
+// configuration whose data comes later, each is listed once settled, and the folder is not listed.
+TEST(FrServerIndex, RecordingsStillSettlingAreLookedAtAgainWithoutListingTheFolder) {
+  CTempFolder data, state;
+  std::string strError;
+  ASSERT_TRUE(WriteTinyRecordings(data.Path() / "G", "G", 0, 500, strError)) << strError;
+  CIndexedServer server(data.Path(), state.Path() / "index.sqlite", 1.0);
+  ASSERT_TRUE(server.Usable());
+  int64_t nSince = server.Since("G");
+  const CRecordingIndex::CWriterCounts before = server.Index().WriterCounts();
+  CopyReaderFile("rev1991_ascii.cfg", data.Path() / "G" / "late.cfg");
+  ASSERT_TRUE(WriteTinyRecordings(data.Path() / "G", "NEW", 7000, 1, strError)) << strError;
+  const std::string strNew = TinyRecordingName("NEW", 7000);
+  EXPECT_TRUE(server.AwaitChanges("G", nSince, {strNew}).count(strNew));
+  CopyReaderFile("rev1991_ascii.dat", data.Path() / "G" / "late.dat");
+  EXPECT_TRUE(server.AwaitChanges("G", nSince, {"late.cfg"}).count("late.cfg"));
+  EXPECT_EQ(server.Post("getFileName_list", FileListRequest("G")).strBody, FolderListAnswer(data.Path(), "G"));
+  const CRecordingIndex::CWriterCounts after = server.Index().WriterCounts();
+  EXPECT_EQ(after.nFolderListings, before.nFolderListings);
+  EXPECT_GT(after.nFilesLookedAt, before.nFilesLookedAt);
+  EXPECT_LT(after.nFilesLookedAt - before.nFilesLookedAt, 50u);
 }

@@ -1,4 +1,4 @@
-// inotify on the root and each group folder: a folder's events name its group.
+// inotify on the root and each group folder: a folder's events name its group and the file.
 #include "standins/frserver/index/folder_watch.h"
 
 #include <poll.h>
@@ -17,6 +17,7 @@ constexpr uint32_t kGroupEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MO
                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t kRootEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
                                  IN_MOVE_SELF;
+constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 }  // namespace
 
@@ -32,11 +33,56 @@ bool CFolderWatch::WatchRoot(const fs::path& root) {
   return m_nRootWatch >= 0;
 }
 
-void CFolderWatch::WatchGroup(const std::string& strGroup, const fs::path& groupPath) {
-  if (m_fd < 0) return;
+CFolderWatch::EWatch CFolderWatch::WatchGroup(const std::string& strGroup, const fs::path& groupPath) {
+  if (m_fd < 0) return EWatch::kFailed;
   // The same folder answers the same watch; a folder renamed in its place gets a new one.
   const int nWatch = inotify_add_watch(m_fd, groupPath.c_str(), kGroupEvents | IN_ONLYDIR);
-  if (nWatch >= 0 && nWatch != m_nRootWatch) m_groupOfWatch[nWatch] = strGroup;
+  if (nWatch < 0 || nWatch == m_nRootWatch) return EWatch::kFailed;
+  m_groupOfWatch[nWatch] = strGroup;
+  const auto it = m_watchOfGroup.find(strGroup);
+  const bool bSame = it != m_watchOfGroup.end() && it->second == nWatch;
+  m_watchOfGroup[strGroup] = nWatch;
+  return bSame ? EWatch::kSame : EWatch::kNew;
+}
+
+void CFolderWatch::Unwatch(const std::string& strGroup) {
+  const auto it = m_watchOfGroup.find(strGroup);
+  if (it == m_watchOfGroup.end()) return;
+  // The folder, renamed, may be another group's now: its watch is then that group's.
+  const auto owner = m_groupOfWatch.find(it->second);
+  if (owner != m_groupOfWatch.end() && owner->second == strGroup) {
+    inotify_rm_watch(m_fd, it->second);
+    m_groupOfWatch.erase(owner);
+  }
+  m_watchOfGroup.erase(it);
+}
+
+void CFolderWatch::Take(const inotify_event& event, CEvents& events) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    events.bAll = events.bRoot = true;
+    return;
+  }
+  if (event.wd == m_nRootWatch) {
+    events.bRoot = true;
+    if (event.len > 0 && (event.mask & IN_ISDIR)) events.groups[WellFormed(event.name)].bWhole = true;
+    return;
+  }
+  const auto it = m_groupOfWatch.find(event.wd);
+  if (it == m_groupOfWatch.end()) return;
+  CGroupChange& change = events.groups[it->second];
+  if (event.len > 0) {
+    change.names.insert(event.name);
+  } else {
+    change.bWhole = true;  // the folder's own attributes, or the folder gone
+  }
+  if (event.mask & kFolderGone) {
+    events.bRoot = true;
+    if (event.mask & IN_IGNORED) {
+      const auto group = m_watchOfGroup.find(it->second);
+      if (group != m_watchOfGroup.end() && group->second == event.wd) m_watchOfGroup.erase(group);
+      m_groupOfWatch.erase(it);
+    }
+  }
 }
 
 CFolderWatch::CEvents CFolderWatch::Wait(int nTimeoutMs) {
@@ -54,22 +100,7 @@ CFolderWatch::CEvents CFolderWatch::Wait(int nTimeoutMs) {
     for (ssize_t nAt = 0; nAt < nRead;) {
       const auto* pEvent = reinterpret_cast<const inotify_event*>(buffer + nAt);
       nAt += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
-      if (pEvent->mask & IN_Q_OVERFLOW) {
-        events.bAll = events.bRoot = true;
-        continue;
-      }
-      if (pEvent->wd == m_nRootWatch) {
-        events.bRoot = true;
-        if (pEvent->len > 0 && (pEvent->mask & IN_ISDIR)) events.groups.insert(WellFormed(pEvent->name));
-        continue;
-      }
-      const auto it = m_groupOfWatch.find(pEvent->wd);
-      if (it == m_groupOfWatch.end()) continue;
-      events.groups.insert(it->second);
-      if (pEvent->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-        events.bRoot = true;
-        if (pEvent->mask & IN_IGNORED) m_groupOfWatch.erase(it);
-      }
+      Take(*pEvent, events);
     }
   }
   return events;

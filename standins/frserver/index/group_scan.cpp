@@ -1,71 +1,105 @@
-// Listing a group folder once for its recordings and their data files.
+// Listing a group folder once for its recordings and their data files, or one stem of it again.
 #include "standins/frserver/index/group_scan.h"
 
+#include <algorithm>
+
 #include "standins/comtrade/comtrade_reader.h"
-#include "standins/comtrade/text_fields.h"
 #include "standins/frserver/index/index_record.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string LowerStem(const fs::path& name) {
-  std::string strStem = name.stem().string();
-  for (char& ch : strStem) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return strStem;
-}
-
-// The data files of the folder by lower-case stem, from one listing.
-std::multimap<std::string, fs::path> DataFilesByStem(const fs::path& groupPath) {
-  std::multimap<std::string, fs::path> dataFiles;
-  std::error_code ec;
-  for (fs::directory_iterator it(groupPath, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path name = it->path().filename();
-    if (EqualsNoCase(name.extension().string(), ".dat")) dataFiles.emplace(LowerStem(name), name);
-  }
-  return dataFiles;
-}
-
-// The data file FindDataFile would choose, from the listing.
-fs::path ChooseDataFile(const std::multimap<std::string, fs::path>& dataFiles, const fs::path& cfgName) {
+// The data file FindDataFile would choose, among the files of the configuration's stem.
+fs::path ChooseDataFile(const std::vector<CFolderEntry>& stemFiles, const fs::path& cfgName) {
   fs::path best;
   int nBestFit = 0;
-  const auto range = dataFiles.equal_range(LowerStem(cfgName));
-  for (auto it = range.first; it != range.second; ++it) {
-    const int nFit = DataFileFit(it->second, cfgName);
-    if (nFit > nBestFit || (nFit == nBestFit && nFit > 0 && it->second < best)) {
-      best = it->second;
+  for (const CFolderEntry& entry : stemFiles) {
+    if (IsRecordingName(entry.strName)) continue;
+    const fs::path name = entry.strName;
+    const int nFit = DataFileFit(name, cfgName);
+    if (nFit > nBestFit || (nFit == nBestFit && nFit > 0 && name < best)) {
+      best = name;
       nBestFit = nFit;
     }
   }
   return best;
 }
 
-}  // namespace
-
-std::map<std::string, CListedFiles> ScanGroup(const CDataFolder& folder, const fs::path& groupPath) {
-  std::map<std::string, CListedFiles> listed;
-  const std::vector<std::string> names = folder.ListRecordings(groupPath);
-  const auto dataFiles = DataFilesByStem(groupPath);
+// The listed recordings of these names, their files stated.
+CListed ListedFrom(const fs::path& groupPath, const std::vector<std::string>& names, const CGroupFiles& files) {
+  CListed listed;
   for (const std::string& strName : names) {
-    CListedFiles files;
-    files.cfgPath = groupPath / strName;
-    if (!StatFile(files.cfgPath, files.state.nSize, files.state.nMtimeNs)) continue;
-    files.bComplete = IsSingleFileName(strName);
-    if (!files.bComplete) {
-      const fs::path dataName = ChooseDataFile(dataFiles, strName);
+    CListedFiles found;
+    found.cfgPath = groupPath / strName;
+    if (!StatFile(found.cfgPath, found.state.nSize, found.state.nMtimeNs)) continue;
+    found.bComplete = IsSingleFileName(strName);
+    if (!found.bComplete) {
+      const fs::path dataName = ChooseDataFile(files.Stem(StemKey(strName)), strName);
       CFileState data;
       if (!dataName.empty() && StatFile(groupPath / dataName, data.nSize, data.nMtimeNs)) {
-        files.bComplete = true;
-        files.state.nSize += data.nSize;
-        files.state.nMtimeNs = std::max(files.state.nMtimeNs, data.nMtimeNs);
+        found.bComplete = true;
+        found.state.nSize += data.nSize;
+        found.state.nMtimeNs = std::max(found.state.nMtimeNs, data.nMtimeNs);
       }
     }
-    listed.emplace(WellFormed(strName), std::move(files));
+    listed.emplace(WellFormed(strName), std::move(found));
   }
   return listed;
+}
+
+bool IsLinkedConfiguration(const CFolderEntry& entry) {
+  return entry.kind == CFolderEntry::kLink && IsRecordingName(entry.strName);
+}
+
+}  // namespace
+
+void CGroupFiles::Add(CFolderEntry entry) {
+  if (IsLinkedConfiguration(entry)) ++m_nLinks;
+  ++m_nFiles;
+  m_byStem[StemKey(entry.strName)].push_back(std::move(entry));
+}
+
+std::string CGroupFiles::Update(const fs::path& groupPath, const std::string& strName, bool& bGone) {
+  bGone = false;
+  if (!IsRecordingFileName(strName)) return std::string();
+  std::string strKey = StemKey(strName);
+  auto& stem = m_byStem[strKey];
+  const auto it = std::find_if(stem.begin(), stem.end(), [&](const CFolderEntry& e) { return e.strName == strName; });
+  if (it != stem.end()) {
+    if (IsLinkedConfiguration(*it)) --m_nLinks;
+    --m_nFiles;
+    stem.erase(it);
+    bGone = true;
+  }
+  CFolderEntry entry;
+  if (LookAtFile(groupPath, strName, entry)) {
+    if (IsLinkedConfiguration(entry)) ++m_nLinks;
+    ++m_nFiles;
+    stem.push_back(std::move(entry));
+    bGone = false;
+  }
+  if (stem.empty()) m_byStem.erase(strKey);
+  return strKey;
+}
+
+const std::vector<CFolderEntry>& CGroupFiles::Stem(const std::string& strKey) const {
+  static const std::vector<CFolderEntry> kNone;
+  const auto it = m_byStem.find(strKey);
+  return it == m_byStem.end() ? kNone : it->second;
+}
+
+CListed ScanGroup(const CDataFolder& folder, const fs::path& groupPath, CGroupFiles& files) {
+  std::vector<CFolderEntry> entries = ListRecordingFiles(groupPath);
+  const std::vector<std::string> names = folder.ChooseRecordings(groupPath, entries);
+  files = CGroupFiles();
+  for (CFolderEntry& entry : entries) files.Add(std::move(entry));
+  return ListedFrom(groupPath, names, files);
+}
+
+CListed ScanStem(const CDataFolder& folder, const fs::path& groupPath, const CGroupFiles& files,
+                 const std::string& strKey) {
+  return ListedFrom(groupPath, folder.ChooseRecordings(groupPath, files.Stem(strKey)), files);
 }
 
 std::map<std::string, fs::path> ScanGroups(const CDataFolder& folder) {

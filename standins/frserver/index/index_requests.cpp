@@ -177,13 +177,14 @@ CReply WaitRecordingsReply(CRecordingIndex* pIndex, const std::string& strGroup,
   CChanges changes;
   bool bAnswered = false;
   for (;;) {
+    const uint64_t nWritesSeen = pIndex->WritesSoFar();
     changes = CChanges();
     bAnswered = pIndex->Changes(strGroup, since, kMaxPage, changes, strError);
     const bool bSomething = !changes.records.empty() || !changes.removed.empty() || changes.bReset;
     if (!bAnswered || bSomething || !bWaits || pIndex->IsStopping() || std::chrono::steady_clock::now() >= deadline) {
       break;
     }
-    pIndex->WaitForChange(deadline);
+    pIndex->WaitForChange(deadline, nWritesSeen);
   }
   if (bWaits) pIndex->LeaveWait();
   if (!bAnswered) return FailureReply(kUnavailable, "the index cannot answer now: " + strError);

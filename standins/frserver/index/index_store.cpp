@@ -320,14 +320,16 @@ bool CIndexStore::Changes(const std::string& strGroup, std::optional<int64_t> si
     changes.bReset = true;
     return true;
   }
-  const CDbValues params = {strGroup, Num(*since), Num(nLimit + 1)};
+  // Only changes up to the sequence read above: one the writer makes meanwhile comes in the next
+  // answer, which asks from that sequence (each statement sees the index as it is then).
+  const CDbValues params = {strGroup, Num(*since), Num(nLimit + 1), Num(changes.nSeq)};
   CDbRows added, removed;
   if (!Exec(std::string("SELECT ") + kColumns +
-                ", seq FROM fr_recordings WHERE grp = CAST($1 AS TEXT) AND seq > CAST($2 AS BIGINT) ORDER BY seq "
-                "LIMIT CAST($3 AS BIGINT)",
+                ", seq FROM fr_recordings WHERE grp = CAST($1 AS TEXT) AND seq > CAST($2 AS BIGINT) AND seq <= "
+                "CAST($4 AS BIGINT) ORDER BY seq LIMIT CAST($3 AS BIGINT)",
             params, &added, strError) ||
-      !Exec("SELECT name, seq FROM fr_removed WHERE grp = CAST($1 AS TEXT) AND seq > CAST($2 AS BIGINT) ORDER BY seq "
-            "LIMIT CAST($3 AS BIGINT)",
+      !Exec("SELECT name, seq FROM fr_removed WHERE grp = CAST($1 AS TEXT) AND seq > CAST($2 AS BIGINT) AND seq <= "
+            "CAST($4 AS BIGINT) ORDER BY seq LIMIT CAST($3 AS BIGINT)",
             params, &removed, strError)) {
     return false;
   }

@@ -5,7 +5,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -24,6 +27,8 @@ const char kWriterLockKey[] = "4702111234474983745";
 constexpr int kRetryMs = 2000;
 constexpr size_t kUpsertsPerTransaction = 2000;
 constexpr size_t kProgressEvery = 10000;
+constexpr int kUnwatchedRelistMs = 10000;
+constexpr size_t kFewestListed = 1000;  // names that are looked at one by one in any case
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -67,6 +72,16 @@ class CRecordingIndex::CWriter {
   }
 
  private:
+  // A group to look at again: when its events came, and what they named.
+  struct CDirty {
+    CClock::time_point first, last;                      // its first and last event
+    bool bWhole = false;                                 // list the whole folder
+    std::set<std::string> names;                         // files that events named, as bytes
+    std::set<std::string> stems;                         // stems still settling
+    CClock::time_point due = CClock::time_point::max();  // when the first of them may have settled
+    bool OnlySettling() const { return !bWhole && names.empty() && !stems.empty(); }
+  };
+
   // A stop leaves the whole index in its file. SQLite folds its log in by itself only when the
   // last connection closes, and readers, of this server or another, may still be open then.
   void FoldLog() {
@@ -159,6 +174,8 @@ class CRecordingIndex::CWriter {
     m_bSaidWriter = true;
     m_index.m_bWriter = true;
     m_dirty.clear();
+    m_files.clear();
+    m_unwatched.clear();
     m_bRootDirty = m_bAllDirty = true;
     m_watch = std::make_unique<CFolderWatch>();
     if (!m_watch->WatchRoot(m_folder.Root())) LogIndexLine(Where() + ": cannot watch " + m_folder.Root().string());
@@ -188,12 +205,14 @@ class CRecordingIndex::CWriter {
   }
 
   void TakeEvents(int nTimeoutMs) {
-    const CFolderWatch::CEvents events = m_watch->Wait(nTimeoutMs);
+    CFolderWatch::CEvents events = m_watch->Wait(nTimeoutMs);
     const auto now = CClock::now();
-    for (const std::string& strGroup : events.groups) {
-      auto& dirty = m_dirty[strGroup];
+    for (auto& [strGroup, change] : events.groups) {
+      CDirty& dirty = m_dirty[strGroup];
       if (dirty.first == CClock::time_point()) dirty.first = now;
-      dirty.second = now;
+      dirty.last = now;
+      dirty.bWhole = dirty.bWhole || change.bWhole;
+      dirty.names.merge(change.names);
     }
     m_bRootDirty = m_bRootDirty || events.bRoot;
     m_bAllDirty = m_bAllDirty || events.bAll;
@@ -203,42 +222,119 @@ class CRecordingIndex::CWriter {
     return std::chrono::milliseconds(static_cast<int64_t>(m_index.m_options.dSettleSeconds * 1000));
   }
 
-  // True when the recording has stopped changing: its files unchanged for the settling time (by
-  // their times, or as this writer saw them), and a configuration without data far longer.
-  bool IsSettled(const std::string& strKey, const CListedFiles& files, int64_t nNowNs) {
+  // How long until the recording has stopped changing (zero: it has): its files unchanged for the
+  // settling time (by their times, or as this writer saw them), and a configuration without data
+  // far longer.
+  std::chrono::nanoseconds UntilSettled(const std::string& strKey, const CListedFiles& files, int64_t nNowNs) {
     const int64_t nSettleNs = Settle().count() * 1000000;
     const int64_t nNeeded = files.bComplete ? nSettleNs : 30 * nSettleNs;
-    if (nNowNs - files.state.nMtimeNs >= nNeeded) return true;
+    const int64_t nByTime = nNeeded - (nNowNs - files.state.nMtimeNs);
+    if (nByTime <= 0) return std::chrono::nanoseconds(0);
     auto& seen = m_unsettled[strKey];
     if (!(seen.first == files.state)) seen = {files.state, CClock::now()};
-    return CClock::now() - seen.second >= std::chrono::nanoseconds(nNeeded);
+    const auto bySight = std::chrono::nanoseconds(nNeeded) - (CClock::now() - seen.second);
+    return std::max(std::chrono::nanoseconds(0), std::min(std::chrono::nanoseconds(nByTime), bySight));
   }
 
-  // Brings one group's rows in line with its folder; false when writing failed.
-  bool Reconcile(const std::string& strGroup, const fs::path* pGroupPath, bool& bUnsettled) {
+  // Watches the group's folder before it is listed, so that no change after the listing goes
+  // unseen; a folder that cannot be watched is listed again now and then.
+  void WatchBeforeListing(const std::string& strGroup, const fs::path& groupPath) {
+    if (m_watch->WatchGroup(strGroup, groupPath) != CFolderWatch::EWatch::kFailed) {
+      m_unwatched.erase(strGroup);
+      return;
+    }
+    if (!m_unwatched.count(strGroup)) {
+      LogIndexLine(Where() + ": cannot watch group " + strGroup + " (" + std::strerror(errno) +
+                   "); it is listed every " + std::to_string(kUnwatchedRelistMs / 1000) + " s");
+    }
+    m_unwatched[strGroup] = CClock::now() + std::chrono::milliseconds(kUnwatchedRelistMs);
+  }
+
+  // The whole folder listed anew: every recording in it, every other known one removed.
+  CListed ListWhole(const std::string& strGroup, const fs::path& groupPath, const CGroupStates& known,
+                    std::vector<std::string>& removals) {
+    WatchBeforeListing(strGroup, groupPath);
+    CListed listed = ScanGroup(m_folder, groupPath, m_files[strGroup]);
+    ++m_index.m_nFolderListings;
+    for (const auto& [strName, state] : known) {
+      if (!listed.count(strName)) removals.push_back(strName);
+    }
+    return listed;
+  }
+
+  // Only the stems of the files that events named, and those still settling: each named file
+  // looked at again, each such stem's recording chosen anew from the kept files. False when a
+  // configuration turned out to be a link, which only a whole listing resolves, or when the
+  // names are most of the folder.
+  bool ListNamed(const std::string& strGroup, const fs::path& groupPath, CDirty& dirty, const CGroupStates& known,
+                 CListed& listed, std::vector<std::string>& removals) {
+    CGroupFiles& files = m_files.at(strGroup);
+    // Names of most of the folder: one listing costs less than looking at each.
+    if (dirty.names.size() > kFewestListed && dirty.names.size() > files.Count() / 2) return false;
+    std::map<std::string, std::vector<std::string>> gone;  // by stem: names no longer there
+    for (const std::string& strName : dirty.names) {
+      bool bGone = false;
+      const std::string strKey = files.Update(groupPath, strName, bGone);
+      if (strKey.empty()) continue;
+      dirty.stems.insert(strKey);
+      if (bGone) gone[strKey].push_back(strName);
+    }
+    m_index.m_nFilesLookedAt += dirty.names.size();
+    dirty.names.clear();
+    if (files.HasLinks()) return false;
+    for (const std::string& strKey : dirty.stems) {
+      CListed stem = ScanStem(m_folder, groupPath, files, strKey);
+      // A known name of the stem is one of its files, or one gone since: each not chosen now goes.
+      std::vector<std::string> candidates = gone[strKey];
+      for (const CFolderEntry& entry : files.Stem(strKey)) candidates.push_back(entry.strName);
+      for (const std::string& strName : candidates) {
+        const std::string strShown = WellFormed(strName);
+        if (known.count(strShown) && !stem.count(strShown)) removals.push_back(strShown);
+      }
+      listed.merge(stem);
+    }
+    return true;
+  }
+
+  // Brings one group's rows in line with its folder, the whole of it or the parts that changed;
+  // false when writing failed. What is still settling stays in dirty.
+  bool Reconcile(const std::string& strGroup, const fs::path* pGroupPath, CDirty& dirty) {
     std::vector<CGroupBatch> batches(1);
     batches[0].strGroup = strGroup;
-    CGroupStates& known = m_known[strGroup];
     if (pGroupPath == nullptr) {
       batches[0].bRemoveGroup = true;
       if (!Write(batches)) return false;
       m_known.erase(strGroup);
+      m_files.erase(strGroup);
+      m_unwatched.erase(strGroup);
+      m_watch->Unwatch(strGroup);
+      dirty = CDirty();
       return true;
     }
-    const auto listed = ScanGroup(m_folder, *pGroupPath);
+    CGroupStates& known = m_known[strGroup];
+    CListed listed;
+    const bool bNamed = !dirty.bWhole && m_files.count(strGroup) &&
+                        ListNamed(strGroup, *pGroupPath, dirty, known, listed, batches[0].removals);
+    if (!bNamed) {
+      batches[0].removals.clear();
+      listed = ListWhole(strGroup, *pGroupPath, known, batches[0].removals);
+      dirty = CDirty();
+    }
+    dirty.stems.clear();
+    dirty.due = CClock::time_point::max();
     const int64_t nNowNs = NowNs();
     std::vector<std::pair<std::string, const CListedFiles*>> toRead;
     for (const auto& [strName, files] : listed) {
       const auto it = known.find(strName);
       if (it != known.end() && it->second == files.state) continue;
-      if (!IsSettled(strGroup + "/" + strName, files, nNowNs)) {
-        bUnsettled = true;
+      const auto untilSettled = UntilSettled(strGroup + "/" + strName, files, nNowNs);
+      if (untilSettled.count() > 0) {
+        // Looked at again once it may have settled.
+        dirty.stems.insert(StemKey(files.cfgPath.filename().string()));
+        dirty.due = std::min(dirty.due, CClock::now() + untilSettled);
         continue;
       }
       toRead.emplace_back(strName, &files);
-    }
-    for (const auto& [strName, state] : known) {
-      if (!listed.count(strName)) batches[0].removals.push_back(strName);
     }
     if (toRead.size() >= kProgressEvery) {
       LogIndexLine(Where() + ": reading " + std::to_string(toRead.size()) + " recordings of group " + strGroup);
@@ -289,38 +385,64 @@ class CRecordingIndex::CWriter {
     return m_pDb->Exec("SELECT 1", {}, nullptr, strError) || Fail(strError);
   }
 
+  // Marks every group whose folder may have come, gone or been replaced to be listed whole.
+  void ScanRoot(CClock::time_point now) {
+    const std::map<std::string, fs::path> onDisk = ScanGroups(m_folder);
+    auto whole = [this, now](const std::string& strGroup) {
+      CDirty& dirty = m_dirty[strGroup];
+      dirty.first = now - std::chrono::hours(1);
+      dirty.last = now;
+      dirty.bWhole = true;
+    };
+    for (const auto& [strGroup, groupPath] : onDisk) {
+      const bool bNewFolder = m_watch->WatchGroup(strGroup, groupPath) == CFolderWatch::EWatch::kNew;
+      if (!m_known.count(strGroup) || m_bAllDirty || bNewFolder) whole(strGroup);
+    }
+    for (const auto& [strGroup, states] : m_known) {
+      if (!onDisk.count(strGroup)) whole(strGroup);
+    }
+    for (const auto& [strGroup, due] : m_unwatched) {
+      if (now >= due && onDisk.count(strGroup)) whole(strGroup);
+    }
+    m_bRootDirty = m_bAllDirty = false;
+  }
+
+  // When a group is looked at: once its events have paused (or gone on too long), or, when only
+  // recordings still settling are left, once the first of them may have settled.
+  CClock::time_point LookAt(const CDirty& dirty) const {
+    if (dirty.OnlySettling()) return dirty.due;
+    const auto settle = Settle();
+    return std::min(dirty.last + std::min(settle, std::chrono::milliseconds(500)),
+                    dirty.first + 4 * settle + std::chrono::seconds(1));
+  }
+  // Events are waited for until the first group is to be looked at.
+  int WaitMs() const {
+    auto wait = std::chrono::milliseconds(200);
+    const auto now = CClock::now();
+    for (const auto& [strGroup, dirty] : m_dirty) {
+      const auto until = std::max(LookAt(dirty) - now, CClock::duration(0));
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(until));
+    }
+    return static_cast<int>(wait.count());
+  }
+
   void Step() {
-    TakeEvents(200);
+    TakeEvents(WaitMs());
     if (!m_pDb || !SessionAlive()) return;
     const auto now = CClock::now();
-    std::map<std::string, fs::path> onDisk;
-    const bool bScanRoot = m_bRootDirty || m_bAllDirty;
-    if (bScanRoot) {
-      onDisk = ScanGroups(m_folder);
-      for (const auto& [strGroup, groupPath] : onDisk) {
-        m_watch->WatchGroup(strGroup, groupPath);
-        if (!m_known.count(strGroup) || m_bAllDirty) m_dirty[strGroup] = {now - std::chrono::hours(1), now};
-      }
-      for (const auto& [strGroup, states] : m_known) {
-        if (!onDisk.count(strGroup)) m_dirty[strGroup] = {now - std::chrono::hours(1), now};
-      }
-      m_bRootDirty = m_bAllDirty = false;
-    }
-    const auto settle = Settle();
+    const bool bUnwatchedDue = std::any_of(m_unwatched.begin(), m_unwatched.end(),
+                                           [now](const auto& unwatched) { return now >= unwatched.second; });
+    if (m_bRootDirty || m_bAllDirty || bUnwatchedDue) ScanRoot(now);
     std::set<std::string> done;
-    for (auto& [strGroup, times] : m_dirty) {
-      const bool bQuiet = now - times.second >= std::min(settle, std::chrono::milliseconds(500));
-      const bool bOverdue = now - times.first >= 4 * settle + std::chrono::seconds(1);
-      if (!bQuiet && !bOverdue) continue;
+    for (auto& [strGroup, dirty] : m_dirty) {
+      if (now < LookAt(dirty)) continue;
       fs::path groupPath;
       const bool bThere = m_folder.FindGroup(NameFromReply(strGroup), groupPath);
-      bool bUnsettled = false;
-      if (!Reconcile(strGroup, bThere ? &groupPath : nullptr, bUnsettled)) return;
-      if (bThere) m_watch->WatchGroup(strGroup, groupPath);
-      if (bUnsettled) {
-        times = {now, now};  // looked at again once the settling time has passed
-      } else {
+      if (!Reconcile(strGroup, bThere ? &groupPath : nullptr, dirty)) return;
+      if (dirty.stems.empty()) {
         done.insert(strGroup);
+      } else {
+        dirty.first = dirty.last = now;
       }
     }
     for (const std::string& strGroup : done) m_dirty.erase(strGroup);
@@ -356,8 +478,10 @@ class CRecordingIndex::CWriter {
   std::unique_ptr<CIndexDb> m_pDb;
   std::unique_ptr<CFolderWatch> m_watch;
   std::map<std::string, CGroupStates> m_known;
-  std::map<std::string, std::pair<CClock::time_point, CClock::time_point>> m_dirty;  // first, last event
-  std::map<std::string, std::pair<CFileState, CClock::time_point>> m_unsettled;      // "group/name": since when
+  std::map<std::string, CDirty> m_dirty;
+  std::map<std::string, CGroupFiles> m_files;                                    // each group's files as kept
+  std::map<std::string, CClock::time_point> m_unwatched;                         // groups without a watch: next listing
+  std::map<std::string, std::pair<CFileState, CClock::time_point>> m_unsettled;  // "group/name": since when
   bool m_bRootDirty = true, m_bAllDirty = true, m_bComplete = false, m_bHoldsLock = false;
   bool m_bReused = false, m_bSaidReady = false, m_bSaidWriter = false;
   int m_fdLock = -1;
@@ -417,8 +541,16 @@ void CRecordingIndex::NoteAvailable(bool bAvailable, const std::string& strReaso
 }
 
 void CRecordingIndex::Notify() {
-  { std::lock_guard<std::mutex> lock(m_stateMutex); }
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    ++m_nWrites;
+  }
   m_changed.notify_all();
+}
+
+uint64_t CRecordingIndex::WritesSoFar() {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  return m_nWrites;
 }
 
 template <typename F>
@@ -473,11 +605,11 @@ bool CRecordingIndex::Changes(const std::string& strGroup, std::optional<int64_t
   return Read([&](CIndexStore& store) { return store.Changes(strGroup, since, nLimit, changes, strError); }, strError);
 }
 
-void CRecordingIndex::WaitForChange(CClock::time_point deadline) {
+void CRecordingIndex::WaitForChange(CClock::time_point deadline, uint64_t nWritesSeen) {
   // Another server's writer tells nothing: its changes are looked for once a second.
   const auto until = std::min(deadline, CClock::now() + std::chrono::seconds(1));
   std::unique_lock<std::mutex> lock(m_stateMutex);
-  m_changed.wait_until(lock, until);
+  m_changed.wait_until(lock, until, [&] { return m_nWrites != nWritesSeen || m_bStop.load(); });
 }
 
 bool CRecordingIndex::EnterWait() {

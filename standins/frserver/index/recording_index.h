@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -43,14 +44,24 @@ class CRecordingIndex {
   bool Changes(const std::string& strGroup, std::optional<int64_t> since, int nLimit, CChanges& changes,
                std::string& strError);
 
-  // Waits until the index may have changed, the deadline passes or the server stops.
-  void WaitForChange(std::chrono::steady_clock::time_point deadline);
+  // This server's writes so far. Read before a query, then given to WaitForChange, it keeps a
+  // write that lands between the query and the wait from being slept through.
+  uint64_t WritesSoFar();
+  // Waits until the index may have changed since nWritesSeen, the deadline passes or the server
+  // stops.
+  void WaitForChange(std::chrono::steady_clock::time_point deadline, uint64_t nWritesSeen);
   // Counts a waiting request in; false when as many wait as may.
   bool EnterWait();
   void LeaveWait();
   // Waits until this server's writer has the index complete and usable; false at the bound.
   bool WaitUntilUsable(std::chrono::milliseconds bound);
   bool IsWriter() const { return m_bWriter; }
+  // What this server's writer has done: group folders listed whole, and files looked at one by
+  // one as their events named them. For tests and benchmarks to see how much work a change made.
+  struct CWriterCounts {
+    uint64_t nFolderListings = 0, nFilesLookedAt = 0;
+  };
+  CWriterCounts WriterCounts() const { return {m_nFolderListings, m_nFilesLookedAt}; }
   bool IsStopping() const { return m_bStop; }
 
  private:
@@ -69,9 +80,11 @@ class CRecordingIndex {
   std::vector<std::unique_ptr<CIndexDb>> m_pool;
   std::mutex m_stateMutex;
   std::condition_variable m_changed;
+  uint64_t m_nWrites = 0;  // under m_stateMutex; counted by Notify
   bool m_bLastAvailable = true;
   std::atomic<bool> m_bWriter{false}, m_bUsable{false}, m_bStop{false};
   std::atomic<int> m_nWaiting{0};
+  std::atomic<uint64_t> m_nFolderListings{0}, m_nFilesLookedAt{0};
   std::thread m_thread;
   friend class CWriter;
 };
