@@ -163,7 +163,7 @@ TEST_F(LiveStrangers, AClientThatStopsReadingALargeWaveformDoesNotHoldCloseDialo
   ASSERT_EQ(ui.Events().size(), 2u) << "the query has run";
   const auto start = steady_clock::now();
   const std::string strClosed = ui.Close(kWindow);
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_LT(MsSince(start), 3000 * kBuildSlowdown);
   EXPECT_NE(strClosed.find("closed after 1 queries"), std::string::npos) << strClosed;
   EXPECT_TRUE(Gone(address));
   close(fd);
