@@ -4,7 +4,7 @@
 #include "support/compact_json.h"
 
 CIndexedServer::CIndexedServer(const std::filesystem::path& dataDir, const std::filesystem::path& indexFile,
-                               double dSettle, int nMaxWaits) {
+                               double dSettle, int nMaxWaits, bool bAwaitUsable) {
   CServerOptions options;
   options.m_strDataDir = dataDir.string();
   options.m_nPort = 0;
@@ -17,7 +17,7 @@ CIndexedServer::CIndexedServer(const std::filesystem::path& dataDir, const std::
   if (!m_server->Bind(strError)) return;
   m_nPort = m_server->Port();
   m_thread = std::thread([this] { m_server->Run(); });
-  m_bUsable = m_server->Index()->WaitUntilUsable(std::chrono::seconds(60));
+  if (bAwaitUsable) m_bUsable = m_server->Index()->WaitUntilUsable(std::chrono::seconds(60));
 }
 
 CIndexedServer::~CIndexedServer() {

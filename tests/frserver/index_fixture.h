@@ -10,9 +10,10 @@
 
 class CIndexedServer {
  public:
-  // Serves dataDir on a free port with its index in indexFile; waits until the index is complete.
+  // Serves dataDir on a free port with its index in indexFile; waits until the index is complete,
+  // unless bAwaitUsable is false.
   CIndexedServer(const std::filesystem::path& dataDir, const std::filesystem::path& indexFile, double dSettle = 0,
-                 int nMaxWaits = 4);
+                 int nMaxWaits = 4, bool bAwaitUsable = true);
   ~CIndexedServer();
   int Port() const { return m_nPort; }
   CRecordingIndex& Index() const { return *m_server->Index(); }

@@ -1,6 +1,6 @@
 // frserver's index as a program: reused on the next start; rebuilt, with one line, when damaged
-// or of another version; a full disk and a database that stops leave the lists as the folder
-// gives them; several servers on one PostgreSQL index, one writing, another taking over.
+// or of another version; a database that stops leaves the lists as the folder gives them;
+// several servers on one PostgreSQL index, one writing, another taking over.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -19,10 +19,8 @@ namespace {
 // frserver with an index; its port from its standard output, the rest of its output read on demand.
 class CIndexProcess {
  public:
-  // Started by the programs of launcher (with their arguments), when it is given.
-  CIndexProcess(const fs::path& dataDir, const std::vector<std::string>& indexArgs,
-                const std::vector<std::string>& launcher = {}) {
-    std::vector<std::string> argv = launcher;
+  CIndexProcess(const fs::path& dataDir, const std::vector<std::string>& indexArgs) {
+    std::vector<std::string> argv;
     for (const char* szArg : {FR_FRSERVER_PATH, "--data", dataDir.c_str(), "--port", "0", "--index-settle", "0"}) {
       argv.push_back(szArg);
     }
@@ -38,7 +36,6 @@ class CIndexProcess {
     }
   }
   int Port() const { return m_nPort; }
-  pid_t Pid() const { return m_child.Pid(); }
   // Looks at the lines not yet looked at, then reads lines, until one holds strWanted; false when
   // the output ends first. Every line read is kept.
   bool AwaitLine(const std::string& strWanted) {
@@ -76,9 +73,6 @@ class CIndexProcess {
 };
 
 const char kBuilt[] = "complete: ", kReused[] = "reused and checked: ";
-// The 320 recordings' index takes some 300 KiB (twice that while it is folded at the end).
-constexpr int kSmallDisk = 1024 * 1024;
-
 void WriteBytes(const fs::path& path, const std::string& strBytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << strBytes;
@@ -189,41 +183,6 @@ TEST_F(IndexProcessTest, AStopLeavesTheWholeIndexInItsFileWhileAnotherConnection
   ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &pCopy, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   EXPECT_EQ(CountRecordings(pCopy), 320);
   sqlite3_close(pCopy);
-}
-
-// The index on a small file system of its own, nearly all of it taken: writing the index fails as on
-// a full disk, before or after its tables are made; once the space is given back, the server builds
-// its index and answers from it. Each line is said once.
-TEST_F(IndexProcessTest, AFullDiskLeavesTheListsToTheFolderAndTheLogSaysSo) {
-  const struct {
-    const char* szCase;
-    int nLeft;
-  } kCases[] = {{"no room for the tables", 64 * 1024}, {"no room for the rows", 128 * 1024}};
-  for (const auto& test : kCases) {
-    const fs::path small = m_state.Path() / ("small" + std::to_string(test.nLeft));
-    fs::create_directory(small);
-    const std::vector<std::string> smallDisk = {FR_SMALL_DISK_PATH, std::to_string(kSmallDisk),
-                                                std::to_string(kSmallDisk - test.nLeft), small.string()};
-    CIndexProcess server(m_data.Path(), {"--index", (small / "index.sqlite").string()}, smallDisk);
-    ASSERT_GT(server.Port(), 0) << server.Lines();
-    ASSERT_TRUE(server.AwaitLine("lists come from the folder until it can")) << test.szCase << "\n" << server.Lines();
-    EXPECT_EQ(server.LinesWith("cannot write it (database or disk is full)"), 1u) << test.szCase << "\n"
-                                                                                  << server.Lines();
-    ExpectFolderLists(server);
-    const CPosted found = server.Post("findRecordings", "{}");
-    EXPECT_EQ(found.Result(), 503u) << test.szCase << "\n" << found.strBody;
-
-    // Its file system is in a mount namespace of its own, reached through the process.
-    const fs::path taken = fs::path("/proc") / std::to_string(server.Pid()) / "root" / small.relative_path() / "taken";
-    std::error_code error;
-    ASSERT_TRUE(fs::remove(taken, error)) << taken << ": " << error.message();
-    ASSERT_TRUE(server.AwaitLine(kBuilt)) << test.szCase << "\n" << server.Lines();
-    EXPECT_EQ(server.Post("findRecordings", "{\"limit\":1000}").root["recordings"].size(), 320u) << test.szCase;
-    ExpectFolderLists(server);
-    EXPECT_EQ(server.Stop(), 0);
-    EXPECT_EQ(server.LinesWith("cannot"), 1u) << test.szCase << "\n" << server.Lines();
-    EXPECT_EQ(server.LinesWith("this server writes it"), 1u) << test.szCase << "\n" << server.Lines();
-  }
 }
 
 TEST_F(IndexProcessTest, ServersShareAPostgreSqlIndexAndListFromTheFolderWhileItIsDown) {

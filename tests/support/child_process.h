@@ -42,8 +42,6 @@ class CChildProcess {
   int Stop();
   // Sends nSignal to the child still running; false when there is none.
   bool Signal(int nSignal);
-  // The child's process id while it runs, -1 before it starts and once it is reaped.
-  pid_t Pid() const { return m_pid; }
 
  private:
   bool Launch(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, bool bWithErrors);
